@@ -1,0 +1,38 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+
+# t7_library(name [SHARED] DEPS ...): one library from the sources of the calling folder.
+function(t7_library name)
+  cmake_parse_arguments(A "SHARED" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(A_SHARED)
+    add_library(${name} SHARED ${srcs})
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} Threads::Threads)
+endfunction()
+
+# t7_test(name SOURCES ... DEPS ...): a GoogleTest program registered with CTest.
+function(t7_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    T7_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    T7_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    T7_DEMO_DATA="${CMAKE_SOURCE_DIR}/data/demo")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES TIMEOUT 300)
+endfunction()
+
+# t7_bench(name SOURCES ... DEPS ...): a Google Benchmark program (never run by CTest).
+function(t7_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    T7_BIN_DIR="${CMAKE_BINARY_DIR}/bin" T7_DEMO_DATA="${CMAKE_SOURCE_DIR}/data/demo")
+endfunction()
