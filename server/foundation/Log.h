@@ -1,0 +1,48 @@
+// The server log WBX7.LOG (numbered, time-stamped lines kept below a set size), the XML dumps in TMP, and the
+// time-stamp text of file names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/Clock.h"
+
+// Opens WBX7.LOG in the program folder (or `path`) for the life of the process, at its end, creating it when
+// missing; a log that cannot be opened, or that another process holds, turns logging off (lines are only counted).
+// Also makes "." the decimal separator of all number formatting. Opening again closes the previous file first.
+void InitLog();
+void InitLog(const std::string& path);
+// Closes the log; later lines are only counted.
+void CloseLog();
+bool LogIsOpen();
+
+// Appends one line "<n>  hh:mm:ss <Msg>" (CR LF), preceded on the first call of a run by the run header. When the
+// file is above [LOG] TruncLogSize it is emptied first, after a copy to WBX7<n>.LOG when [LOG] SaveTruncLog is set.
+// Never raises; a failure to copy or write is noted in the log where possible and the caller goes on.
+// Registered secrets are masked in the line.
+void SaveMessage(const std::string& Msg);
+
+// The number of SaveMessage calls so far (the number of the last line).
+int32_t LogLineCount();
+// Back to a fresh run: the counter to 0 (the next line gets the run header again). For tests.
+void ResetLogCounter();
+
+// Writes `xml` to TMP/<name><iNumber>.xml under the program folder, replacing an existing file. XMLName is given as
+// the system names it ("TMP\\CallForCreateOrder"); whatever follows the TMP folder goes through os::SafeComponent,
+// so a name built from outside text never leaves TMP. Registered secrets are masked in the text. Returns false
+// (and logs why) when the file cannot be written; never raises.
+bool SaveVQ7XML(const std::string& XMLName, const std::string& xml, int32_t iNumber);
+// The path SaveVQ7XML writes for these arguments.
+std::string VQ7XMLPath(const std::string& XMLName, int32_t iNumber);
+
+// "yyyy_mm_dd_hh_nn_ss", e.g. 2013_08_27_14_05_09.
+std::string DateTimeToSTR(const os::DateTime& dt);
+
+// Texts that must never reach the log or a dump (the POS scrambling key, the configuration password). Empty texts
+// are ignored. ReadSettings registers them.
+void SetLogSecrets(std::vector<std::string> secrets);
+// `text` with every registered secret replaced by "***": any occurrence of a secret of 4 or more bytes, and
+// occurrences of a shorter one that stand as a word of their own (not next to a letter or digit).
+std::string MaskSecrets(std::string_view text);
