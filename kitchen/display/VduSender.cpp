@@ -1,0 +1,166 @@
+// Turning SENDING_ORDERS documents into scrambled, chunked display packets on a UDP broadcast socket.
+#include "kitchen/display/VduSender.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "kitchen/display/OrderDocument.h"
+#include "kitchen/display/VduScrambler.h"
+
+namespace {
+
+std::string SystemError(int code) { return "Error=" + std::to_string(code) + " " + std::strerror(code); }
+
+}  // namespace
+
+TVduSender::TVduSender(const std::string& libraryFile)
+    : m_log(LibrarySiblingPath(libraryFile, "log")),
+      m_iniPath(LibrarySiblingPath(libraryFile, ".ini")),
+      m_clock([] { return std::chrono::system_clock::now(); }),
+      m_send([this](std::span<const std::uint8_t> datagram, std::string& error) {
+        return SendToDisplays(datagram, error);
+      }) {}
+
+TVduSender::~TVduSender() {
+  if (m_socket >= 0) ::close(m_socket);
+}
+
+void TVduSender::LoadSettings() {
+  TVduSettings settings = ReadVduSettings(m_iniPath);
+  auto encoder = std::make_unique<TCodePageEncoder>(settings.CodePage);
+  sockaddr_in destination{};
+  destination.sin_family = AF_INET;
+  destination.sin_port = htons(settings.BroadcastPort);
+  inet_pton(AF_INET, settings.BroadcastAddress.c_str(), &destination.sin_addr);
+  m_settings = std::move(settings);
+  m_encoder = std::move(encoder);
+  m_destination = destination;
+}
+
+void TVduSender::SetUpSocket(std::uint16_t port) {
+  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) throw std::runtime_error("Error create socket (" + SystemError(errno) + ")");
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_ANY);
+  local.sin_port = htons(port);
+  if (::bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    const int error = errno;
+    ::close(s);
+    throw std::runtime_error("Bind socket error (" + SystemError(error) + ")");
+  }
+  m_socket = s;
+}
+
+bool TVduSender::InitDLL(std::uint16_t port, std::int32_t restCode) {
+  try {
+    LoadSettings();
+  } catch (const std::exception& e) {
+    m_log.WriteLog(e.what());
+    return false;
+  }
+  try {
+    if (m_socket < 0) SetUpSocket(port);
+  } catch (const std::exception& e) {
+    m_log.WriteLog("Can not create socket on port " + std::to_string(port) + " " + e.what());
+    return false;
+  }
+  m_restCode = restCode;
+  if (restCode == 0)
+    m_log.WriteLog("Warning: RestCode is 0: Rest Code is not valid, no order can be sent to the kitchen displays");
+  return true;
+}
+
+TVduTime TVduSender::Now() const {
+  const auto now = m_clock();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(
+                         now - std::chrono::system_clock::from_time_t(seconds))
+                         .count();
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return VduTimeFields(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                       local.tm_sec, static_cast<int>(micro));
+}
+
+bool TVduSender::SendOrder(const char* buffer, std::int32_t count) {
+  std::vector<TVduOrder> orders;
+  try {
+    if (!m_settings) LoadSettings();
+    if (!buffer || count < 0) throw std::runtime_error("Error loading document: no document given");
+    orders = ReadSendingOrders(std::string_view(buffer, static_cast<std::size_t>(count)), *m_encoder);
+  } catch (const std::exception& e) {
+    m_log.WriteLog(e.what());
+    return false;
+  }
+  const TVduTime time = Now();
+  bool allSent = true;
+  for (const TVduOrder& order : orders) {
+    if (!m_sessionStarted) {
+      m_sessionStarted = true;  // never repeated in the process, whether it went out or not
+      TVduPacket session;
+      session.Type = VDU_PACKET_SESSION_START;
+      session.TimeOfDay = time.TimeOfDay;
+      session.DayNumber = time.DayNumber;
+      TVduPacketBytes bytes = EncodeVduPacket(session);
+      try {
+        SendVduPacket(bytes, order.VDUID);
+      } catch (const std::exception& e) {
+        LogSendFailure(e.what(), 0, 0);
+        allSent = false;
+      }
+    }
+    for (const TVduPacket& packet : OrderPackets(order, time)) {
+      TVduPacketBytes bytes = EncodeVduPacket(packet);
+      try {
+        SendVduPacket(bytes, order.VDUID);
+      } catch (const std::exception& e) {
+        LogSendFailure(e.what(), packet.StartSession, packet.ExtraOrderID);
+        return false;
+      }
+    }
+  }
+  return allSent;
+}
+
+void TVduSender::SendVduPacket(TVduPacketBytes& packet, std::int32_t vduid) {
+  const std::uint16_t packetNo = m_counter.Next();
+  ScrambleVduPacket(packet.data(), packet.size(), m_restCode, m_settings->SeedAddend);
+  for (const auto& datagram : SplitVduChunks(packet, static_cast<std::uint8_t>(vduid), packetNo)) {
+    std::string error;
+    if (!m_send(datagram, error)) throw std::runtime_error(error);
+  }
+}
+
+bool TVduSender::SendToDisplays(std::span<const std::uint8_t> datagram, std::string& error) {
+  if (m_socket < 0) {
+    error = "The socket is not set up";
+    return false;
+  }
+  // Broadcasting is allowed for each datagram only, as the display units have always been sent to.
+  const int on = 1, off = 0;
+  ::setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  const ssize_t sent = ::sendto(m_socket, datagram.data(), datagram.size(), 0,
+                                reinterpret_cast<const sockaddr*>(&m_destination), sizeof m_destination);
+  const int sendError = errno;
+  ::setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &off, sizeof off);
+  if (sent == static_cast<ssize_t>(datagram.size())) return true;
+  char address[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &m_destination.sin_addr, address, sizeof address);
+  const std::string to = std::string("sendto ") + address + ":" + std::to_string(ntohs(m_destination.sin_port));
+  error = sent < 0 ? to + ". " + SystemError(sendError)
+                   : to + ". Sent " + std::to_string(sent) + " of " + std::to_string(datagram.size()) + " bytes";
+  return false;
+}
+
+void TVduSender::LogSendFailure(const std::string& error, std::int32_t startSession,
+                                std::uint16_t extraOrderId) const {
+  m_log.WriteLog("Can not send broadcast pkt.\n" + error + "\nStart Session: " + std::to_string(startSession) +
+                 "; Extra Order ID:" + std::to_string(extraOrderId));
+}
