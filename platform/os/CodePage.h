@@ -2,6 +2,7 @@
 // and between UTF-8 and UTF-16 for the handheld. All go through iconv of the C library.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ std::string FromUtf8(std::string_view utf8, const std::string& codePage);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// The length of the well-formed UTF-8 sequence that starts at utf8[i], or 0 when none starts there.
+std::size_t Utf8SequenceLength(std::string_view utf8, std::size_t i);
 // True when `bytes` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 // Cuts UTF-8 text to at most maxChars characters (code points), never in the middle of one.
