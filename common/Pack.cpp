@@ -1,6 +1,339 @@
-// The LZW coder: Pack and UnPack.
+// The LZW coder: 9- to 12-bit codes packed least significant bit first, three control codes, a dictionary of
+// at most 4,095 codes that starts again when it is full. Streams are read and written through buffers, so each
+// byte costs no call through the stream interface.
 #include "common/Pack.h"
 
-int32_t Pack(Stream& Sour, Stream& Dest) { return PACK_OK; }
+#include <cstring>
+#include <memory>
 
-int32_t UnPack(Stream& Sour, Stream& Dest) { return PACK_FORMAT_ERROR; }
+namespace {
+
+constexpr uint32_t kEndCode = 256;    // end of the data
+constexpr uint32_t kWidenCode = 257;  // the code width grows by one bit
+constexpr uint32_t kResetCode = 258;  // the dictionary starts again, at 9 bits
+constexpr uint32_t kFirstFree = 259;
+constexpr uint32_t kMaxCode = 4095;
+constexpr uint32_t kMinWidth = 9;
+constexpr uint32_t kMaxWidth = 12;
+constexpr uint32_t kTableSize = 5021;  // a prime: the coder's hash slots, the decoder's entries and stack
+constexpr uint32_t kProbeStep = 2048;
+
+constexpr size_t kBufferSize = 65536;
+
+// Collects codes LSB first and hands whole bytes to the stream a buffer at a time.
+class BitWriter {
+ public:
+  explicit BitWriter(Stream& dest) : dest_(dest), buffer_(new uint8_t[kBufferSize + 8]) {}
+
+  // False once the stream has taken fewer bytes than offered; nothing more is written after that.
+  bool Put(uint32_t code, uint32_t width) {
+    bits_ |= static_cast<uint64_t>(code) << count_;
+    count_ += width;
+    if (count_ >= 32) {
+      std::memcpy(buffer_.get() + used_, &bits_, 4);  // little-endian: lowest bits first
+      used_ += 4;
+      bits_ >>= 32;
+      count_ -= 32;
+      if (used_ >= kBufferSize) return Flush();
+    }
+    return true;
+  }
+
+  // Writes the whole bytes waiting and a last partial byte with its high bits 0.
+  bool Finish() {
+    while (count_ > 0) {
+      buffer_[used_++] = static_cast<uint8_t>(bits_);
+      bits_ >>= 8;
+      count_ = count_ > 8 ? count_ - 8 : 0;
+    }
+    return Flush();
+  }
+
+ private:
+  bool Flush() {
+    const size_t offered = used_;
+    used_ = 0;
+    return offered == 0 || dest_.Write(buffer_.get(), offered) == offered;
+  }
+
+  Stream& dest_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t used_ = 0;
+  uint64_t bits_ = 0;
+  uint32_t count_ = 0;
+};
+
+// The coder's dictionary: hashed slots of (prefix code, byte) -> code.
+class Coder {
+ public:
+  explicit Coder(BitWriter& out) : out_(out), slots_(new uint32_t[kTableSize]) { Start(); }
+
+  void Start() {
+    width_ = kMinWidth;
+    next_ = kFirstFree;
+    limit_ = (1u << kMinWidth) - 1;
+    std::memset(slots_.get(), 0, kTableSize * sizeof(uint32_t));
+  }
+
+  // Runs the coder over one buffer of input; false on a write failure.
+  bool Feed(const uint8_t* p, size_t n) {
+    uint32_t* const slots = slots_.get();
+    uint32_t current = current_;
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t c = p[i];
+      // A slot holds (prefix << 8 | byte) << 12 | code; codes are at least 259, so 0 marks an empty slot.
+      const uint32_t key = current << 8 | c;
+      uint32_t index = current ^ (c << 4);
+      uint32_t slot;
+      while ((slot = slots[index]) != 0 && (slot >> 12) != key) {
+        index += kProbeStep;
+        if (index >= kTableSize) index -= kTableSize;
+      }
+      if (slot != 0) {
+        current = slot & 0xFFF;
+        continue;
+      }
+      bool overflow = false;
+      if (next_ > kMaxCode) {
+        overflow = true;
+      } else {
+        slots[index] = key << 12 | next_;
+        ++next_;
+      }
+      if (!Emit(current)) return false;
+      current = c;
+      if (overflow) {
+        if (!out_.Put(kResetCode, width_)) return false;
+        Start();
+      }
+    }
+    current_ = current;
+    return true;
+  }
+
+  bool Begin(uint8_t first) {
+    current_ = first;
+    return true;
+  }
+
+  bool End() { return Emit(current_) && out_.Put(kEndCode, width_) && out_.Finish(); }
+
+ private:
+  // Widens first while the code does not fit below the limit, so 511 itself already goes out at 10 bits.
+  bool Emit(uint32_t code) {
+    while (code >= limit_ && width_ < kMaxWidth) {
+      if (!out_.Put(kWidenCode, width_)) return false;
+      ++width_;
+      limit_ = (1u << width_) - 1;
+    }
+    return out_.Put(code, width_);
+  }
+
+  BitWriter& out_;
+  std::unique_ptr<uint32_t[]> slots_;
+  uint32_t width_ = kMinWidth;
+  uint32_t next_ = kFirstFree;
+  uint32_t limit_ = 511;
+  uint32_t current_ = 0;
+};
+
+// Reads codes LSB first from a buffer that is refilled from the stream as it empties.
+class BitReader {
+ public:
+  explicit BitReader(Stream& sour) : sour_(sour), buffer_(new uint8_t[kBufferSize]) {}
+
+  // False when the input ends before the code is whole.
+  bool Get(uint32_t width, uint32_t& code) {
+    if (count_ < width && !Fill(width)) return false;
+    code = static_cast<uint32_t>(bits_) & ((1u << width) - 1);
+    bits_ >>= width;
+    count_ -= width;
+    return true;
+  }
+
+  bool ReadAnything() const { return pulled_ != 0; }
+
+  // Gives back to the stream the bytes read ahead of the last code, where it can step back.
+  void ReturnUnused() {
+    const int64_t unused = static_cast<int64_t>(end_ - pos_) + count_ / 8;
+    if (unused > 0 && sour_.CanSeek()) sour_.Seek(-unused, SeekOrigin::Current);
+  }
+
+ private:
+  bool Fill(uint32_t width) {
+    while (count_ <= 56) {
+      if (pos_ == end_) {
+        if (count_ >= width) return true;
+        pos_ = 0;
+        end_ = sour_.Read(buffer_.get(), kBufferSize);
+        if (end_ == 0) return false;
+      }
+      bits_ |= static_cast<uint64_t>(buffer_[pos_++]) << count_;
+      count_ += 8;
+      ++pulled_;
+    }
+    return true;
+  }
+
+  Stream& sour_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  uint64_t bits_ = 0;
+  uint32_t count_ = 0;
+  uint64_t pulled_ = 0;
+};
+
+// Collects decoded bytes and hands them to the stream a buffer at a time.
+class ByteWriter {
+ public:
+  explicit ByteWriter(Stream& dest) : dest_(dest), buffer_(new uint8_t[kBufferSize + kTableSize]) {}
+
+  bool Put(uint8_t byte) {
+    buffer_[used_++] = byte;
+    return used_ < kBufferSize || Flush();
+  }
+
+  bool Put(const uint8_t* p, size_t n) {
+    std::memcpy(buffer_.get() + used_, p, n);  // n is at most kTableSize: the room kept behind the buffer
+    used_ += n;
+    return used_ < kBufferSize || Flush();
+  }
+
+  bool Flush() {
+    const size_t offered = used_;
+    used_ = 0;
+    return offered == 0 || dest_.Write(buffer_.get(), offered) == offered;
+  }
+
+ private:
+  Stream& dest_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t used_ = 0;
+};
+
+// The decoder's dictionary, indexed by code, and its stack, filled from the top down so that the string reads
+// forwards from the last byte pushed.
+struct Decoder {
+  static constexpr uint32_t kEmpty = 0xFFFFFFFF;  // a prefix no walk may follow
+
+  uint32_t prefix[kTableSize];
+  uint8_t suffix[kTableSize];
+  uint8_t stack[kTableSize];
+
+  void Empty() {
+    std::memset(prefix, 0xFF, sizeof prefix);
+    std::memset(suffix, 0, sizeof suffix);
+  }
+
+  // Pushes the string of code below stack[top], last byte first; returns the new top, or -1 when the walk would
+  // overflow the stack or meets a prefix outside the dictionary (an empty entry holds such a prefix).
+  int Walk(uint32_t code, int top) {
+    while (code > 255) {
+      if (top == 0) return -1;
+      stack[--top] = suffix[code];
+      code = prefix[code];
+      if (code >= kTableSize) return -1;
+    }
+    if (top == 0) return -1;
+    stack[--top] = static_cast<uint8_t>(code);
+    return top;
+  }
+};
+
+}  // namespace
+
+int32_t Pack(Stream& Sour, Stream& Dest) {
+  std::unique_ptr<uint8_t[]> input(new uint8_t[kBufferSize]);
+  size_t n = Sour.Read(input.get(), kBufferSize);
+  if (n == 0) return PACK_OK;
+
+  BitWriter out(Dest);
+  Coder coder(out);
+  coder.Begin(input[0]);
+  size_t from = 1;
+  for (;;) {
+    if (!coder.Feed(input.get() + from, n - from)) return PACK_WRITE_ERROR;
+    n = Sour.Read(input.get(), kBufferSize);
+    if (n == 0) break;
+    from = 0;
+  }
+  return coder.End() ? PACK_OK : PACK_WRITE_ERROR;
+}
+
+int32_t UnPack(Stream& Sour, Stream& Dest) {
+  BitReader in(Sour);
+  ByteWriter out(Dest);
+  std::unique_ptr<Decoder> decoder(new Decoder);
+  Decoder& d = *decoder;
+
+  uint32_t width = kMinWidth;
+  uint32_t next = kFirstFree;
+  uint32_t previous = 0;
+  uint8_t lastFirst = 0;
+  bool started = false;  // a first code has been taken since the last (re)start
+  int32_t result = PACK_OK;
+  d.Empty();
+
+  for (;;) {
+    uint32_t code;
+    if (!in.Get(width, code)) {
+      result = PACK_FORMAT_ERROR;
+      break;
+    }
+    if (code == kEndCode) {
+      in.ReturnUnused();
+      break;
+    }
+    if (!started) {
+      previous = code;
+      lastFirst = static_cast<uint8_t>(code);
+      started = true;
+      if (!out.Put(lastFirst)) return PACK_WRITE_ERROR;
+      continue;
+    }
+    if (code == kWidenCode) {
+      // A sound stream never widens past 12 bits.
+      if (width == kMaxWidth) {
+        result = PACK_FORMAT_ERROR;
+        in.ReturnUnused();
+        break;
+      }
+      ++width;
+      continue;
+    }
+    if (code == kResetCode) {
+      width = kMinWidth;
+      next = kFirstFree;
+      started = false;
+      d.Empty();
+      continue;
+    }
+
+    int top;
+    if (code < next) {
+      top = d.Walk(code, kTableSize);
+    } else {
+      // The string being defined: the previous string and its own first byte.
+      d.stack[kTableSize - 1] = lastFirst;
+      top = d.Walk(previous, kTableSize - 1);
+    }
+    if (top < 0) {
+      result = PACK_FORMAT_ERROR;
+      in.ReturnUnused();
+      break;
+    }
+    lastFirst = d.stack[top];
+    if (!out.Put(d.stack + top, kTableSize - top)) return PACK_WRITE_ERROR;
+    if (next <= kMaxCode) {
+      d.prefix[next] = previous;
+      d.suffix[next] = lastFirst;
+      ++next;
+    }
+    previous = code;
+  }
+
+  if (!out.Flush()) return PACK_WRITE_ERROR;
+  if (result == PACK_FORMAT_ERROR && !in.ReadAnything()) return PACK_OK;
+  return result;
+}

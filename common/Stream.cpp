@@ -19,11 +19,23 @@ int64_t Stream::Size() {
 void Stream::SetSize(int64_t) { throw StreamError("Stream size cannot be changed"); }
 
 void Stream::ReadBuffer(void* buffer, size_t count) {
-  if (count != 0 && Read(buffer, count) != count) throw StreamError("Stream read error");
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (count != 0) {
+    const size_t n = Read(bytes, count);
+    if (n == 0) throw StreamError("Stream read error");
+    bytes += n;
+    count -= n;
+  }
 }
 
 void Stream::WriteBuffer(const void* buffer, size_t count) {
-  if (count != 0 && Write(buffer, count) != count) throw StreamError("Stream write error");
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  while (count != 0) {
+    const size_t n = Write(bytes, count);
+    if (n == 0) throw StreamError("Stream write error");
+    bytes += n;
+    count -= n;
+  }
 }
 
 int64_t Stream::CopyFrom(Stream& source, int64_t count) {
@@ -146,15 +158,13 @@ int OpenFileHandle(const std::string& fileName, uint32_t mode) {
   return fd;
 }
 
+// One read, like the system call: a pipe or socket hands out what has arrived; ReadBuffer waits for the rest.
 size_t HandleStream::Read(void* buffer, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(handle_, static_cast<uint8_t*>(buffer) + done, count - done);
+  for (;;) {
+    const ssize_t n = ::read(handle_, buffer, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+    return n < 0 ? 0 : static_cast<size_t>(n);
   }
-  return done;
 }
 
 size_t HandleStream::Write(const void* buffer, size_t count) {

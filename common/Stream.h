@@ -20,7 +20,8 @@ class Stream {
  public:
   virtual ~Stream() = default;
 
-  // Copies up to count bytes from the current position and returns how many; 0 at the end.
+  // Copies up to count bytes from the current position and returns how many: fewer only at the end, or when a
+  // pipe or socket has no more yet; 0 at the end.
   virtual size_t Read(void* buffer, size_t count) = 0;
   // Takes up to count bytes at the current position and returns how many it took.
   virtual size_t Write(const void* buffer, size_t count) = 0;
@@ -36,7 +37,7 @@ class Stream {
   int64_t Position() { return Seek(0, SeekOrigin::Current); }
   void SetPosition(int64_t position) { Seek(position, SeekOrigin::Begin); }
 
-  // Whole-record forms: raise StreamError when fewer than count bytes move.
+  // Whole-record forms: repeat until count bytes moved; raise StreamError when the stream stops short.
   void ReadBuffer(void* buffer, size_t count);
   void WriteBuffer(const void* buffer, size_t count);
   // Copies count bytes (all up to the end of source when count is negative) from source's position into this

@@ -1,0 +1,322 @@
+// The LZW coder: exact packed bytes, the code stream's widening and restarts, round trips, and damaged input.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/CodecSamples.h"
+#include "common/Pack.h"
+
+using codec_samples::Code;
+using codec_samples::CodesOf;
+using codec_samples::LcgBytes;
+using codec_samples::XmlText;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes PackBytes(const Bytes& input) {
+  MemoryStream sour(input.data(), input.size());
+  MemoryStream dest;
+  EXPECT_EQ(Pack(sour, dest), PACK_OK);
+  return dest.Bytes();
+}
+
+Bytes UnPackBytes(const Bytes& packed, int32_t& result) {
+  MemoryStream sour(packed.data(), packed.size());
+  MemoryStream dest;
+  result = UnPack(sour, dest);
+  return dest.Bytes();
+}
+
+Bytes FromHex(const std::string& hex) {
+  Bytes out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Lays codes out LSB first at the widths given, as a hostile or hand-made stream.
+Bytes StreamOf(const std::vector<Code>& codes) {
+  Bytes out;
+  uint64_t bits = 0;
+  uint32_t count = 0;
+  for (const Code& code : codes) {
+    bits |= static_cast<uint64_t>(code.value) << count;
+    count += code.width;
+    while (count >= 8) {
+      out.push_back(static_cast<uint8_t>(bits));
+      bits >>= 8;
+      count -= 8;
+    }
+  }
+  if (count > 0) out.push_back(static_cast<uint8_t>(bits));
+  return out;
+}
+
+uint32_t Crc(const Bytes& bytes) { return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))); }
+
+}  // namespace
+
+TEST(Pack, EmptyInputPacksToNothingAndUnpacksToNothing) {
+  EXPECT_TRUE(PackBytes({}).empty());
+  int32_t result = -1;
+  EXPECT_TRUE(UnPackBytes({}, result).empty());
+  EXPECT_EQ(result, PACK_OK);
+}
+
+struct ExactCase {
+  const char* name;
+  std::string input;
+  std::string packedHex;
+};
+
+// Small inputs whose packed bytes were worked out independently of this coder.
+TEST(Pack, SmallInputsPackToKnownBytes) {
+  const ExactCase cases[] = {
+      {"one byte", "A", "410002"},
+      {"a run that reuses a string", "AAAA", "4106060108"},
+      {"classic sample", "TOBEORNOTTOBEORTOBEORNOT", "549e0829f2448a93275406163cc8d02042850001"},
+      {"string being defined (KwKwK)", "abababababababab", "61c40c2c48f0a04180"},
+  };
+  for (const ExactCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes packed = PackBytes(FromText(c.input));
+    EXPECT_EQ(packed, FromHex(c.packedHex));
+    int32_t result = -1;
+    EXPECT_EQ(UnPackBytes(packed, result), FromText(c.input));
+    EXPECT_EQ(result, PACK_OK);
+  }
+}
+
+// Larger inputs checked by length and CRC-32 of the packed form, also worked out independently; they cover the
+// widening to 12 bits, restarts of a full dictionary and reads across the 64 KB buffers.
+TEST(Pack, LargerInputsPackToKnownStreams) {
+  struct Case {
+    const char* name;
+    Bytes input;
+    size_t packedSize;
+    uint32_t packedCrc;
+  };
+  const Case cases[] = {
+      {"run of 3000", Bytes(3000, 'a'), 88, 0x932ad265},
+      {"run of 200000", Bytes(200000, 'z'), 761, 0xba29cfab},
+      {"random 20000", LcgBytes(20000, 7), 26805, 0x0b3ee0b6},
+      {"random 300000", LcgBytes(300000, 99), 401958, 0xe8ae38b5},
+      {"xml 100000", XmlText(100000), 18727, 0x5feff77c},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes packed = PackBytes(c.input);
+    EXPECT_EQ(packed.size(), c.packedSize);
+    EXPECT_EQ(Crc(packed), c.packedCrc);
+  }
+}
+
+TEST(Pack, LongRunWidensBeforeTheFirstCodeThatNeedsIt) {
+  const Bytes input(100000, 'x');
+  const Bytes packed = PackBytes(input);
+  const std::vector<Code> codes = CodesOf(packed);
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.back(), (Code{256, codes.back().width}));
+
+  const auto firstWiden = std::find_if(codes.begin(), codes.end(), [](const Code& c) { return c.value == 257; });
+  const auto firstWide = std::find_if(codes.begin(), codes.end(), [](const Code& c) { return c.value >= 511; });
+  ASSERT_NE(firstWiden, codes.end());
+  ASSERT_NE(firstWide, codes.end());
+  EXPECT_LT(firstWiden - codes.begin(), firstWide - codes.begin());
+  EXPECT_EQ(firstWide->width, 10u) << "code 511 and above go out after a 257, at 10 bits";
+
+  int32_t result = -1;
+  EXPECT_EQ(UnPackBytes(packed, result), input);
+  EXPECT_EQ(result, PACK_OK);
+}
+
+TEST(Pack, FullDictionaryGrowsToTwelveBitsAndRestartsAtNine) {
+  const Bytes input = LcgBytes(20000, 7);
+  const Bytes packed = PackBytes(input);
+  const std::vector<Code> codes = CodesOf(packed);
+  const auto reset = std::find_if(codes.begin(), codes.end(), [](const Code& c) { return c.value == 258; });
+  ASSERT_NE(reset, codes.end());
+  EXPECT_EQ(reset->width, 12u);
+  EXPECT_EQ(std::count_if(codes.begin(), reset, [](const Code& c) { return c.value == 257; }), 3)
+      << "9 -> 10 -> 11 -> 12 bits, never beyond";
+  ASSERT_NE(reset + 1, codes.end());
+  EXPECT_EQ((reset + 1)->width, 9u);
+
+  int32_t result = -1;
+  EXPECT_EQ(UnPackBytes(packed, result), input);
+  EXPECT_EQ(result, PACK_OK);
+}
+
+TEST(Pack, RoundTrips) {
+  Bytes allValues(256);
+  for (int i = 0; i < 256; ++i) allValues[i] = static_cast<uint8_t>(i);
+  Bytes mixed = XmlText(70000);
+  const Bytes noise = LcgBytes(70000, 3);
+  mixed.insert(mixed.end(), noise.begin(), noise.end());
+  const Bytes runs = [] {
+    Bytes out;
+    for (int i = 0; i < 5000; ++i) out.insert(out.end(), static_cast<size_t>(i % 300 + 1), static_cast<uint8_t>(i));
+    return out;
+  }();
+  struct Case {
+    const char* name;
+    Bytes input;
+  };
+  const Case cases[] = {
+      {"one zero byte", Bytes(1, 0)},
+      {"two bytes", FromText("ab")},
+      {"all byte values", allValues},
+      {"exactly one input buffer", LcgBytes(65536, 11)},
+      {"one byte past the buffer", XmlText(65537)},
+      {"text then noise", mixed},
+      {"runs of every length", runs},
+      {"a megabyte of noise", LcgBytes(1 << 20, 42)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t result = -1;
+    EXPECT_EQ(UnPackBytes(PackBytes(c.input), result), c.input);
+    EXPECT_EQ(result, PACK_OK);
+  }
+}
+
+TEST(Pack, PacksFromTheSourcePositionToItsEnd) {
+  const Bytes input = FromText("skip:payload payload payload");
+  MemoryStream sour(input.data(), input.size());
+  sour.SetPosition(5);
+  MemoryStream dest;
+  ASSERT_EQ(Pack(sour, dest), PACK_OK);
+  int32_t result = -1;
+  EXPECT_EQ(UnPackBytes(dest.Bytes(), result), FromText("payload payload payload"));
+}
+
+TEST(Pack, DestinationThatTakesLessGivesOne) {
+  const Bytes input = XmlText(200000);
+  const Bytes packed = PackBytes(input);
+  for (size_t capacity : {size_t{0}, size_t{1}, size_t{5000}, packed.size() - 1}) {
+    SCOPED_TRACE(capacity);
+    MemoryStream sour(input.data(), input.size());
+    Bytes room(capacity + 1);
+    BufferStream dest(room.data(), capacity, 0);
+    EXPECT_EQ(Pack(sour, dest), PACK_WRITE_ERROR);
+    EXPECT_TRUE(std::equal(room.begin(), room.begin() + static_cast<long>(capacity), packed.begin()))
+        << "what the destination took is the start of the packed form";
+  }
+}
+
+TEST(UnPack, DestinationThatTakesLessGivesOneAndKeepsWhatFits) {
+  const Bytes input = XmlText(200000);
+  const Bytes packed = PackBytes(input);
+  for (size_t capacity : {size_t{0}, size_t{100}, size_t{65520}, input.size() - 1}) {
+    SCOPED_TRACE(capacity);
+    MemoryStream sour(packed.data(), packed.size());
+    Bytes room(capacity + 1);
+    BufferStream dest(room.data(), capacity, 0);
+    EXPECT_EQ(UnPack(sour, dest), PACK_WRITE_ERROR);
+    EXPECT_EQ(dest.Size(), static_cast<int64_t>(capacity));
+    EXPECT_TRUE(std::equal(room.begin(), room.begin() + static_cast<long>(capacity), input.begin()));
+  }
+}
+
+TEST(UnPack, CutStreamGivesTwoWithWhatWasDecodedSoFar) {
+  const Bytes input = XmlText(150000);
+  const Bytes packed = PackBytes(input);
+  for (size_t keep : {size_t{1}, size_t{2}, size_t{100}, packed.size() / 2, packed.size() - 2}) {
+    SCOPED_TRACE(keep);
+    const Bytes cut(packed.begin(), packed.begin() + static_cast<long>(keep));
+    int32_t result = -1;
+    const Bytes out = UnPackBytes(cut, result);
+    EXPECT_EQ(result, PACK_FORMAT_ERROR);
+    ASSERT_LE(out.size(), input.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), input.begin()));
+    // Every code wholly inside the kept bytes was decoded: a code takes at most 12 bits, and all but the three
+    // widenings yield at least one byte.
+    if (keep >= 100) {
+      EXPECT_GE(out.size(), keep * 8 / 12 - 4);
+    }
+  }
+}
+
+TEST(UnPack, StopsAtTheEndCodeAndLeavesTheSourceJustAfterIt) {
+  const Bytes first = PackBytes(FromText("first reply"));
+  const Bytes second = PackBytes(XmlText(100000));
+  Bytes both = first;
+  both.insert(both.end(), second.begin(), second.end());
+
+  MemoryStream sour(both.data(), both.size());
+  MemoryStream out1, out2;
+  EXPECT_EQ(UnPack(sour, out1), PACK_OK);
+  EXPECT_EQ(sour.Position(), static_cast<int64_t>(first.size()));
+  EXPECT_EQ(UnPack(sour, out2), PACK_OK);
+  EXPECT_EQ(out1.Text(), "first reply");
+  EXPECT_EQ(out2.Bytes(), XmlText(100000));
+}
+
+TEST(UnPack, DamagedStreamsEndWithTwo) {
+  struct Case {
+    const char* name;
+    std::vector<Code> codes;
+    std::string decodedBefore;
+  };
+  const Case cases[] = {
+      {"a widening past 12 bits",
+       {{'a', 9}, {257, 9}, {257, 10}, {257, 11}, {257, 12}, {'b', 12}, {256, 12}},
+       "a"},
+      {"a string whose chain reaches an undefined code",
+       // 300 is taken as the string being defined, so 260 is defined on top of it and leads nowhere.
+       {{'a', 9}, {300, 9}, {259, 9}, {260, 9}, {256, 9}},
+       "aaaaa"},
+      {"a string that refers to itself",
+       // 260 read while 259 is next becomes the previous code; the next entry, 260, is then (260, 'a').
+       {{'a', 9}, {260, 9}, {'a', 9}, {260, 9}, {256, 9}},
+       "aaaa"},
+      {"no end code", {{'a', 9}, {'b', 9}}, "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t result = -1;
+    const Bytes out = UnPackBytes(StreamOf(c.codes), result);
+    EXPECT_EQ(result, PACK_FORMAT_ERROR);
+    EXPECT_EQ(out, FromText(c.decodedBefore));
+  }
+}
+
+TEST(UnPack, OddButBoundedStreamsDecodeAsWritten) {
+  struct Case {
+    const char* name;
+    std::vector<Code> codes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"end code first", {{256, 9}}, ""},
+      {"a first code above 255 is written as its low byte", {{256 + 'q', 9}, {256, 9}}, "q"},
+      {"a restart takes the next code as a first code", {{'a', 9}, {'b', 9}, {258, 9}, {'c', 9}, {259, 9}, {256, 9}},
+       "abccc"},
+      {"a code above the next one is read as the string being defined", {{'a', 9}, {400, 9}, {256, 9}}, "aaa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t result = -1;
+    EXPECT_EQ(UnPackBytes(StreamOf(c.codes), result), FromText(c.expected));
+    EXPECT_EQ(result, PACK_OK);
+  }
+}
+
+TEST(UnPack, RandomGarbageNeverRunsAway) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    const Bytes garbage = LcgBytes(seed * 7 % 2000 + 1, seed);
+    MemoryStream sour(garbage.data(), garbage.size());
+    MemoryStream dest;
+    const int32_t result = UnPack(sour, dest);
+    EXPECT_TRUE(result == PACK_OK || result == PACK_FORMAT_ERROR);
+    // Each code yields at most one dictionary string of at most 5,021 bytes.
+    EXPECT_LE(dest.Size(), static_cast<int64_t>(garbage.size() * 8 / 9 + 1) * 5021);
+  }
+}
