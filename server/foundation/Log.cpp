@@ -1,0 +1,272 @@
+// The server log: numbered, time-stamped lines in WBX7.LOG, kept below [LOG] TruncLogSize, plus the XML dumps in
+// TMP. Nothing here ever raises to its caller: a log that cannot be written must not stop the work it reports on.
+#include "server/foundation/Log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/os/Paths.h"
+#include "server/foundation/Settings.h"
+
+namespace {
+
+std::mutex g_rwcs;      // the log: counter, size test, truncation and write
+int g_fs = -1;          // the open log file, or -1 when logging is off
+std::string g_logPath;  // where the log is
+int32_t g_NErrors = 0;  // SaveMessage calls so far; numbers the lines
+// A copy of the log that failed: the log is kept until it has grown by another TruncLogSize, then the copy is tried
+// once more, and when that fails too the log is emptied without a copy so it stays bounded.
+int64_t g_copyRetrySize = 0;
+bool g_copyFailedOnce = false;
+
+std::mutex g_secretLock;
+std::vector<std::string> g_secrets;
+
+std::string TwoDigits(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%.2d", v);
+  return buf;
+}
+
+std::string TimeText(const os::DateTime& dt) {
+  return TwoDigits(dt.hour) + ":" + TwoDigits(dt.minute) + ":" + TwoDigits(dt.second);
+}
+
+std::string Errno(int err) {
+  char buf[256];
+  return strerror_r(err, buf, sizeof buf);
+}
+
+// Writes all of `text`; false (errno set) when the file takes less.
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool IsWordChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (static_cast<unsigned char>(c) >= 0x80);
+}
+
+std::string MaskOne(std::string text, const std::string& secret) {
+  const bool wholeWordsOnly = secret.size() < 4;
+  size_t at = 0;
+  while ((at = text.find(secret, at)) != std::string::npos) {
+    const size_t end = at + secret.size();
+    if (wholeWordsOnly && ((at > 0 && IsWordChar(text[at - 1])) || (end < text.size() && IsWordChar(text[end])))) {
+      at = end;
+      continue;
+    }
+    text.replace(at, secret.size(), "***");
+    at += 3;
+  }
+  return text;
+}
+
+std::string LogFolder() {
+  const size_t slash = g_logPath.rfind('/');
+  return slash == std::string::npos ? std::string("./") : g_logPath.substr(0, slash + 1);
+}
+
+// Copies the first `size` bytes of the log to a new file WBX7<n>.LOG beside it, where n is the day count of now
+// times 1,000. That number changes only every 86.4 seconds, so a copy name already taken gets "_1", "_2" and so on.
+bool CopyLog(int64_t size, std::string& name, std::string& error) {
+  const auto stamp = static_cast<int64_t>(std::trunc(os::ToDayCount(os::Now()) * 1000.0));
+  const std::string folder = LogFolder();
+  int out = -1;
+  for (int k = 0; k < 1000 && out < 0; ++k) {
+    name = "WBX7" + std::to_string(stamp) + (k ? "_" + std::to_string(k) : std::string()) + ".LOG";
+    out = ::open((folder + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0 && errno != EEXIST) break;
+  }
+  if (out < 0) {
+    error = Errno(errno);
+    return false;
+  }
+  std::string buf(65536, '\0');
+  int64_t done = 0;
+  bool ok = true;
+  while (ok && done < size) {
+    const ssize_t n = ::pread(g_fs, buf.data(), static_cast<size_t>(std::min<int64_t>(size - done, 65536)), done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the log is shorter than it was: what there is has been copied
+    ok = WriteAll(out, std::string_view(buf.data(), static_cast<size_t>(n)));
+    done += n;
+  }
+  if (!ok) error = Errno(errno);
+  if (::close(out) != 0 && ok) {
+    ok = false;
+    error = Errno(errno);
+  }
+  if (!ok) ::unlink((folder + name).c_str());
+  return ok;
+}
+
+// Step 2 of a log line: empties a log above its limit, after the copy when one is asked for. Texts of what went
+// wrong are put in `notes`, to be written as lines of their own.
+void TruncateIfFull(std::vector<std::string>& notes) {
+  struct stat st {};
+  if (::fstat(g_fs, &st) != 0 || st.st_size <= g_LOG.fsTruncSize) return;
+  const int64_t size = st.st_size;
+  if (g_LOG.bSaveTruncLog) {
+    if (g_copyFailedOnce && size < g_copyRetrySize) return;
+    std::string name, error;
+    if (!CopyLog(size, name, error)) {
+      if (!g_copyFailedOnce) {
+        g_copyFailedOnce = true;
+        g_copyRetrySize = size + g_LOG.fsTruncSize;
+        notes.push_back("Log copy to " + name + " failed: " + error + "; the log is kept and not emptied");
+        return;
+      }
+      notes.push_back("Log copy to " + name + " failed again: " + error + "; the log was emptied without a copy");
+    }
+    g_copyFailedOnce = false;
+  }
+  if (::ftruncate(g_fs, 0) != 0)
+    notes.push_back("The log could not be emptied: " + Errno(errno));
+}
+
+std::string NumberedLine(int32_t number, const os::DateTime& now, const std::string& msg) {
+  return std::to_string(number) + " " + " " + TimeText(now) + " " + msg + "\r\n";
+}
+
+}  // namespace
+
+void InitLog() { InitLog(os::MapPath("WBX7.LOG")); }
+
+void InitLog(const std::string& path) {
+  std::setlocale(LC_NUMERIC, "C");  // "." as the decimal separator of every number the server formats
+  std::lock_guard lock(g_rwcs);
+  if (g_fs >= 0) ::close(g_fs);
+  g_logPath = path;
+  g_copyFailedOnce = false;
+  g_fs = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // Writing is denied to others while the server runs: a second server on the same folder logs nothing.
+  if (g_fs >= 0 && ::flock(g_fs, LOCK_EX | LOCK_NB) != 0) {
+    ::close(g_fs);
+    g_fs = -1;
+  }
+}
+
+void CloseLog() {
+  std::lock_guard lock(g_rwcs);
+  if (g_fs >= 0) ::close(g_fs);
+  g_fs = -1;
+}
+
+bool LogIsOpen() {
+  std::lock_guard lock(g_rwcs);
+  return g_fs >= 0;
+}
+
+void SaveMessage(const std::string& Msg) {
+  try {
+    const std::string masked = MaskSecrets(Msg);
+    std::lock_guard lock(g_rwcs);
+    ++g_NErrors;
+    if (g_fs < 0) return;
+    std::vector<std::string> notes;
+    TruncateIfFull(notes);
+    const os::DateTime now = os::Now();
+    std::string text;
+    if (g_NErrors == 1)
+      text = "\r\n//-- " + TwoDigits(now.day) + "." + TwoDigits(now.month) + "." + std::to_string(now.year) + " " +
+             TimeText(now) + "  -----------------------------\r\n\r\n";
+    // A note about the log itself takes a number of its own, ahead of the caller's line.
+    for (const auto& note : notes) text += NumberedLine(g_NErrors++, now, note);
+    text += NumberedLine(g_NErrors, now, masked);
+    WriteAll(g_fs, text);  // a line that cannot be written is lost; the caller goes on
+  } catch (...) {
+    // Out of memory while building a line: the line is lost, the caller goes on.
+  }
+}
+
+int32_t LogLineCount() {
+  std::lock_guard lock(g_rwcs);
+  return g_NErrors;
+}
+
+void ResetLogCounter() {
+  std::lock_guard lock(g_rwcs);
+  g_NErrors = 0;
+  g_copyFailedOnce = false;
+}
+
+std::string VQ7XMLPath(const std::string& XMLName, int32_t iNumber) {
+  std::string_view name = XMLName;
+  if (name.size() >= 4 && (name[0] == 'T' || name[0] == 't') && (name[1] == 'M' || name[1] == 'm') &&
+      (name[2] == 'P' || name[2] == 'p') && (name[3] == '\\' || name[3] == '/'))
+    name.remove_prefix(4);
+  return os::MapPath("TMP\\") + os::SafeComponent(name, 200) + std::to_string(iNumber) + ".xml";
+}
+
+bool SaveVQ7XML(const std::string& XMLName, const std::string& xml, int32_t iNumber) {
+  std::string path;
+  try {
+    path = VQ7XMLPath(XMLName, iNumber);
+    const std::string folder = os::MapPath("TMP\\");
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // Written aside and renamed into place, so two threads dumping under one name never fail each other and a
+    // reader never sees half a file.
+    std::string temp = folder + ".dumpXXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+      SaveMessage("SaveVQ7XML: cannot create " + path + ": " + Errno(errno));
+      return false;
+    }
+    const bool written = WriteAll(fd, MaskSecrets(xml));
+    const int writeErr = errno;
+    ::fchmod(fd, 0644);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+      const int err = !written ? writeErr : errno;
+      ::unlink(temp.c_str());
+      SaveMessage("SaveVQ7XML: cannot write " + path + ": " + Errno(err));
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    SaveMessage("SaveVQ7XML: cannot write " + path + ": " + e.what());
+    return false;
+  }
+}
+
+std::string DateTimeToSTR(const os::DateTime& dt) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4d_%.2d_%.2d_%.2d_%.2d_%.2d", dt.year, dt.month, dt.day, dt.hour, dt.minute,
+                dt.second);
+  return buf;
+}
+
+void SetLogSecrets(std::vector<std::string> secrets) {
+  std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
+  std::lock_guard lock(g_secretLock);
+  g_secrets = std::move(secrets);
+}
+
+std::string MaskSecrets(std::string_view text) {
+  std::vector<std::string> secrets;
+  {
+    std::lock_guard lock(g_secretLock);
+    secrets = g_secrets;
+  }
+  std::string out(text);
+  for (const auto& secret : secrets) out = MaskOne(std::move(out), secret);
+  return out;
+}

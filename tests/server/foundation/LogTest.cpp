@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/os/Clock.h"
+#include "platform/os/Paths.h"
+#include "platform/os/TempDir.h"
+#include "server/foundation/Log.h"
+#include "server/foundation/Settings.h"
+
+namespace {
+
+const os::DateTime kStart{2013, 8, 27, 14, 5, 9, 0};
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettings();
+    os::SetProgramDir(dir_.Dir());
+    os::SetNow(kStart);
+    ResetLogCounter();
+    InitLog();
+  }
+  void TearDown() override {
+    CloseLog();
+    ResetLogCounter();
+    ResetSettings();
+    os::UseSystemClock();
+    os::SetProgramDir("");
+  }
+  std::string Log() const { return dir_.Read("WBX7.LOG"); }
+  // The copy name for the test clock's present moment: day count x 1,000, truncated.
+  static std::string CopyName(const std::string& suffix = "") {
+    const auto n = static_cast<int64_t>(std::trunc(os::ToDayCount(os::Now()) * 1000.0));
+    return "WBX7" + std::to_string(n) + suffix + ".LOG";
+  }
+  std::vector<std::string> Copies() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Dir())) {
+      const std::string name = e.path().filename().string();
+      if (name != "WBX7.LOG" && name.starts_with("WBX7") && name.ends_with(".LOG")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  TempDir dir_;
+};
+
+TEST_F(LogTest, FirstLineOfARunCarriesTheHeader) {
+  SaveMessage("Starting");
+  os::AdvanceNow(std::chrono::seconds(2));
+  SaveMessage("second");
+  EXPECT_EQ(Log(),
+            "\r\n//-- 27.08.2013 14:05:09  -----------------------------\r\n\r\n"
+            "1  14:05:09 Starting\r\n"
+            "2  14:05:11 second\r\n");
+  EXPECT_EQ(LogLineCount(), 2);
+}
+
+TEST_F(LogTest, ARestartAppendsANewRunNumberedFromOne) {
+  SaveMessage("first run");
+  CloseLog();
+  ResetLogCounter();
+  os::SetNow({2013, 8, 28, 9, 0, 0, 0});
+  InitLog();
+  SaveMessage("second run");
+  EXPECT_EQ(Log(),
+            "\r\n//-- 27.08.2013 14:05:09  -----------------------------\r\n\r\n"
+            "1  14:05:09 first run\r\n"
+            "\r\n//-- 28.08.2013 09:00:00  -----------------------------\r\n\r\n"
+            "1  09:00:00 second run\r\n");
+}
+
+TEST_F(LogTest, FullLogIsCopiedAndEmptiedBeforeTheNextLine) {
+  g_LOG.fsTruncSize = 1000;
+  g_LOG.bSaveTruncLog = true;
+  SaveMessage("header line");
+  const std::string before = Log() + std::string(1001 - Log().size(), 'x');
+  dir_.Write("WBX7.LOG", before);  // 1,001 bytes: one above the limit
+  SaveMessage("after the limit");
+  EXPECT_EQ(Log(), "2  14:05:09 after the limit\r\n") << "running number, no header";
+  ASSERT_EQ(Copies(), std::vector<std::string>{CopyName()});
+  EXPECT_EQ(dir_.Read(CopyName()), before);
+}
+
+TEST_F(LogTest, FullLogWithoutSaveTruncLogIsEmptiedWithoutACopy) {
+  g_LOG.fsTruncSize = 1000;
+  g_LOG.bSaveTruncLog = false;
+  SaveMessage("one");
+  dir_.Write("WBX7.LOG", std::string(1001, 'x'));
+  SaveMessage("two");
+  EXPECT_EQ(Log(), "2  14:05:09 two\r\n");
+  EXPECT_TRUE(Copies().empty());
+}
+
+TEST_F(LogTest, ALogAtItsLimitIsNotYetEmptied) {
+  g_LOG.fsTruncSize = 1000;
+  SaveMessage("one");
+  dir_.Write("WBX7.LOG", std::string(1000, 'x'));
+  SaveMessage("two");
+  EXPECT_EQ(Log(), std::string(1000, 'x') + "2  14:05:09 two\r\n") << "may exceed the limit by one line";
+}
+
+TEST_F(LogTest, LongRunStaysBoundedAndKeepsEveryLineInCopies) {
+  g_LOG.fsTruncSize = 1000;
+  g_LOG.bSaveTruncLog = true;
+  for (int i = 1; i <= 300; ++i) {
+    SaveMessage("line " + std::to_string(i));
+    os::AdvanceNow(std::chrono::milliseconds(100));  // far quicker than the copy name changes
+    ASSERT_LE(Log().size(), 1000u + 40u);
+  }
+  // Every line is either in the log or in exactly one copy, and no copy was overwritten.
+  std::string all;
+  for (const auto& name : Copies()) all += dir_.Read(name);
+  all += Log();
+  for (int i = 1; i <= 300; ++i) {
+    const std::string line = " line " + std::to_string(i) + "\r\n";
+    const size_t at = all.find(line);
+    ASSERT_NE(at, std::string::npos) << i;
+    EXPECT_EQ(all.find(line, at + 1), std::string::npos) << i;
+  }
+  EXPECT_GT(Copies().size(), 5u);
+}
+
+TEST_F(LogTest, TwoTruncationsInOneMomentGetTwoCopies) {
+  g_LOG.fsTruncSize = 1000;
+  g_LOG.bSaveTruncLog = true;
+  SaveMessage("one");
+  dir_.Write("WBX7.LOG", std::string(1001, 'a'));
+  SaveMessage("two");
+  dir_.Write("WBX7.LOG", std::string(1001, 'b'));
+  SaveMessage("three");
+  ASSERT_EQ(Copies(), (std::vector<std::string>{CopyName(), CopyName("_1")}));
+  EXPECT_EQ(dir_.Read(CopyName()), std::string(1001, 'a'));
+  EXPECT_EQ(dir_.Read(CopyName("_1")), std::string(1001, 'b'));
+}
+
+TEST_F(LogTest, AFailingCopyKeepsTheLogAndLoggingGoesOn) {
+  g_LOG.fsTruncSize = 1000;
+  g_LOG.bSaveTruncLog = true;
+  // Every copy name of this moment is taken: the copy cannot be made.
+  dir_.Write(CopyName(), "taken");
+  for (int k = 1; k < 1000; ++k) dir_.Write(CopyName("_" + std::to_string(k)), "taken");
+  SaveMessage("one");
+  const std::string full(1001, 'x');
+  dir_.Write("WBX7.LOG", full);
+  SaveMessage("two");
+  std::string log = Log();
+  EXPECT_TRUE(log.starts_with(full)) << "not emptied: its lines have not been saved anywhere";
+  EXPECT_NE(log.find("2  14:05:09 Log copy to "), std::string::npos) << log;
+  EXPECT_NE(log.find("the log is kept and not emptied\r\n3  14:05:09 two\r\n"), std::string::npos) << log;
+
+  // Lines go on; once the log has grown by another full size the copy is tried again, and failing again the log is
+  // emptied all the same so it stays bounded.
+  for (int i = 0; i < 60; ++i) SaveMessage("more lines to grow the log by a thousand bytes");
+  log = Log();
+  EXPECT_LT(log.size(), 2000u);
+  EXPECT_NE(log.find("failed again"), std::string::npos) << log;
+  EXPECT_NE(log.find("the log was emptied without a copy"), std::string::npos) << log;
+  EXPECT_EQ(dir_.Read(CopyName()), "taken") << "a copy never overwrites a file";
+}
+
+TEST_F(LogTest, ALogThatCannotBeOpenedOnlyCounts) {
+  CloseLog();
+  InitLog(dir_.File("no-such-folder/WBX7.LOG"));
+  EXPECT_FALSE(LogIsOpen());
+  SaveMessage("lost");
+  SaveMessage("lost too");
+  EXPECT_EQ(LogLineCount(), 2);
+}
+
+TEST_F(LogTest, ALogHeldByAnotherServerIsNotWritten) {
+  CloseLog();
+  const int other = ::open(dir_.File("WBX7.LOG").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  InitLog();
+  EXPECT_FALSE(LogIsOpen());
+  SaveMessage("not mine to write");
+  EXPECT_EQ(Log(), "");
+  ::close(other);
+}
+
+TEST_F(LogTest, LinesFromManyThreadsNeverInterleaveAndAreNumberedInFileOrder) {
+  constexpr int kThreads = 8, kLines = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) SaveMessage("thread " + std::to_string(t) + " line " + std::to_string(i));
+    });
+  for (auto& th : threads) th.join();
+  std::istringstream in(Log());
+  std::string line;
+  int expected = 1;
+  while (std::getline(in, line)) {
+    if (line == "\r" || line.starts_with("//--")) continue;
+    ASSERT_TRUE(line.starts_with(std::to_string(expected) + "  14:05:09 thread ")) << line;
+    ASSERT_TRUE(line.ends_with("\r"));
+    ++expected;
+  }
+  EXPECT_EQ(expected, kThreads * kLines + 1);
+}
+
+TEST_F(LogTest, DecimalSeparatorIsAPoint) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", 1.5);
+  EXPECT_STREQ(buf, "1.50");
+}
+
+TEST(DateTimeToSTR, FormatsEveryFieldWithLeadingZeros) {
+  const struct {
+    os::DateTime dt;
+    const char* text;
+  } cases[] = {
+      {{2013, 3, 5, 7, 8, 9, 0}, "2013_03_05_07_08_09"},
+      {{2013, 8, 27, 14, 5, 9, 999}, "2013_08_27_14_05_09"},
+      {{999, 12, 31, 23, 59, 59, 0}, "0999_12_31_23_59_59"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DateTimeToSTR(c.dt), c.text);
+}
+
+class DumpTest : public LogTest {};
+
+TEST_F(DumpTest, RequestAndReplyDumpsGoToTmp) {
+  ASSERT_TRUE(SaveVQ7XML("TMP\\CallForCreateOrder", "<VQ7Query/>", 0));
+  ASSERT_TRUE(SaveVQ7XML("TMP\\CallForCreateOrderRes", "<VQ7QueryResult/>", 0));
+  ASSERT_TRUE(SaveVQ7XML("TMP\\GetOrderRes2013_08_27_14_05_09", "<r/>", 3));
+  EXPECT_EQ(dir_.Read("TMP/CallForCreateOrder0.xml"), "<VQ7Query/>");
+  EXPECT_EQ(dir_.Read("TMP/CallForCreateOrderRes0.xml"), "<VQ7QueryResult/>");
+  EXPECT_EQ(dir_.Read("TMP/GetOrderRes2013_08_27_14_05_093.xml"), "<r/>");
+  ASSERT_TRUE(SaveVQ7XML("TMP\\CallForCreateOrder", "<shorter/>", 0));
+  EXPECT_EQ(dir_.Read("TMP/CallForCreateOrder0.xml"), "<shorter/>") << "an existing dump is replaced";
+  EXPECT_EQ(VQ7XMLPath("TMP\\CallForX", -1), dir_.Dir() + "TMP/CallForX-1.xml");
+}
+
+TEST_F(DumpTest, NamesBuiltFromOutsideTextStayInTmp) {
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"TMP\\CallSVORD_12_14_5_9_1", "CallSVORD_12_14_5_9_1"},
+      {"TMP\\CallSVORD_..\\..\\evil_14_5_9_1", "CallSVORD_.__.__evil_14_5_9_1"},
+      {"TMP\\CallSVORD_/etc/passwd_1", "CallSVORD__etc_passwd_1"},
+      {"..\\WBX7.ini", "_._WBX7.ini"},
+      {"XMLs\\menu", "XMLs_menu"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SaveVQ7XML(c.name, "<x/>", 0));
+    EXPECT_EQ(dir_.Read(std::string("TMP/") + c.file + "0.xml"), "<x/>");
+  }
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.Dir())) {
+    const std::string path = e.path().string();
+    if (path.ends_with(".xml")) {
+      EXPECT_TRUE(path.starts_with(dir_.Dir() + "TMP/")) << path;
+    }
+  }
+  EXPECT_FALSE(dir_.Exists("evil_14_5_9_10.xml"));
+  EXPECT_EQ(dir_.Read("WBX7.ini"), "");
+}
+
+TEST_F(DumpTest, AFailedDumpIsReportedAndTheCallerGoesOn) {
+  dir_.Write("TMP", "a file where the folder should be");
+  EXPECT_FALSE(SaveVQ7XML("TMP\\CallForCreateOrder", "<VQ7Query/>", 0));
+  SaveMessage("order 12 saved");  // the POS action already happened; logging carries on
+  const std::string log = Log();
+  EXPECT_NE(log.find("SaveVQ7XML: cannot create " + dir_.Dir() + "TMP/CallForCreateOrder0.xml"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("order 12 saved"), std::string::npos);
+}
+
+TEST_F(DumpTest, AMissingTmpFolderIsMade) {
+  ASSERT_FALSE(dir_.Exists("TMP"));
+  EXPECT_TRUE(SaveVQ7XML("TMP\\A", "<a/>", 1));
+  EXPECT_EQ(dir_.Read("TMP/A1.xml"), "<a/>");
+}
+
+TEST_F(DumpTest, ConcurrentDumpsUnderOneNameAllSucceed) {
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&failures, t] {
+      for (int i = 0; i < 50; ++i)
+        if (!SaveVQ7XML("TMP\\Same", "<from t=\"" + std::to_string(t) + "\"/>", 0)) ++failures;
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(dir_.Read("TMP/Same0.xml").starts_with("<from t=\""));
+  int leftovers = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.Dir() + "TMP"))
+    if (e.path().filename() != "Same0.xml") ++leftovers;
+  EXPECT_EQ(leftovers, 0);
+}
+
+TEST(MaskSecrets, HidesTheKeysWhereverTheyStand) {
+  SetLogSecrets({"Tr0ub4dor", "k9", ""});
+  const struct {
+    const char* text;
+    const char* masked;
+  } cases[] = {
+      {"key Tr0ub4dor", "key ***"},
+      {"keyTr0ub4dorTr0ub4dor!", "key******!"},
+      {"short k9 key", "short *** key"},
+      {"k9", "***"},
+      {"kk9 and k99 are other words", "kk9 and k99 are other words"},
+      {"nothing here", "nothing here"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.text), c.masked) << c.text;
+  SetLogSecrets({});
+  EXPECT_EQ(MaskSecrets("key Tr0ub4dor"), "key Tr0ub4dor");
+}
+
+}  // namespace
