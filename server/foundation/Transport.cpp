@@ -1,0 +1,594 @@
+// The client side of the POS transport: the connection pool, the handshake, one exchange, and the old-protocol
+// fall-back. Everything that touches the network runs on the caller's thread; only the pool is locked.
+#include "server/foundation/Transport.h"
+
+#include <arpa/inet.h>
+#include <cxxabi.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "common/Pack.h"
+#include "common/Streams.h"
+#include "common/StreamsCache.h"
+#include "platform/os/SocketError.h"
+#include "server/foundation/Settings.h"
+
+namespace {
+
+constexpr int kConnectionReset = 10054;
+constexpr int kTimedOut = 10060;
+
+// One pooled connection and what was agreed on it.
+struct tConnectInfo {
+  int Socket = -1;
+  int32_t Flags = 0;
+  uint32_t BaseRandseed = 0;  // 0 for the old protocol
+};
+
+// Addresses compare as the callers wrote them, without regard to case.
+struct NoCaseLess {
+  bool operator()(const std::string& a, const std::string& b) const { return ::strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+using tConnects = std::map<std::string, tConnectInfo, NoCaseLess>;
+
+std::mutex cs;                        // guards connects alone
+std::unique_ptr<tConnects> connects;  // created on first use
+
+// The key is replaced whole and read as a snapshot, so an exchange never sees a key half written by another thread.
+std::mutex keyLock;
+std::shared_ptr<const std::string> CryptKey = std::make_shared<const std::string>();
+
+std::atomic<int64_t> fileBufferedReplies{0};
+
+std::shared_ptr<const std::string> KeyInForce() {
+  std::lock_guard<std::mutex> lock(keyLock);
+  return CryptKey;
+}
+
+int RecvTimeoutSeconds() {
+  const int32_t seconds = g_VQ7SERV.iRecvTimeout;
+  return seconds > 0 ? seconds : 300;
+}
+
+void ClearError(char* ErrorBuf, int32_t ErrorBufSize) {
+  if (ErrorBuf != nullptr && ErrorBufSize > 0) ErrorBuf[0] = '\0';
+}
+
+void PutError(char* ErrorBuf, int32_t ErrorBufSize, const std::string& text) {
+  if (ErrorBuf == nullptr || ErrorBufSize <= 0) return;
+  const size_t n = std::min(text.size(), static_cast<size_t>(ErrorBufSize) - 1);
+  std::memcpy(ErrorBuf, text.data(), n);
+  ErrorBuf[n] = '\0';
+}
+
+std::string ClassName(const Stream& stream) {
+  const char* mangled = typeid(stream).name();
+  int status = 0;
+  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && plain != nullptr ? plain : mangled;
+  std::free(plain);
+  return name;
+}
+
+// The socket of an exchange: closed when the exchange ends, unless it went back into the pool.
+class SocketGuard {
+ public:
+  SocketGuard() = default;
+  ~SocketGuard() { Close(); }
+  SocketGuard(const SocketGuard&) = delete;
+  SocketGuard& operator=(const SocketGuard&) = delete;
+
+  void Hold(int fd) {
+    Close();
+    fd_ = fd;
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Closing a pooled connection: stop sending, read and drop what the server still sends until it closes its end.
+void ClosePooled(const tConnectInfo& info) {
+  ::shutdown(info.Socket, SHUT_WR);
+  char c;
+  while (::recv(info.Socket, &c, 1, 0) == 1) {
+  }
+  ::close(info.Socket);
+}
+
+// Takes the connection pooled for the address out of the pool when its scrambler choice fits `flags`; one that
+// does not fit is closed.
+bool TakePooled(const std::string& address, int32_t flags, tConnectInfo& info) {
+  tConnectInfo misfit;
+  bool taken = false;
+  {
+    std::lock_guard<std::mutex> lock(cs);
+    if (!connects) connects = std::make_unique<tConnects>();
+    const auto it = connects->find(address);
+    if (it == connects->end()) return false;
+    if (((it->second.Flags ^ flags) & FlagSymmetric) != 0) {
+      misfit = it->second;
+    } else {
+      info = it->second;
+      taken = true;
+    }
+    connects->erase(it);
+  }
+  if (!taken) ClosePooled(misfit);
+  return taken;
+}
+
+void PutPooled(const std::string& address, const tConnectInfo& info) {
+  tConnectInfo replaced;
+  bool hadOne = false;
+  {
+    std::lock_guard<std::mutex> lock(cs);
+    if (!connects) connects = std::make_unique<tConnects>();
+    const auto it = connects->find(address);
+    if (it != connects->end()) {
+      replaced = it->second;
+      hadOne = true;
+      it->second = info;
+    } else {
+      connects->emplace(address, info);
+    }
+  }
+  if (hadOne) ClosePooled(replaced);
+}
+
+int ParsePort(const std::string& text) {
+  int port = 0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto [end, ec] = std::from_chars(first, last, port);
+  if (ec != std::errc() || end != last || text.empty()) {
+    throw EConvertError("'" + text + "' is not a valid integer value");
+  }
+  if (port < 0 || port > 65535) throw EConvertError("'" + text + "' is not a valid port number");
+  return port;
+}
+
+// A receive that ended because the peer closed reports the connection as reset, not as "Error=0".
+int ClosedOrError(int error) { return error != 0 ? error : kConnectionReset; }
+
+// DoConnect: a new connection with the handshake for `flags`; fills info with what the server agreed.
+bool DoConnect(const std::string& address, int32_t flags, tConnectInfo& info, SocketGuard& guard,
+               std::string& error) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = "Create socket" + os::SocketErrorText(os::LastSocketError());
+    return false;
+  }
+  guard.Hold(fd);
+
+  std::string host = address;
+  int port = DefaultPosPort;
+  const size_t colon = address.find(':');
+  if (colon != std::string::npos) {
+    host = address.substr(0, colon);
+    port = ParsePort(address.substr(colon + 1));
+  }
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(port));
+  if (::inet_pton(AF_INET, host.c_str(), &sa.sin_addr) != 1) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || found == nullptr) {
+      const int savedErrno = errno;
+      if (found != nullptr) ::freeaddrinfo(found);
+      error = "Decode address " + address +
+              os::SocketErrorText(rc != 0 ? os::SocketErrorFromResolver(rc, savedErrno) : 11001);
+      return false;
+    }
+    sa.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    ::freeaddrinfo(found);
+  }
+
+  posio::TuneSocket(fd, RecvTimeoutSeconds());
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+    // The send time-out also bounds connect; it then shows as "in progress".
+    const int err = errno == EINPROGRESS ? kTimedOut : os::LastSocketError();
+    error = "connect " + host + os::SocketErrorText(err);
+    return false;
+  }
+
+  const bool versioned = (flags & FlagVersionMask) > 0;
+  uint8_t hello[8];
+  PutU32(hello, versioned ? HelloVersioned : HelloOld);
+  PutU32(hello + 4, static_cast<uint32_t>(flags));
+  int err = 0;
+  if (!posio::SendAll(fd, hello, versioned ? 8 : 4, err)) {
+    error = "send handshake" + os::SocketErrorText(ClosedOrError(err));
+    return false;
+  }
+
+  pollfd p{fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&p, 1, ReceiveHandshakeTimeout * 1000);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) {
+    error = "recv handshake timeout" + os::SocketErrorText(ready == 0 ? kTimedOut : os::LastSocketError());
+    return false;
+  }
+
+  uint8_t answer[8];
+  const size_t got = posio::RecvAll(fd, answer, 4, err);
+  if (got == 0) {
+    error = "recv handshake" + os::SocketErrorText(ClosedOrError(err));
+    return false;
+  }
+  const uint32_t value = got == 4 ? GetU32(answer) : 0;
+  if (got == 4 && value == HandshakeAnswerOld) {
+    info.Flags = OldProtocolFlags;
+    info.BaseRandseed = 0;
+  } else if (got == 4 && value == HandshakeAnswerVersioned) {
+    if (posio::RecvAll(fd, answer, 8, err) != 8) {
+      error = "Illegal handshake information received";
+      return false;
+    }
+    info.Flags = static_cast<int32_t>(GetU32(answer));
+    info.BaseRandseed = GetU32(answer + 4);
+  } else {
+    error = "Illegal handshake received";
+    return false;
+  }
+  info.Socket = fd;
+  return true;
+}
+
+// With bit 7 the scrambler is its own inverse; without it, requests and replies use the two halves of a pair.
+void CheckScramblers(int32_t flags, TScrambleProc DecodeProc, TScrambleProc EncodeProc) {
+  const bool same = DecodeProc == EncodeProc;
+  if (((flags & FlagSymmetric) != 0) != same) {
+    throw std::logic_error("Assertion failure (" __FILE__ ", line " + std::to_string(__LINE__) + ")");
+  }
+}
+
+// The request block: the header of the versioned protocol, the body (packed when agreed), scrambled in one pass
+// for the connection it goes out on.
+std::vector<uint8_t> BuildBlock(const tConnectInfo& info, int32_t ReqType, std::string_view connectName,
+                                int32_t requestNum, std::string_view request, std::string_view key,
+                                TScrambleProc EncodeProc) {
+  MemoryStream block;
+  if ((info.Flags & FlagVersionMask) > 0) {
+    const std::string_view name = connectName.substr(0, std::min<size_t>(connectName.size(), 255));
+    const uint8_t length = static_cast<uint8_t>(name.size());
+    block.WriteBuffer(&length, 1);
+    if (!name.empty()) block.WriteBuffer(name.data(), name.size());
+    const uint8_t type = static_cast<uint8_t>(ReqType);
+    block.WriteBuffer(&type, 1);
+    if (ReqType == RequestTypeNumbered) {
+      uint8_t number[4];
+      PutU32(number, static_cast<uint32_t>(requestNum));
+      block.WriteBuffer(number, 4);
+    }
+  }
+  if ((info.Flags & FlagPack) != 0) {
+    BufferStream body(request.data(), request.size());
+    Pack(body, block);
+  } else if (!request.empty()) {
+    block.WriteBuffer(request.data(), request.size());
+  }
+  std::vector<uint8_t> bytes = block.TakeBytes();
+  EncodeProc(bytes.data(), static_cast<int32_t>(bytes.size()), key, info.BaseRandseed);
+  return bytes;
+}
+
+struct ExchangeArgs {
+  int32_t Flags;
+  int32_t ReqType;
+  std::string address;
+  TScrambleProc DecodeProc;
+  TScrambleProc EncodeProc;
+  Stream* dest;
+  int32_t* RequestNum;
+  std::string_view request;
+  std::string_view connectName;
+};
+
+// Receives the reply body of length R into the destination (or the reply buffer), descrambles and unpacks it.
+bool ReceiveReply(int fd, const tConnectInfo& info, uint32_t R, const ExchangeArgs& a, std::string_view key,
+                  std::string& error) {
+  const bool versioned = (info.Flags & FlagVersionMask) > 0;
+  const bool packed = (info.Flags & FlagPack) != 0;
+  Stream* writing = a.dest;
+  try {
+    std::unique_ptr<Stream> buffer;
+    bool inFile = false;
+    if (packed) {
+      if (R >= UseTempFileLimit) {
+        buffer = std::make_unique<tTempFileCacheStream>("tmp");
+        inFile = true;
+        ++fileBufferedReplies;
+      } else {
+        auto memory = std::make_unique<tHeapMemStream>();
+        memory->SetCapacity(R);
+        buffer = std::move(memory);
+      }
+    }
+    Stream& target = buffer ? *buffer : *a.dest;
+    writing = &target;
+
+    std::vector<uint8_t> piece(std::min<size_t>(R, ReceivePieceSize));
+    for (uint32_t left = R; left > 0;) {
+      const size_t n = std::min<size_t>(left, ReceivePieceSize);
+      int err = 0;
+      if (posio::RecvAll(fd, piece.data(), n, err) != n) {
+        error = "Disconnected receiving reply: " + os::SocketErrorMessage(ClosedOrError(err));
+        return false;
+      }
+      // The server scrambles its reply in pieces of 64 KB counted from the start of the body, each on its own.
+      if (versioned && !key.empty()) a.DecodeProc(piece.data(), static_cast<int32_t>(n), key, info.BaseRandseed);
+      errno = 0;
+      if (target.Write(piece.data(), n) != n) {
+        const int sysErr = errno;
+        error = "Writing to " + ClassName(target) + ". " +
+                (sysErr != 0 ? os::SocketErrorMessage(sysErr) : std::string("the stream took fewer bytes"));
+        return false;
+      }
+      left -= static_cast<uint32_t>(n);
+    }
+
+    if (versioned) {
+      const uint8_t ok = OkRes;
+      int ignored = 0;
+      posio::SendAll(fd, &ok, 1, ignored);
+    }
+    if (!buffer) return true;
+
+    // The old protocol scrambles the whole reply as one buffer.
+    std::unique_ptr<Stream> reader = std::move(buffer);
+    if (!versioned && !key.empty()) {
+      if (inFile) {
+        reader = std::make_unique<tDecodeStream>(std::move(reader), static_cast<int32_t>(R), key);
+      } else {
+        a.DecodeProc(static_cast<tHeapMemStream&>(*reader).Memory(), static_cast<int32_t>(R), key,
+                     info.BaseRandseed);
+      }
+    }
+    if (reader->CanSeek()) reader->SetPosition(0);
+    writing = a.dest;
+    errno = 0;
+    const int32_t rc = UnPack(*reader, *a.dest);
+    if (rc == PACK_FORMAT_ERROR) {
+      error = "unpack Result XML body: the packed reply is damaged";
+      return false;
+    }
+    if (rc == PACK_WRITE_ERROR) {
+      const int sysErr = errno;
+      error = "Writing to " + ClassName(*a.dest) + ". " +
+              (sysErr != 0 ? os::SocketErrorMessage(sysErr) : std::string("the stream took fewer bytes"));
+      return false;
+    }
+    return true;
+  } catch (const StreamError& e) {
+    error = "Writing to " + ClassName(*writing) + ". " + e.what();
+    return false;
+  }
+}
+
+bool RunExchange(const ExchangeArgs& a, std::string& error) {
+  const std::shared_ptr<const std::string> keyHolder = KeyInForce();
+  const std::string_view key = *keyHolder;
+  int32_t localNum = 0;
+  int32_t& requestNum = a.RequestNum != nullptr ? *a.RequestNum : localNum;
+
+  tConnectInfo info{-1, a.Flags, 0};
+  SocketGuard guard;
+  const bool fromPool = TakePooled(a.address, a.Flags, info);
+  if (fromPool) {
+    guard.Hold(info.Socket);
+  } else if (!DoConnect(a.address, a.Flags, info, guard, error)) {
+    return false;
+  }
+  CheckScramblers(info.Flags, a.DecodeProc, a.EncodeProc);
+  std::vector<uint8_t> block =
+      BuildBlock(info, a.ReqType, a.connectName, requestNum, a.request, key, a.EncodeProc);
+
+  uint8_t size[4];
+  PutU32(size, static_cast<uint32_t>(block.size()));
+  int err = 0;
+  // A pooled connection the server has dropped meanwhile is replaced by a new one; the block is built again,
+  // since the new connection's flags and seed can differ.
+  const bool stale = fromPool && posio::PeerHasDropped(info.Socket);
+  if (stale || !posio::SendAll(info.Socket, size, 4, err)) {
+    if (!fromPool) {
+      error = "send request size" + os::SocketErrorText(ClosedOrError(err));
+      return false;
+    }
+    guard.Close();
+    const int32_t flagsInForce = info.Flags;
+    info = tConnectInfo{-1, flagsInForce, 0};
+    if (!DoConnect(a.address, flagsInForce, info, guard, error)) return false;
+    CheckScramblers(info.Flags, a.DecodeProc, a.EncodeProc);
+    block = BuildBlock(info, a.ReqType, a.connectName, requestNum, a.request, key, a.EncodeProc);
+    PutU32(size, static_cast<uint32_t>(block.size()));
+    if (!posio::SendAll(info.Socket, size, 4, err)) {
+      error = "send request size" + os::SocketErrorText(ClosedOrError(err));
+      return false;
+    }
+  }
+
+  for (size_t offset = 0; offset < block.size(); offset += SendPieceSize) {
+    const size_t n = std::min(SendPieceSize, block.size() - offset);
+    if (!posio::SendAll(info.Socket, block.data() + offset, n, err)) {
+      error = "send request body" + os::SocketErrorText(ClosedOrError(err));
+      return false;
+    }
+  }
+
+  uint8_t word[4];
+  if ((info.Flags & FlagVersionMask) > 0) {
+    if (posio::RecvAll(info.Socket, word, 4, err) != 4) {
+      error = "recv Result Request Number" + os::SocketErrorText(ClosedOrError(err));
+      return false;
+    }
+    requestNum = static_cast<int32_t>(GetU32(word));
+  }
+  if (posio::RecvAll(info.Socket, word, 4, err) != 4) {
+    error = "recv Result XML length" + os::SocketErrorText(ClosedOrError(err));
+    return false;
+  }
+  const uint32_t R = GetU32(word);
+  if (!ReceiveReply(info.Socket, info, R, a, key, error)) return false;
+
+  info.Socket = guard.Release();
+  PutPooled(a.address, info);
+  return true;
+}
+
+// Fall-back of the two calls that have one: versioned first unless the address is known to speak the old
+// protocol; the old protocol when that failed before the server confirmed the request.
+int32_t CallWithFallback(const char* AddressName, const char* Request, int32_t RequestSize, Stream* dest,
+                         char* ErrorBuf, int32_t ErrorBufSize) {
+  int32_t requestNum = 0;
+  int32_t result = 0;
+  if (ConnectVersion(AddressName) != 0) {
+    result = InternalCallVQ7XMLRPC(DefaultFlags, RequestTypeNumbered, AddressName, EncodeDecode, EncodeDecode,
+                                   ErrorBufSize, ErrorBuf, dest, &requestNum, RequestSize, Request, nullptr);
+  }
+  if (result == 0 && requestNum == 0 && ConnectVersion(AddressName) <= 0) {
+    result = InternalCallVQ7XMLRPC(0, RequestTypeNumbered, AddressName, EncodeDecode, EncodeDecode, ErrorBufSize,
+                                   ErrorBuf, dest, &requestNum, RequestSize, Request, nullptr);
+  }
+  return result;
+}
+
+// Closes what is still pooled when the process ends.
+struct PoolCloser {
+  ~PoolCloser() { CloseConnects(); }
+} poolCloser;
+
+}  // namespace
+
+void SetCryptKey(const char* Key) {
+  auto key = std::make_shared<const std::string>(Key != nullptr ? Key : "");
+  std::lock_guard<std::mutex> lock(keyLock);
+  CryptKey = std::move(key);
+}
+
+int32_t InternalCallVQ7XMLRPC(int32_t Flags, int32_t ReqType, const char* AddressName, TScrambleProc DecodeProc,
+                              TScrambleProc EncodeProc, int32_t ErrorBufSize, char* ErrorBuf, Stream* Stream,
+                              int32_t* RequestNum, int32_t RequestSize, const char* Request, const char* ConnectID) {
+  ClearError(ErrorBuf, ErrorBufSize);
+  if (Stream == nullptr) {
+    PutError(ErrorBuf, ErrorBufSize, "No stream for the reply");
+    return 0;
+  }
+  ExchangeArgs a{Flags,
+                 ReqType,
+                 AddressName != nullptr ? AddressName : "",
+                 DecodeProc,
+                 EncodeProc,
+                 Stream,
+                 RequestNum,
+                 std::string_view(Request != nullptr ? Request : "",
+                                  Request != nullptr ? static_cast<size_t>(std::max(RequestSize, 0)) : 0),
+                 ConnectID != nullptr ? std::string_view(ConnectID) : std::string_view()};
+  std::string error;
+  if (RunExchange(a, error)) return 1;
+  PutError(ErrorBuf, ErrorBufSize, error);
+  return 0;
+}
+
+int32_t CallVQ7XMLRPC(const char* AddressName, const char* Request, int32_t RequestSize, const char* ResultFile,
+                      char* ErrorBuf, int32_t ErrorBufSize) {
+  ClearError(ErrorBuf, ErrorBufSize);
+  std::unique_ptr<TOwnFileCacheStream> file;
+  try {
+    file = TOwnFileCacheStream::CompatibleCreate(ResultFile != nullptr ? ResultFile : "", FileModeCreate);
+  } catch (const StreamError& e) {
+    PutError(ErrorBuf, ErrorBufSize, e.what());
+    return 0;
+  }
+  int32_t result = CallWithFallback(AddressName, Request, RequestSize, file.get(), ErrorBuf, ErrorBufSize);
+  try {
+    file->commit();
+  } catch (const StreamError& e) {
+    if (result != 0) PutError(ErrorBuf, ErrorBufSize, std::string("Writing to TOwnFileCacheStream. ") + e.what());
+    result = 0;
+  }
+  return result;
+}
+
+int32_t CallVQ7XMLRPCToStream(const char* AddressName, const char* Request, int32_t RequestSize, Stream* ResultStream,
+                              char* ErrorBuf, int32_t ErrorBufSize) {
+  ClearError(ErrorBuf, ErrorBufSize);
+  return CallWithFallback(AddressName, Request, RequestSize, ResultStream, ErrorBuf, ErrorBufSize);
+}
+
+int32_t CallVQ7XMLRPC2(const char* AddressName, const char* ConnectName, const char* Request, int32_t RequestSize,
+                       int32_t* RequestNum, Stream* Stream, char* ErrorBuf, int32_t ErrorBufSize) {
+  constexpr int32_t flags = DefaultFlags & ~FlagSymmetric;
+  auto* handleStream = dynamic_cast<HandleStream*>(Stream);
+  if (handleStream == nullptr) {
+    return InternalCallVQ7XMLRPC(flags, RequestTypeNumbered, AddressName, Decode2, Encode2, ErrorBufSize, ErrorBuf,
+                                 Stream, RequestNum, RequestSize, Request, ConnectName);
+  }
+  TCacheStream cache(handleStream->Handle(), handleStream->Size());
+  cache.Seek(0, SeekOrigin::Begin);
+  int32_t result = InternalCallVQ7XMLRPC(flags, RequestTypeNumbered, AddressName, Decode2, Encode2, ErrorBufSize,
+                                         ErrorBuf, &cache, RequestNum, RequestSize, Request, ConnectName);
+  try {
+    cache.commit();
+  } catch (const StreamError& e) {
+    if (result != 0) PutError(ErrorBuf, ErrorBufSize, std::string("Writing to TCacheStream. ") + e.what());
+    result = 0;
+  }
+  handleStream->Seek(cache.Position(), SeekOrigin::Begin);
+  return result;
+}
+
+int32_t ConnectVersion(const char* AddressName) {
+  std::lock_guard<std::mutex> lock(cs);
+  if (!connects) return -1;
+  const auto it = connects->find(AddressName != nullptr ? AddressName : "");
+  if (it == connects->end()) return -1;
+  return it->second.Flags & FlagVersionMask;
+}
+
+void CloseConnects() {
+  std::unique_ptr<tConnects> closing;
+  {
+    std::lock_guard<std::mutex> lock(cs);
+    closing = std::move(connects);
+  }
+  if (!closing) return;
+  for (const auto& [address, info] : *closing) {
+    ::shutdown(info.Socket, SHUT_RDWR);
+    ::close(info.Socket);
+  }
+}
+
+int64_t TransportFileBufferedReplies() { return fileBufferedReplies.load(); }
