@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/os/Paths.h"
+#include "platform/os/Text.h"
 
 namespace os {
 namespace {
@@ -34,15 +35,6 @@ struct Key {
   std::string path;
   std::vector<Value> values;
 };
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string NormalisePath(std::string_view path) {
   std::string out;

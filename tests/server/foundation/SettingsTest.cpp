@@ -299,35 +299,29 @@ class VduBindingTest : public SettingsTest {
   static std::string LogText(const TempDir& dir) { return dir.Read("WBX7.LOG"); }
 };
 
-TEST_F(VduBindingTest, MissingLibraryTurnsTheDisplaysOff) {
-  ReadWithLibraryFrom("none", "[VDU]\nVDUID=3\nLocalPort=1234\nRestCode=5\n");
-  EXPECT_EQ(g_VDU.VDUID, 0);
-  EXPECT_EQ(g_VDU.LocalPort, 0);
-  EXPECT_EQ(g_VDU.RestCode, 0);
-  EXPECT_EQ(g_VDU.SendOrder, nullptr);
-  EXPECT_NE(LogText(dir_).find("Kitchen displays off: Cannot load"), std::string::npos) << LogText(dir_);
-}
-
-TEST_F(VduBindingTest, MissingFunctionTurnsTheDisplaysOff) {
-  ReadWithLibraryFrom("nosend", "[VDU]\nVDUID=3\nLocalPort=1234\nRestCode=5\n");
-  EXPECT_EQ(g_VDU.VDUID, 0);
-  EXPECT_EQ(g_VDU.LocalPort, 0);
-  EXPECT_EQ(g_VDU.RestCode, 0);
-  EXPECT_EQ(g_VDU.InitDLL, nullptr);
-  EXPECT_EQ(g_VDU.SendOrder, nullptr);
-  EXPECT_NE(LogText(dir_).find("No function SendOrder"), std::string::npos) << LogText(dir_);
-}
-
-TEST_F(VduBindingTest, RefusedInitTurnsTheDisplaysOffAndUnloads) {
-  ReadWithLibraryFrom("refuse", "[VDU]\nVDUID=3\nLocalPort=1234\nRestCode=5\n");
-  EXPECT_EQ(g_VDU.VDUID, 0);
-  EXPECT_EQ(g_VDU.LocalPort, 0);
-  EXPECT_EQ(g_VDU.RestCode, 0);
-  EXPECT_EQ(g_VDU.SendOrder, nullptr);
-  EXPECT_EQ(g_VDU.hLib, nullptr);
-  const std::string path = std::string(LUMORA_STUB_DIR) + "/lumora-refuse/libLumora.so";
-  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the refusing library was unloaded";
-  EXPECT_NE(LogText(dir_).find("refused InitDLL(1234, 5)"), std::string::npos) << LogText(dir_);
+TEST_F(VduBindingTest, ALibraryThatCannotServeTurnsTheDisplaysOffAndIsNotKept) {
+  const struct {
+    const char* kind;
+    const char* logged;
+  } cases[] = {
+      {"none", "Kitchen displays off: Cannot load"},
+      {"nosend", "Kitchen displays off: No function SendOrder"},
+      {"refuse", "Kitchen displays off: " LUMORA_STUB_DIR "/lumora-refuse/libLumora.so refused InitDLL(1234, 5)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ResetSettings();
+    ReadWithLibraryFrom(c.kind, "[VDU]\nVDUID=3\nLocalPort=1234\nRestCode=5\n");
+    EXPECT_EQ(g_VDU.VDUID, 0);
+    EXPECT_EQ(g_VDU.LocalPort, 0);
+    EXPECT_EQ(g_VDU.RestCode, 0);
+    EXPECT_EQ(g_VDU.InitDLL, nullptr);
+    EXPECT_EQ(g_VDU.SendOrder, nullptr);
+    EXPECT_EQ(g_VDU.hLib, nullptr);
+    const std::string path = std::string(LUMORA_STUB_DIR) + "/lumora-" + c.kind + "/libLumora.so";
+    EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "unloaded again";
+    EXPECT_NE(LogText(dir_).find(c.logged), std::string::npos) << LogText(dir_);
+  }
 }
 
 TEST_F(VduBindingTest, WorkingLibraryIsInitialisedAndKept) {
