@@ -73,12 +73,6 @@ std::string CommandOf(std::string_view request) {
   return doc.child("VQ7Query").child("VQ7CMD").attribute("CMD").value();
 }
 
-struct Handled {
-  std::string reply;
-  std::string command;
-  std::string status;
-};
-
 }  // namespace
 
 struct PosSimulator::Connection {
@@ -291,8 +285,8 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
     ex.request.assign(reinterpret_cast<const char*>(block.data() + at), blockSize - at);
   }
 
-  auto finish = [&](const std::string& fault, const std::string& status) {
-    ex.fault = fault;
+  // The exchange is recorded before any reply byte goes out, so a test that has its reply finds it recorded.
+  auto logLine = [&](const std::string& status) {
     std::string line = Timestamp() + " conn " + std::to_string(c.id) + (versioned ? " v" : " old") +
                        (versioned ? std::to_string(flags & FlagVersionMask) : std::string()) + " flags=0x";
     char hex[8];
@@ -301,44 +295,41 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
     line += " " + (ex.command.empty() ? std::string("(no command)") : ex.command) + ": request " +
             std::to_string(ex.request.size()) + " bytes";
     if (!status.empty()) line += ", reply " + std::to_string(ex.reply.size()) + " bytes " + status;
-    if (!fault.empty()) line += " [fault " + fault + "]";
-    Record(std::move(ex));
+    if (!ex.fault.empty()) line += " [fault " + ex.fault + "]";
     Log(line);
   };
+  auto addFault = [&](const char* name) { ex.fault = ex.fault.empty() ? std::string(name) : ex.fault + "," + name; };
 
-  if (faults_.Fire(SimFault::Drop)) {
-    finish("drop", "");
+  const bool drop = faults_.Fire(SimFault::Drop).has_value();
+  const bool silent = !drop && faults_.Fire(SimFault::Silent).has_value();
+  if (drop || silent) {
+    ex.command = CommandOf(ex.request);
+    addFault(drop ? "drop" : "silent");
+    Record(ex);
+    logLine("");
+    if (silent) WaitForPeerOrStop(c.fd);
     return false;
   }
-  if (faults_.Fire(SimFault::Silent)) {
-    finish("silent", "");
-    WaitForPeerOrStop(c.fd);
-    return false;
-  }
-  std::string applied;
   if (const auto slow = faults_.Fire(SimFault::Slow)) {
-    applied = "slow";
+    addFault("slow");
     if (!Pause(slow->delayMs)) return false;
   }
 
-  Handled handled;
+  std::string status;
   if (const auto error = faults_.Fire(SimFault::ErrorStatus)) {
-    applied = "error";
+    addFault("error");
     SimReply reply;
     reply.Fail(error->errorN, error->errorText);
-    handled.command = CommandOf(ex.request);
-    handled.reply = reply.Text();
-    handled.status = "Error";
+    ex.command = CommandOf(ex.request);
+    ex.reply = reply.Text();
+    status = "Error";
   } else {
     bool ok = false;
-    handled.reply = Handle(ex.request, &handled.command, &ok);
-    handled.status = ok ? "Ok" : "Error";
+    ex.reply = Handle(ex.request, &ex.command, &ok);
+    status = ok ? "Ok" : "Error";
   }
-  ex.command = handled.command;
-  ex.reply = handled.reply;
 
-  std::vector<uint8_t> body = packed ? Packed(handled.reply)
-                                     : std::vector<uint8_t>(handled.reply.begin(), handled.reply.end());
+  std::vector<uint8_t> body = packed ? Packed(ex.reply) : std::vector<uint8_t>(ex.reply.begin(), ex.reply.end());
   const uint32_t R = static_cast<uint32_t>(body.size());
   std::vector<uint8_t> head;
   if (versioned) {
@@ -361,28 +352,23 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
   head.insert(head.end(), word, word + 4);
 
   const bool cut = faults_.Fire(SimFault::CutReply).has_value();
+  const bool dropIdle = !cut && faults_.Fire(SimFault::DropIdle).has_value();
+  if (cut) addFault("cut-reply");
+  if (dropIdle) addFault("drop-idle");
+  Record(ex);
+
   const size_t sending = cut ? body.size() / 2 : body.size();
-  const bool sent = posio::SendAll(c.fd, head.data(), head.size(), err) &&
-                    (sending == 0 || posio::SendAll(c.fd, body.data(), sending, err));
-  if (cut) {
-    finish(applied.empty() ? "cut-reply" : applied + ",cut-reply", handled.status);
-    return false;
-  }
-  if (!sent) {
-    finish(applied, handled.status + " (not delivered)");
-    return false;
-  }
-  if (versioned) {
+  bool delivered = posio::SendAll(c.fd, head.data(), head.size(), err) &&
+                   (sending == 0 || posio::SendAll(c.fd, body.data(), sending, err));
+  if (delivered && !cut && versioned) {
     uint8_t ok = 0;
     if (posio::RecvAll(c.fd, &ok, 1, err) != 1 || ok != OkRes) {
-      finish(applied, handled.status + " (no acknowledgement)");
+      logLine(status + " (no acknowledgement)");
       return false;
     }
   }
-  const bool dropIdle = faults_.Fire(SimFault::DropIdle).has_value();
-  if (dropIdle) applied = applied.empty() ? "drop-idle" : applied + ",drop-idle";
-  finish(applied, handled.status);
-  return !dropIdle;
+  logLine(delivered ? status : status + " (not delivered)");
+  return delivered && !cut && !dropIdle;
 }
 
 std::string PosSimulator::Handle(std::string_view request, std::string* command, bool* ok) {
@@ -428,7 +414,7 @@ void PosSimulator::SetHandler(std::string name, SimHandler handler) {
   handlers_[std::move(name)] = std::move(handler);
 }
 
-void PosSimulator::Record(SimExchange exchange) {
+void PosSimulator::Record(SimExchange& exchange) {
   {
     std::lock_guard<std::mutex> lock(journalLock_);
     exchange.number = ++nextExchange_;
@@ -439,7 +425,7 @@ void PosSimulator::Record(SimExchange exchange) {
       WriteFile(std::filesystem::path(options_.dumpDir) / (stem + "-request.xml"), exchange.request);
       WriteFile(std::filesystem::path(options_.dumpDir) / (stem + "-reply.xml"), exchange.reply);
     }
-    exchanges_.push_back(std::move(exchange));
+    exchanges_.push_back(exchange);
   }
   journalChanged_.notify_all();
 }

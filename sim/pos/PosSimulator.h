@@ -109,7 +109,8 @@ class PosSimulator {
   void Serve(Connection& connection);
   bool Handshake(Connection& c, int32_t& flags, uint32_t& seed);
   bool ServeRequest(Connection& c, int32_t flags, uint32_t seed);
-  void Record(SimExchange exchange);
+  // Numbers the exchange, keeps a copy and dumps it.
+  void Record(SimExchange& exchange);
   void Log(const std::string& line) const;
   // Waits for ms or until Stop; false when stopping.
   bool Pause(int ms);
