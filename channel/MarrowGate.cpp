@@ -1,7 +1,6 @@
 // The library's five exports over the one channel of the process.
 #include "channel/MarrowGate.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>

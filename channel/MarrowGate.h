@@ -42,6 +42,7 @@ const char* AboutDll(void);
 #ifdef __cplusplus
 }
 
+#include <cstddef>
 #include <string_view>
 
 namespace marrow {

@@ -1,6 +1,7 @@
 // The card server simulator's listener, connections and answers.
 #include "sim/cards/CardServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -116,6 +117,8 @@ void CardServer::AcceptLoop() {
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            if (!stopping_)
+                Log(std::string("accepting connections failed: ") + std::strerror(errno) + "; no further connections");
             break;
         }
         char host[INET_ADDRSTRLEN] = "?";

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "channel/Expand.h"
 #include "channel/Frame.h"
 
 using marrow::SessionKey;
@@ -24,6 +25,23 @@ TEST(DataFrame, OneByteFrameAsWorkedOutByHand) {
     // Header 01 55 00 and payload 41 scramble to 0F A8 1A 08; the checksum 9A41 + A80F + 081A = 4A6A follows,
     // and the total length is 1 + 7.
     EXPECT_EQ(Build(kKey, 1, true, false, {0x41}), (Bytes{0x08, 0x00, 0x0F, 0xA8, 0x1A, 0x08, 0x6A, 0x4A}));
+}
+
+TEST(DataFrame, CompressedFrameAsWorkedOutByHand) {
+    // Payload 41 00 02 is the packed form of "A". Header 01 55 01 and payload: add (1, 3) gives 02 55 05 41 07 02;
+    // the 5-byte block rotates to 12 A8 2A 08 38 and the 1-byte block 02 to 10; subtracting (3, 5) gives
+    // 0F A8 22 08 2B 10; checksum 9A41 + A80F + 0822 + 102B = 5A9D.
+    const Bytes wire{0x0A, 0x00, 0x0F, 0xA8, 0x22, 0x08, 0x2B, 0x10, 0x9D, 0x5A};
+    EXPECT_EQ(Build(kKey, 1, true, true, {0x41, 0x00, 0x02}), wire);
+
+    Bytes frame = wire;
+    marrow::DataFrame opened;
+    ASSERT_TRUE(marrow::OpenDataFrame(kKey, frame.data(), frame.size(), opened));
+    EXPECT_TRUE(opened.compressed);
+    Bytes expansion(marrow::kExpansionMax);
+    size_t size = 0;
+    ASSERT_TRUE(marrow::ExpandPayload(opened.payload, opened.size, expansion.data(), size));
+    EXPECT_EQ(Bytes(expansion.begin(), expansion.begin() + static_cast<long>(size)), Bytes{0x41});
 }
 
 TEST(DataFrame, FullFrameOf4089BytesIs4096Long) {
