@@ -8,10 +8,9 @@
 #include "kitchen/display/OrderDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const TCodePageEncoder encoder("CP1251");
   std::vector<TVduOrder> orders;
   try {
-    orders = ReadSendingOrders(std::string_view(reinterpret_cast<const char*>(data), size), encoder);
+    orders = ReadSendingOrders(std::string_view(reinterpret_cast<const char*>(data), size), "CP1251");
   } catch (const std::runtime_error&) {
     return 0;
   }

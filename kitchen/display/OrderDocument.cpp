@@ -38,7 +38,7 @@ std::string_view ChildText(const pugi::xml_node& parent, const char* name) {
   return parent.child(name).text().get();
 }
 
-TVduDish ReadDish(const pugi::xml_node& node, const TCodePageEncoder& encoder) {
+TVduDish ReadDish(const pugi::xml_node& node, const std::string& codePage) {
   TVduDish dish;
   // A DISH written without its DishFlag (a combo title the server shows as a plain line) reads as a dish line.
   if (const pugi::xml_node flag = node.child("DishFlag")) {
@@ -47,28 +47,29 @@ TVduDish ReadDish(const pugi::xml_node& node, const TCodePageEncoder& encoder) {
   }
   const std::string_view code = ChildText(node, "DishCode");
   dish.DishCode = static_cast<std::uint16_t>(WholeNumberOrZero(code));
-  dish.DishCodeText = code.empty() ? "0" : encoder.Encode(code).Prefix(VDU_CODE_TEXT_MAX);
+  dish.DishCodeText = code.empty() ? "0" : EncodeDisplayText(code, codePage).Prefix(VDU_CODE_TEXT_MAX);
   dish.QNT = QuantityOrOne(ChildText(node, "QNT"));
   dish.PrintGroup = static_cast<std::uint16_t>(WholeNumberOrZero(ChildText(node, "PrintGroup")));
-  FitSlotNames(encoder.Encode(ChildText(node, "DishName")), encoder.Encode(ChildText(node, "AltDishName")), dish);
+  FitSlotNames(EncodeDisplayText(ChildText(node, "DishName"), codePage),
+               EncodeDisplayText(ChildText(node, "AltDishName"), codePage), dish);
   return dish;
 }
 
-TVduOrder ReadOrder(const pugi::xml_node& node, const TCodePageEncoder& encoder) {
+TVduOrder ReadOrder(const pugi::xml_node& node, const std::string& codePage) {
   TVduOrder order;
   order.VDUID = WholeNumberOrZero(ChildText(node, "VDUID"));
   order.UnitNum = static_cast<std::uint8_t>(WholeNumberOrZero(ChildText(node, "UnitNum")));
   order.StartSession = WholeNumberOrZero(ChildText(node, "StartSession"));
   order.ExtraOrderID = static_cast<std::uint16_t>(WholeNumberOrZero(ChildText(node, "ExtraOrderID")));
-  order.Waiter = encoder.Encode(ChildText(node, "Waiter")).Prefix(VDU_WAITER_MAX);
+  order.Waiter = EncodeDisplayText(ChildText(node, "Waiter"), codePage).Prefix(VDU_WAITER_MAX);
   for (const pugi::xml_node& dish : node.child("DISHES").children())
-    if (dish.type() == pugi::node_element) order.Dishes.push_back(ReadDish(dish, encoder));
+    if (dish.type() == pugi::node_element) order.Dishes.push_back(ReadDish(dish, codePage));
   return order;
 }
 
 }  // namespace
 
-std::vector<TVduOrder> ReadSendingOrders(std::string_view document, const TCodePageEncoder& encoder) {
+std::vector<TVduOrder> ReadSendingOrders(std::string_view document, const std::string& codePage) {
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed = doc.load_buffer(document.data(), document.size());
   if (!parsed)
@@ -79,7 +80,7 @@ std::vector<TVduOrder> ReadSendingOrders(std::string_view document, const TCodeP
     throw std::runtime_error("Error loading document: no SENDING_ORDERS element");
   std::vector<TVduOrder> orders;
   for (const pugi::xml_node& order : root.children())
-    if (order.type() == pugi::node_element) orders.push_back(ReadOrder(order, encoder));
+    if (order.type() == pugi::node_element) orders.push_back(ReadOrder(order, codePage));
   return orders;
 }
 

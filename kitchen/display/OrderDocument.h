@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kitchen/display/CodePage.h"
+#include "kitchen/display/DisplayText.h"
 #include "kitchen/display/VduPacket.h"
 
 struct TVduOrder {
@@ -19,8 +19,8 @@ struct TVduOrder {
   std::vector<TVduDish> Dishes;  // any number; a packet takes 74 of them
 };
 
-// Throws std::runtime_error with the reason when the document cannot be read.
-std::vector<TVduOrder> ReadSendingOrders(std::string_view document, const TCodePageEncoder& encoder);
+// Names are converted to codePage. Throws std::runtime_error with the reason when the document cannot be read.
+std::vector<TVduOrder> ReadSendingOrders(std::string_view document, const std::string& codePage);
 
 // DishName and AltDishName fitted into a slot's 102 bytes (100 characters of a single-byte code page), each cut
 // between characters: when both do not fit, each keeps at least half of the room and gets what the other leaves.

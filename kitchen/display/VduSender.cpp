@@ -12,6 +12,7 @@
 
 #include "kitchen/display/OrderDocument.h"
 #include "kitchen/display/VduScrambler.h"
+#include "platform/os/CodePage.h"
 
 namespace {
 
@@ -33,13 +34,16 @@ TVduSender::~TVduSender() {
 
 void TVduSender::LoadSettings() {
   TVduSettings settings = ReadVduSettings(m_iniPath);
-  auto encoder = std::make_unique<TCodePageEncoder>(settings.CodePage);
+  try {
+    os::FromUtf8("", settings.CodePage);
+  } catch (const os::CodePageError&) {
+    throw std::runtime_error("Unknown code page " + settings.CodePage);
+  }
   sockaddr_in destination{};
   destination.sin_family = AF_INET;
   destination.sin_port = htons(settings.BroadcastPort);
   inet_pton(AF_INET, settings.BroadcastAddress.c_str(), &destination.sin_addr);
   m_settings = std::move(settings);
-  m_encoder = std::move(encoder);
   m_destination = destination;
 }
 
@@ -94,7 +98,7 @@ bool TVduSender::SendOrder(const char* buffer, std::int32_t count) {
   try {
     if (!m_settings) LoadSettings();
     if (!buffer || count < 0) throw std::runtime_error("Error loading document: no document given");
-    orders = ReadSendingOrders(std::string_view(buffer, static_cast<std::size_t>(count)), *m_encoder);
+    orders = ReadSendingOrders(std::string_view(buffer, static_cast<std::size_t>(count)), m_settings->CodePage);
   } catch (const std::exception& e) {
     m_log.WriteLog(e.what());
     return false;

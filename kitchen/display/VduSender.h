@@ -6,12 +6,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "kitchen/display/CodePage.h"
 #include "kitchen/display/VduLog.h"
 #include "kitchen/display/VduPacket.h"
 #include "kitchen/display/VduSettings.h"
@@ -50,7 +48,6 @@ class TVduSender {
   TVduLog m_log;
   std::string m_iniPath;
   std::optional<TVduSettings> m_settings;
-  std::unique_ptr<TCodePageEncoder> m_encoder;
   sockaddr_in m_destination{};
   int m_socket = -1;
   std::int32_t m_restCode = 0;

@@ -3,49 +3,16 @@
 
 #include <arpa/inet.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <stdexcept>
+
+#include "platform/os/IniFile.h"
 
 namespace {
 
-std::string Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
-}
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-// "section.key" in lower case to the value, as the Windows reader sees it: names without regard to case, the
-// first occurrence of a key wins, lines starting with ";" are comments.
-std::map<std::string, std::string> ReadIni(const std::string& path) {
-  std::map<std::string, std::string> values;
-  std::ifstream in(path);
-  std::string line, section;
-  while (std::getline(in, line)) {
-    const std::string text = Trim(line);
-    if (text.empty() || text[0] == ';') continue;
-    if (text.front() == '[' && text.back() == ']') {
-      section = Lower(Trim(std::string_view(text).substr(1, text.size() - 2)));
-      continue;
-    }
-    const auto eq = text.find('=');
-    if (eq == std::string::npos) continue;
-    values.emplace(section + "." + Lower(Trim(std::string_view(text).substr(0, eq))), Trim(text.substr(eq + 1)));
-  }
-  return values;
-}
-
-// A whole number: decimal, or hexadecimal after "$" or "0x".
-bool ParseUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& value) {
-  std::string_view digits = text;
+// A whole number up to max: decimal, or hexadecimal after "$" or "0x".
+bool ParseUnsigned(std::string_view digits, std::uint64_t max, std::uint64_t& value) {
   int base = 10;
   if (digits.starts_with("$")) {
     digits.remove_prefix(1);
@@ -58,22 +25,19 @@ bool ParseUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& va
   return !digits.empty() && ec == std::errc() && end == digits.data() + digits.size() && value <= max;
 }
 
-// key is "Section.Key", or the name of an environment variable.
-[[noreturn]] void Bad(const std::string& key, const std::string& value) {
-  const auto dot = key.find('.');
-  const std::string name = dot == std::string::npos ? key : "[" + key.substr(0, dot) + "] " + key.substr(dot + 1);
+[[noreturn]] void Bad(const std::string& name, const std::string& value) {
   throw std::runtime_error("Bad setting " + name + " " + value);
 }
 
-void SetPort(const std::string& key, const std::string& text, std::uint16_t& port) {
+void SetPort(const std::string& name, const std::string& text, std::uint16_t& port) {
   std::uint64_t v = 0;
-  if (!ParseUnsigned(text, 65535, v)) Bad(key, text);
+  if (!ParseUnsigned(text, 65535, v)) Bad(name, text);
   port = static_cast<std::uint16_t>(v);
 }
 
-void SetAddress(const std::string& key, const std::string& text, std::string& address) {
+void SetAddress(const std::string& name, const std::string& text, std::string& address) {
   in_addr parsed{};
-  if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) Bad(key, text);
+  if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) Bad(name, text);
   address = text;
 }
 
@@ -81,20 +45,20 @@ void SetAddress(const std::string& key, const std::string& text, std::string& ad
 
 TVduSettings ReadVduSettings(const std::string& iniPath) {
   TVduSettings s;
-  const auto ini = ReadIni(iniPath);
-  auto get = [&](const char* key, auto&& apply) {
-    if (const auto it = ini.find(Lower(key)); it != ini.end() && !it->second.empty()) apply(key, it->second);
-  };
-  get("Scrambler.SeedAddend", [&](const std::string& key, const std::string& text) {
+  const os::IniFile ini(iniPath);
+  // Unlike the Windows reader's silent default, a value that is there but unusable is an error: a mistyped test
+  // address must never fall back to the restaurant's broadcast, nor a mistyped key to the built-in one.
+  if (const std::string text = ini.ReadString("Scrambler", "SeedAddend", ""); !text.empty()) {
     std::uint64_t v = 0;
     // The value is a key of the displays: it is not repeated in the log.
-    if (!ParseUnsigned(text, 0xFFFFFFFFu, v)) Bad(key, "(not a 32-bit whole number)");
+    if (!ParseUnsigned(text, 0xFFFFFFFFu, v)) Bad("[Scrambler] SeedAddend", "(not a 32-bit whole number)");
     s.SeedAddend = static_cast<std::uint32_t>(v);
-  });
-  get("Names.CodePage", [&](const std::string&, const std::string& text) { s.CodePage = text; });
-  get("Broadcast.Address",
-      [&](const std::string& key, const std::string& text) { SetAddress(key, text, s.BroadcastAddress); });
-  get("Broadcast.Port", [&](const std::string& key, const std::string& text) { SetPort(key, text, s.BroadcastPort); });
+  }
+  if (std::string text = ini.ReadString("Names", "CodePage", ""); !text.empty()) s.CodePage = std::move(text);
+  if (const std::string text = ini.ReadString("Broadcast", "Address", ""); !text.empty())
+    SetAddress("[Broadcast] Address", text, s.BroadcastAddress);
+  if (const std::string text = ini.ReadString("Broadcast", "Port", ""); !text.empty())
+    SetPort("[Broadcast] Port", text, s.BroadcastPort);
   if (const char* env = std::getenv(VDU_ENV_BROADCAST_ADDRESS); env && *env)
     SetAddress(VDU_ENV_BROADCAST_ADDRESS, env, s.BroadcastAddress);
   if (const char* env = std::getenv(VDU_ENV_BROADCAST_PORT); env && *env)

@@ -16,7 +16,7 @@ using kitchen_test::TestOrder;
 class OrderDocument : public ::testing::Test {
  protected:
   std::vector<TVduOrder> Read(const std::vector<TestOrder>& orders) {
-    return ReadSendingOrders(SendingOrders(orders), m_cp1251);
+    return ReadSendingOrders(SendingOrders(orders), "CP1251");
   }
   TVduDish ReadOneDish(const TestDish& dish) {
     TestOrder order;
@@ -27,7 +27,6 @@ class OrderDocument : public ::testing::Test {
     return orders.at(0).Dishes.at(0);
   }
 
-  TCodePageEncoder m_cp1251{"CP1251"};
 };
 
 TEST_F(OrderDocument, DishFlagByLineKindName) {
@@ -120,7 +119,7 @@ TEST_F(OrderDocument, OrdersInDocumentOrderWhateverTheirElementName) {
   doc.replace(second, 7, "<!-- next --><ORDER2>");
   doc.replace(doc.rfind("</ORDER>"), 8, "</ORDER2>");
   doc.replace(doc.rfind("<StartSession>12"), 16, "<StartSession>14");
-  const auto orders = ReadSendingOrders(doc, m_cp1251);
+  const auto orders = ReadSendingOrders(doc, "CP1251");
   ASSERT_EQ(orders.size(), 2u);
   EXPECT_EQ(orders[0].StartSession, 12);
   EXPECT_EQ(orders[1].StartSession, 14);
@@ -141,7 +140,7 @@ TEST_F(OrderDocument, UnreadableDocumentsAreErrors) {
   };
   for (const std::string& doc : cases) {
     try {
-      ReadSendingOrders(doc, m_cp1251);
+      ReadSendingOrders(doc, "CP1251");
       ADD_FAILURE() << "no error for: " << doc;
     } catch (const std::runtime_error& e) {
       EXPECT_TRUE(std::string(e.what()).starts_with("Error loading document: ")) << e.what();
@@ -157,10 +156,10 @@ TEST(FitSlotNames, LongNamesShareTheSlotAndAreCutBetweenCharacters) {
       {10, 10, 10, 10},  {100, 0, 100, 0}, {101, 0, 100, 0}, {0, 150, 0, 100}, {30, 200, 30, 70},
       {80, 30, 70, 30},  {200, 200, 50, 50}, {60, 60, 50, 50}, {50, 50, 50, 50}, {51, 49, 51, 49},
   };
-  const TCodePageEncoder cp1251("CP1251");
   for (const Case& c : cases) {
     TVduDish dish;
-    FitSlotNames(cp1251.Encode(std::string(c.name, 'n')), cp1251.Encode(std::string(c.alt, 'a')), dish);
+    FitSlotNames(EncodeDisplayText(std::string(c.name, 'n'), "CP1251"), EncodeDisplayText(std::string(c.alt, 'a'), "CP1251"),
+                 dish);
     EXPECT_EQ(dish.DishName.size(), c.fittedName) << c.name << "+" << c.alt;
     EXPECT_EQ(dish.AltDishName.size(), c.fittedAlt) << c.name << "+" << c.alt;
     EXPECT_LE(dish.DishName.size() + dish.AltDishName.size() + 2, VDU_NAMES_SIZE);
@@ -169,13 +168,12 @@ TEST(FitSlotNames, LongNamesShareTheSlotAndAreCutBetweenCharacters) {
 
 TEST(FitSlotNames, AMultiByteCharacterIsNeverSplit) {
   // With a code page of more than one byte per character the room ends inside a character: it is left out whole.
-  const TCodePageEncoder utf8("UTF-8");
   std::string name = "a";
   for (int i = 0; i < 60; ++i) name += "Ж";
   TVduDish dish;
-  FitSlotNames(utf8.Encode(name), utf8.Encode(""), dish);
+  FitSlotNames(EncodeDisplayText(name, "UTF-8"), EncodeDisplayText("", "UTF-8"), dish);
   EXPECT_EQ(dish.DishName.size(), 99u);
-  EXPECT_EQ(utf8.Encode(dish.DishName).CharEnds.size(), 50u) << "a and 49 whole characters";
+  EXPECT_EQ(EncodeDisplayText(dish.DishName, "UTF-8").CharEnds.size(), 50u) << "a and 49 whole characters";
 }
 
 TEST(OrderPackets, MoreThan74DishesGoIntoFurtherPacketsInOrder) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/os/CodePage.h"
+
 namespace {
 
 constexpr std::size_t kMaxPending = 64;  // unfinished packets kept; the oldest is dropped beyond this
@@ -70,7 +72,12 @@ std::optional<TKdsAssembled> TKdsAssembler::Add(const std::string& source, std::
   return assembled;
 }
 
-TKdsDecoder::TKdsDecoder(const TKdsOptions& options) : m_options(options), m_names(options.CodePage) {}
+TKdsDecoder::TKdsDecoder(const TKdsOptions& options) : m_options(options) {
+  os::ToUtf8("", m_options.CodePage);  // refuses a code page iconv does not know
+}
+
+// A byte the code page leaves undefined shows as U+FFFD.
+std::string TKdsDecoder::Names(std::string_view bytes) const { return os::ToUtf8(bytes, m_options.CodePage); }
 
 std::optional<TKdsPacket> TKdsDecoder::Decode(const TKdsAssembled& assembled, std::string& error) const {
   std::vector<std::uint8_t> bytes = assembled.Bytes;
@@ -91,16 +98,16 @@ std::optional<TKdsPacket> TKdsDecoder::Decode(const TKdsAssembled& assembled, st
   packet.VDUID = assembled.VDUID;
   packet.PacketNo = assembled.PacketNo;
   packet.Chunks = assembled.Chunks;
-  packet.Waiter = m_names.Decode(raw->Waiter);
+  packet.Waiter = Names(raw->Waiter);
   for (const TVduDish& slot : raw->Dishes) {
     TKdsDish dish;
     dish.DishFlag = slot.DishFlag;
     dish.DishCode = slot.DishCode;
-    dish.DishCodeText = m_names.Decode(slot.DishCodeText);
+    dish.DishCodeText = Names(slot.DishCodeText);
     dish.QNT = slot.QNT;
     dish.PrintGroup = slot.PrintGroup;
-    dish.DishName = m_names.Decode(slot.DishName);
-    dish.AltDishName = m_names.Decode(slot.AltDishName);
+    dish.DishName = Names(slot.DishName);
+    dish.AltDishName = Names(slot.AltDishName);
     packet.Dishes.push_back(std::move(dish));
   }
   packet.Raw = std::move(*raw);

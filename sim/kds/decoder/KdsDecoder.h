@@ -10,7 +10,6 @@
 #include <tuple>
 #include <vector>
 
-#include "kitchen/display/CodePage.h"
 #include "kitchen/display/VduPacket.h"
 #include "kitchen/display/VduScrambler.h"
 
@@ -72,7 +71,7 @@ struct TKdsOptions {
 
 class TKdsDecoder {
  public:
-  // Throws std::runtime_error for a code page iconv does not know.
+  // Throws os::CodePageError for a code page iconv does not know.
   explicit TKdsDecoder(const TKdsOptions& options);
 
   // Unscrambles and reads a packet; nullopt with the reason when it is not a well-formed packet (a wrong
@@ -80,8 +79,9 @@ class TKdsDecoder {
   std::optional<TKdsPacket> Decode(const TKdsAssembled& assembled, std::string& error) const;
 
  private:
+  std::string Names(std::string_view bytes) const;
+
   TKdsOptions m_options;
-  TCodePageDecoder m_names;
 };
 
 // The packet as a display would show it, one line for the head and one per dish, each ended by a line feed.
