@@ -85,18 +85,23 @@ bool THandheldConnection::Connect(const TConnectOptions& options) {
   m_timeoutMs = options.timeoutMs;
   m_greeting.clear();
 
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string port = std::to_string(options.port);
-  if (const int rc = ::getaddrinfo(options.host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-    m_error = "cannot resolve " + options.host + ": " + ::gai_strerror(rc);
-    return false;
-  }
   sockaddr_in server{};
-  std::memcpy(&server, found->ai_addr, sizeof server);
-  ::freeaddrinfo(found);
+  server.sin_family = AF_INET;
+  server.sin_port = htons(options.port);
+  const std::string port = std::to_string(options.port);
+  // A dotted address is used as it stands; only a name goes through the resolver.
+  if (::inet_pton(AF_INET, options.host.c_str(), &server.sin_addr) != 1) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (const int rc = ::getaddrinfo(options.host.c_str(), port.c_str(), &hints, &found); rc != 0) {
+      m_error = "cannot resolve " + options.host + ": " + ::gai_strerror(rc);
+      return false;
+    }
+    std::memcpy(&server, found->ai_addr, sizeof server);
+    ::freeaddrinfo(found);
+  }
 
   m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_fd < 0) {
@@ -246,6 +251,26 @@ bool THandheldConnection::WaitClosed() {
     }
     m_error = "the server sent more bytes instead of closing";
     return false;
+  }
+}
+
+std::optional<std::size_t> THandheldConnection::ReadUntilClosed() {
+  if (m_fd < 0) return std::nullopt;
+  std::vector<char> chunk(1 << 16);
+  std::size_t total = 0;
+  for (;;) {
+    if (!WaitReadable()) return std::nullopt;
+    const ssize_t n = ::recv(m_fd, chunk.data(), chunk.size(), 0);
+    if (n == 0) {
+      Close();
+      return total;
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      m_error = std::string("recv: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    total += static_cast<std::size_t>(n);
   }
 }
 

@@ -83,6 +83,8 @@ class THandheldConnection {
 
   // True when the server closes the connection (and sends nothing more) within the time-out.
   bool WaitClosed();
+  // Reads and counts every byte until the server closes; nothing on a time-out or a receive error.
+  std::optional<std::size_t> ReadUntilClosed();
   // Sends END and closes.
   void End();
   void Close();

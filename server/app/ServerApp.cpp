@@ -1,0 +1,121 @@
+// Start-up, main loop and end of the order server process.
+#include "server/app/ServerApp.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "platform/os/WindowPresence.h"
+#include "server/app/TmpCleaner.h"
+#include "server/foundation/ErrorComments.h"
+#include "server/foundation/Listener.h"
+#include "server/foundation/Log.h"
+#include "server/foundation/Settings.h"
+#include "server/foundation/VersionResponder.h"
+#include "server/orders/Dispatcher.h"
+#include "server/orders/Session.h"
+#include "server/refdata/RefreshThread.h"
+
+void InitServerUnits() {
+  ResetSettings();       // settings defaults
+  InitListenerState();   // the listener's address table and session counter
+  ReadErros();           // error comments of Orbelin.ini, before the log opens
+  // The POS transport's lock, the open-order cache and the reference lists are ready without a call.
+  InitLog();             // WBX7.LOG, and "." as the decimal separator
+  ResetHandlers();
+  RegisterAllHandlers(); // the handheld command table
+}
+
+void TMainLoop::PostClose() {
+  {
+    std::lock_guard guard(m_lock);
+    m_close = true;
+  }
+  m_wake.notify_all();
+}
+
+void TMainLoop::Run() {
+  std::unique_lock lock(m_lock);
+  m_wake.wait(lock, [this] { return m_close; });
+}
+
+void RunMainWindow(TKestrelMain& form, TMainLoop& loop) { loop.Run(); }
+
+namespace {
+
+// SIGTERM and SIGINT close the window as a close request does. They are blocked in every thread and taken by one
+// thread of their own, so no handler ever runs inside another thread's work.
+sigset_t CloseSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
+void WatchCloseSignals(TMainLoop& loop) {
+  const sigset_t set = CloseSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set, &loop] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&set, &signal) == 0) loop.PostClose();
+    }
+  }).detach();
+}
+
+[[noreturn]] void EndProcess(int code) {
+  CloseLog();
+  std::_Exit(code);
+}
+
+// Without a window on screen a message box has nobody to close it: its text goes to the log and to stderr.
+void ShowHeadlessMessage(const std::string& text) {
+  SaveMessage(text);
+  std::cerr << text << std::endl;
+}
+
+}  // namespace
+
+int RunServer() {
+  // Handheld and POS sockets report a closed peer as an error, never as a signal.
+  ::signal(SIGPIPE, SIG_IGN);
+  static TMainLoop loop;
+  WatchCloseSignals(loop);
+
+  InitServerUnits();
+  try {
+    static TClearTMPThread cleaner;
+    cleaner.Start();
+    CreateDirs();
+    ReadSettings();
+    ReadStartupKeys();
+    // The version responder takes the port as WBX7.ini gives it, before the registry fallback of the main window.
+    StartVerThread(g_WBX.iPortNumber + 1);
+    StartRefReadThread();
+
+    TMainFormServices services;
+    services.StartListener = [] { CallListen(VQ7DataThreadFunc); };
+    services.PortResolved = [] { ReleaseListenPort(); };
+    services.WindowExists = [](const std::string& caption) { return platform::WindowExists(caption); };
+    services.ShowMessage = ShowHeadlessMessage;
+    services.ExitProcess = [](int code) { EndProcess(code); };
+    TKestrelMain form(services);
+    form.FormCreate();
+
+    platform::WindowPresence presence(form.Caption, [] { loop.PostClose(); });
+    RunMainWindow(form, loop);
+    form.FormClose();
+  } catch (const std::exception& e) {
+    SaveMessage(std::string("Error: abnormal application termination - ") + e.what());
+    EndProcess(1);
+  }
+  StopVerThread();
+  // Sessions and the listener end with the process, as they always have; nothing waits for them.
+  EndProcess(0);
+}

@@ -1,0 +1,48 @@
+// The handheld listener: accepts the handhelds' TCP connections, keeps the table of client addresses it serves, and
+// starts a session thread per connection, or a short refusal thread for an address that no longer fits the table.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <string>
+
+// The session run for every served connection (the handheld session thread of server/orders). It owns the socket
+// and closes it before it returns.
+using TSessionFunc = void (*)(int socket);
+
+// Most client addresses the table serves; connections from further addresses are refused with NOCOM.
+inline constexpr int kMaxConnectedIP = 255;
+// The refusal thread's buffer, laid out as a handheld datagram.
+inline constexpr std::size_t kConnectionLimitBufferSize = 70001;
+
+// The address table: IPv4 addresses in network byte order as accept returns them. It only grows.
+bool FindIPConnection(std::uint32_t ip);
+// Appends the address while fewer than 255 are stored; false (and no change) when the table is full.
+bool AddIPConnection(std::uint32_t ip);
+int ConnectedIPCount();
+// Empties the table and the session counter, as when the process starts.
+void InitListenerState();
+
+// Sessions started since the listener began.
+int DataThreadCount();
+
+// IPv4 socket address for any local address and the port (in network byte order).
+void GetAnySockAddrIn(int Port, sockaddr_in& address);
+
+// "a.b.c.d" of an address in network byte order.
+std::string DottedAddress(std::uint32_t ip);
+
+// Starts the listener thread; it runs for the life of the process. It waits until ReleaseListenPort() says the
+// port (g_WBX.iPortNumber) is resolved, then binds it on every local address and accepts. When the socket cannot be
+// opened, bound or made to listen, the reason is logged and the thread ends: no handheld is served until restart.
+void CallListen(TSessionFunc session);
+// Lets the listener read the port: called by the main window once it has resolved it.
+void ReleaseListenPort();
+
+// The listening port once the listener is up, 0 before and after a failure (for tests and the status line).
+int ListeningPort();
+
+// The refusal thread: greets with "Connected7", answers the first datagram with its own header turned into NOCOM
+// (FullLength 30, Seq 133), waits for the client's next bytes or its close, and closes the socket.
+void ConnectionLimit(int socket);

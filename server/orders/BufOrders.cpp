@@ -1,0 +1,499 @@
+// The open-order cache: reading the POS server's order lists and order lines, and the refresh by version.
+#include "server/orders/BufOrders.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/os/Clock.h"
+#include "server/foundation/Log.h"
+#include "server/foundation/VQ7Envelope.h"
+#include "server/refdata/RefReply.h"
+
+TBufOrderList g_BufOrders;
+std::mutex g_csBufOrders;
+
+namespace {
+
+// ---- the POS exchange ----
+
+// Sends a request and loads its reply. The reply is the text up to its first zero byte, as long as it is.
+bool CallPos(const std::string& request, VQ7Reply& reply, std::string& text, std::string& error) {
+  if (!VQ7Call(request, reply, error, &text)) return false;
+  const size_t zero = text.find('\0');
+  if (zero != std::string::npos) {
+    text.resize(zero);
+    reply.Load(text);
+  }
+  return true;
+}
+
+std::string Stamp() { return DateTimeToSTR(os::Now()); }
+
+// ---- attribute readers: a value that is present must be a number (RefValueError otherwise) ----
+
+bool Has(const pugi::xml_node& node, const char* name) { return static_cast<bool>(node.attribute(name)); }
+
+int32_t Int(const pugi::xml_node& node, const char* name) { return refreply::Int(node, name, 0); }
+int64_t Int64(const pugi::xml_node& node, const char* name) { return refreply::Int64(node, name, 0); }
+bool Bool(const pugi::xml_node& node, const char* name, bool absent) {
+  return Has(node, name) ? refreply::Bool(node, name) : absent;
+}
+std::string Text(const pugi::xml_node& node, const char* name) {
+  return CutChars(node.attribute(name).value(), kBufOrderTextLen);
+}
+bool Named(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+
+// ---- the order list ----
+
+struct TVisitGuests {
+  int32_t count = 0;
+  std::array<std::string, kOrderLabelSlots> labels;
+  std::array<bool, kOrderLabelSlots> closed{};
+};
+
+void ReadGuests(const pugi::xml_node& guests, TVisitGuests& into) {
+  for (const pugi::xml_node& guest : guests.children("Guest")) {
+    if (into.count >= kMaxOrderLabels) break;
+    into.labels[into.count] = guest.attribute("GuestLabel").value();
+    into.closed[into.count] = std::strcmp(guest.attribute("closed").value(), "1") == 0 && Has(guest, "closed");
+    ++into.count;
+  }
+}
+
+void FillOrderHead(TBufOrder& order, const pugi::xml_node& element, int32_t visitID, int32_t guestsCount,
+                   const TVisitGuests& guests) {
+  order.LabelsNumber = guests.count;
+  order.Guests = guestsCount;
+  for (int i = 0; i < guests.count; ++i) {
+    order.Labels[i] = guests.labels[i];
+    order.SeatClosed[i] = guests.closed[i];
+  }
+  order.VisitID = visitID;
+  order.OrderID = Int(element, "OrderID");
+  order.TableID = Int(element, "TableID");
+  order.TableCode = Text(element, "TableCode");
+  order.TableName = Text(element, "OrderName");
+  order.WaiterID = Int(element, "WaiterID");
+  order.WaiterCode = Text(element, "WaiterCode");
+  order.SumToPay = Int64(element, "ToPaySum");
+  order.Version = Int(element, "Version");
+  order.PreCheck = Bool(element, "Bill", false);
+}
+
+// Reads one visit of a list: its guests, then its orders; whatever follows the Orders element is not read.
+// fullList: the list since a version (orders need an OrderID and are not added twice); otherwise a waiter's list.
+void ReadVisit(const pugi::xml_node& visit, TBufOrderList& list, bool fullList) {
+  const int32_t visitID = Int(visit, "VisitID");
+  const int32_t guestsCount = Int(visit, "GuestsCount");
+  TVisitGuests guests;
+  for (const pugi::xml_node& child : visit.children()) {
+    if (Named(child, "Guests")) {
+      ReadGuests(child, guests);
+      continue;
+    }
+    if (!Named(child, "Orders")) continue;
+    for (const pugi::xml_node& element : child.children("Order")) {
+      if (fullList) {
+        if (!Has(element, "OrderID")) continue;
+        if (list.GetOrderByVisitOrderIDs(visitID, Int(element, "OrderID")) != nullptr) continue;
+      }
+      FillOrderHead(*list.Add(), element, visitID, guestsCount, guests);
+    }
+    return;
+  }
+}
+
+// ---- the lines of an order ----
+
+class TOrderLinesReader {
+ public:
+  explicit TOrderLinesReader(TBufOrderItemList& lines) : m_lines(lines) {}
+
+  void ReadSession(const pugi::xml_node& session) {
+    m_session = Int(session, "sessionID");
+    m_printed = Bool(session, "printed", true);
+    m_draft = Bool(session, "isDraft", false);
+    m_course = 0;
+    for (const pugi::xml_node& child : session.children()) {
+      if (Named(child, "Course")) {
+        m_course = Int(child, "code");
+      } else if (Named(child, "Dish") && Has(child, "id")) {
+        ReadDish(child);
+      } else if (Named(child, "Combo") && Has(child, "id")) {
+        ReadCombo(child);
+      }
+    }
+  }
+
+ private:
+  // A line of the session with the session's flags and course.
+  TBufOrderItem& AddLine(char kind, int32_t sifr, int32_t parent) {
+    TBufOrderItem& line = *m_lines.Add();
+    line.Dish = kind;
+    line.Sifr = sifr;
+    line.Parent = parent;
+    line.Session = m_session;
+    line.Printed = m_printed;
+    line.Draft = m_draft;
+    line.CourceCode = m_course;
+    return line;
+  }
+
+  // A modifier of a dish or of a combo component: takes its anchor's quantity, seat and session.
+  void AddModifier(const pugi::xml_node& modi, int32_t parent, const TBufOrderItem& anchor) {
+    TBufOrderItem& line = AddLine('m', Int(modi, "id"), parent);
+    line.Price = Int64(modi, "price");
+    line.Name = modi.attribute("openName").value();
+    line.Qnt = anchor.Qnt;
+    line.Seat = anchor.Seat;
+  }
+
+  void ReadDish(const pugi::xml_node& dish) {
+    if (!Has(dish, "price") || !Has(dish, "quantity")) return;
+    TBufOrderItem& line = AddLine('d', Int(dish, "id"), 0);
+    line.Price = Int64(dish, "price");
+    line.Qnt = Int(dish, "quantity");
+    line.Seat = Int(dish, "seat");
+    if (Has(dish, "paidAmount")) {
+      // The handheld tells "nothing paid yet" (0) from "paid nothing" by -1.
+      line.Paid = Int64(dish, "paidAmount");
+      if (line.Paid == 0) line.Paid = -1;
+    }
+    line.UNI = Int(dish, "uni");
+    line.Amount = Int64(dish, "amount");
+    const TBufOrderItem anchor = line;
+    for (const pugi::xml_node& modi : dish.children("Modi")) {
+      if (Has(modi, "id")) AddModifier(modi, anchor.Sifr, anchor);
+    }
+  }
+
+  void ReadCombo(const pugi::xml_node& combo) {
+    if (!Has(combo, "price") || !Has(combo, "quantity")) return;
+    const int comboIndex = m_lines.Count();
+    {
+      TBufOrderItem& line = AddLine('c', Int(combo, "id"), 0);
+      line.Price = Int64(combo, "price");
+      line.Qnt = Int(combo, "quantity");
+      line.Seat = Int(combo, "seat");
+      line.UNI = Int(combo, "uni");
+    }
+    for (const pugi::xml_node& component : combo.children("Component")) {
+      if (!Has(component, "id")) continue;
+      const TBufOrderItem comboLine = *m_lines.GetItem(comboIndex);
+      TBufOrderItem& line = AddLine('d', Int(component, "id"), comboLine.Sifr);
+      line.Qnt = comboLine.Qnt;
+      line.Seat = comboLine.Seat;
+      TBufOrderItem& comboItem = *m_lines.GetItem(comboIndex);
+      // A component without a paid amount or an amount clears what the combo summed so far.
+      if (Has(component, "paidAmount")) {
+        line.Paid = Int64(component, "paidAmount");
+        comboItem.Paid += line.Paid;
+      } else {
+        comboItem.Paid = 0;
+      }
+      line.UNI = Int(component, "uni");
+      if (Has(component, "amount")) {
+        line.Amount = Int64(component, "amount");
+        comboItem.Amount += line.Amount;
+      } else {
+        comboItem.Amount = 0;
+      }
+      for (const pugi::xml_node& modi : component.children("Modi")) {
+        if (Has(modi, "id")) AddModifier(modi, comboLine.Sifr, comboLine);
+      }
+    }
+  }
+
+  TBufOrderItemList& m_lines;
+  int32_t m_session = 0;
+  bool m_printed = true;
+  bool m_draft = false;
+  int32_t m_course = 0;
+};
+
+// Reads the lines of one order; false (the order keeps no lines) when its reply is missing, unreadable, or about
+// another order.
+bool ReadOrderLines(TBufOrder& order, int index) {
+  const std::string request = VQ7Request("GetOrder")
+                                  .Open("Order")
+                                  .Attr("visit", order.VisitID)
+                                  .Attr("orderIdent", order.OrderID)
+                                  .Close()
+                                  .Xml();
+  VQ7Reply reply;
+  std::string text;
+  std::string error;
+  if (!CallPos(request, reply, text, error)) {
+    SaveMessage("Error on call CallVQ7XMLRPCToStream for GetOrder " + std::to_string(order.VisitID) + "/" +
+                std::to_string(order.OrderID) + ": " + error);
+    return false;
+  }
+  SaveVQ7XML("TMP\\GetOrderRes" + Stamp(), text, index);
+  const pugi::xml_node element = reply.IsQueryResult() ? reply.Root().first_child() : pugi::xml_node();
+  if (!element || !Named(element, "Order")) return false;
+  const std::string where = " of order " + std::to_string(order.VisitID) + "/" + std::to_string(order.OrderID);
+  if (!Has(element, "visit") || !Has(element, "orderIdent")) {
+    SaveMessage("Error on GetOrder: the reply names no order" + where);
+    return false;
+  }
+  try {
+    if (Int(element, "visit") != order.VisitID || Int(element, "orderIdent") != order.OrderID) {
+      SaveMessage("Error on GetOrder: the reply is about another order" + where);
+      return false;
+    }
+    TOrderLinesReader reader(order.OrderItems);
+    for (const pugi::xml_node& session : element.children("Session")) reader.ReadSession(session);
+  } catch (const RefValueError& e) {
+    SaveMessage(std::string("Error on GetOrder: ") + e.what() + where);
+    order.OrderItems.Clear();
+    return false;
+  }
+  return true;
+}
+
+// ---- the refresh ----
+
+uint64_t OrderKey(int32_t visitID, int32_t orderID) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(visitID)) << 32) | static_cast<uint32_t>(orderID);
+}
+uint64_t OrderKey(const TBufOrder& order) { return OrderKey(order.VisitID, order.OrderID); }
+
+// The cache's orders by visit and order identifiers (the first of equal keys, as the list's lookups find it).
+std::unordered_map<uint64_t, TBufOrder*> IndexOrders(const TBufOrderList& list) {
+  std::unordered_map<uint64_t, TBufOrder*> index;
+  index.reserve(static_cast<size_t>(list.Count()) * 2);
+  for (TBufOrder& order : list) index.emplace(OrderKey(order), &order);
+  return index;
+}
+
+template <class Gone>
+void RemoveOrders(TBufOrderList& list, Gone gone) {
+  auto& slots = list.Slots();
+  slots.erase(std::remove_if(slots.begin(), slots.end(), [&](const std::unique_ptr<TBufOrder>& o) { return gone(*o); }),
+              slots.end());
+}
+
+void UpdateOrdersLocked() {
+  TBufOrderList fresh;
+  fresh.FLastVersion = g_BufOrders.FLastVersion;
+  int result = 0;
+  try {
+    result = ReadOrderList(fresh);
+  } catch (const std::exception& e) {
+    SaveMessage(std::string("Error on GetOrderList: ") + e.what() + "; the open orders are kept as they were");
+    return;
+  }
+  if (result <= 0) return;
+
+  const int64_t previousVersion = g_BufOrders.FLastVersion;
+  g_BufOrders.FLastVersion = fresh.FLastVersion;
+
+  std::unordered_set<uint64_t> open;
+  open.reserve(static_cast<size_t>(fresh.Count()) * 2);
+  for (const TBufOrder& order : fresh) open.insert(OrderKey(order));
+  RemoveOrders(g_BufOrders, [&](const TBufOrder& o) { return open.count(OrderKey(o)) == 0; });
+
+  std::unordered_map<uint64_t, TBufOrder*> cached = IndexOrders(g_BufOrders);
+  RemoveOrders(fresh, [&](const TBufOrder& o) {
+    const auto found = cached.find(OrderKey(o));
+    if (found == cached.end()) return false;
+    const TBufOrder& c = *found->second;
+    return c.LinesRead && c.Version == o.Version && c.Guests == o.Guests;
+  });
+  if (fresh.Empty()) return;
+
+  const int unread = ReadOrderListData(fresh);
+  for (TBufOrder& order : fresh) {
+    const auto found = cached.find(OrderKey(order));
+    if (found != cached.end()) {
+      // An order whose lines could not be read keeps the copy the cache had, which is still behind and so is read
+      // again at the next refresh.
+      if (order.LinesRead) found->second->Assign(order);
+      continue;
+    }
+    TBufOrder* added = g_BufOrders.Add();
+    added->Assign(order);
+    cached.emplace(OrderKey(*added), added);
+  }
+  // Unread orders must be listed again next time: the POS server would otherwise answer "No changes".
+  if (unread > 0) g_BufOrders.FLastVersion = previousVersion;
+}
+
+}  // namespace
+
+// ---- the classes ----
+
+TBufOrderItem* TBufOrderItemList::Add(int32_t Sifr, int32_t Parent, char Dish, int64_t Price, int32_t Qnt,
+                                      int32_t CourceCode, int32_t Seat, std::string_view Name, int32_t Session,
+                                      bool Printed, bool Draft, int64_t Paid, int32_t UNI, int64_t Amount) {
+  TBufOrderItem* item = Add();
+  *item = TBufOrderItem{Sifr,    Parent,  Dish,  Price, Qnt, CourceCode, Seat, std::string(Name),
+                        Session, Printed, Draft, Paid,  UNI, Amount};
+  return item;
+}
+
+void TBufOrder::Assign(const TBufOrder& src) {
+  if (&src == this) return;
+  VisitID = src.VisitID;
+  OrderID = src.OrderID;
+  WaiterID = src.WaiterID;
+  WaiterCode = src.WaiterCode;
+  TableID = src.TableID;
+  TableCode = src.TableCode;
+  TableName = src.TableName;
+  PreCheck = src.PreCheck;
+  SumToPay = src.SumToPay;
+  Version = src.Version;
+  Guests = src.Guests;
+  OrderItems.Assign(src.OrderItems);
+  LabelsNumber = src.LabelsNumber;
+  for (int i = 0; i < std::clamp(LabelsNumber, 0, kMaxOrderLabels); ++i) Labels[i] = src.Labels[i];
+  for (int i = 0; i < kMaxOrderLabels; ++i) SeatClosed[i] = src.SeatClosed[i];
+  LinesRead = src.LinesRead;
+}
+
+TBufOrder* TBufOrderList::GetOrderByVisitOrderIDs(int32_t VisitID, int32_t OrderID) const {
+  for (TBufOrder& order : *this)
+    if (order.VisitID == VisitID && order.OrderID == OrderID) return &order;
+  return nullptr;
+}
+
+TBufOrder* TBufOrderList::GetOrderByVisitOrderIDsAndVersionAndGuests(int32_t VisitID, int32_t OrderID,
+                                                                     int32_t Guests, int32_t Version) const {
+  for (TBufOrder& order : *this)
+    if (order.VisitID == VisitID && order.OrderID == OrderID && order.Version == Version && order.Guests == Guests)
+      return &order;
+  return nullptr;
+}
+
+bool TBufOrderList::CheckTable(std::string_view TableCode) const {
+  for (const TBufOrder& order : *this)
+    if (order.TableCode == TableCode) return true;
+  return false;
+}
+
+// ---- reading ----
+
+int ReadOrderList(TBufOrderList& List) {
+  const std::string request =
+      VQ7Request("GetOrderList").Attr("OnlyOpened", "1").Attr("lastversion", List.FLastVersion).Xml();
+  VQ7Reply reply;
+  std::string text;
+  std::string error;
+  if (!CallPos(request, reply, text, error)) {
+    SaveMessage("Error on call CallVQ7XMLRPCToStream for GetOrderList: " + error);
+    return 0;
+  }
+  SaveVQ7XML("TMP\\GetOrderListRes" + Stamp(), text, 0);
+  if (!reply.Loaded()) {
+    SaveMessage("XML Loaded error");
+    return -1;
+  }
+  if (!reply.IsQueryResult()) return 0;
+  const std::string status = reply.Status();
+  if (status == "No changes") return 0;
+  if (status != "Ok") {
+    SaveMessage(reply.HasErrorText() ? "Error on GetOrderList: " + reply.ErrorText()
+                                     : std::string("Error on GetOrderList: Unknown error"));
+    return -1;
+  }
+  const pugi::xml_node root = reply.Root();
+  if (Has(root, "lastversion")) List.FLastVersion = Int64(root, "lastversion");
+  int result = 0;
+  for (const pugi::xml_node& child : root.children()) {
+    if (!Named(child, "Visit")) {
+      result = 1;
+      continue;
+    }
+    if (!Has(child, "Finished") || !Has(child, "VisitID") || !Has(child, "GuestsCount")) continue;
+    if (std::strcmp(child.attribute("Finished").value(), "1") == 0) continue;
+    result = 1;
+    ReadVisit(child, List, true);
+  }
+  return result;
+}
+
+void ReadWaiterOrderList(std::string_view WaiterCode, TBufOrderList& List) {
+  const std::string stamp = Stamp();
+  const std::string request = VQ7Request("GetOrderList")
+                                  .Attr("OnlyOpened", "1")
+                                  .Open("Waiter")
+                                  .Attr("code", CutChars(WaiterCode, kBufOrderTextLen))
+                                  .Close()
+                                  .Xml();
+  SaveVQ7XML("TMP\\GetOrderList" + stamp, request, 0);
+  VQ7Reply reply;
+  std::string text;
+  std::string error;
+  if (!CallPos(request, reply, text, error)) {
+    SaveMessage("Error on call CallVQ7XMLRPCToStream for GetOrderList: " + error);
+    return;
+  }
+  SaveVQ7XML("TMP\\GetOrderListRes" + stamp, text, 0);
+  if (!reply.Loaded()) {
+    SaveMessage("XML Loaded error");
+    return;
+  }
+  if (!reply.IsQueryResult()) return;
+  if (reply.Status() != "Ok") {
+    SaveMessage(reply.HasErrorText() ? "Error on GetOrderList: " + reply.ErrorText()
+                                     : std::string("Error on GetOrderList: Unknown error"));
+    return;
+  }
+  try {
+    for (const pugi::xml_node& visit : reply.Root().children("Visit")) {
+      if (Has(visit, "Finished") && std::strcmp(visit.attribute("Finished").value(), "1") == 0) continue;
+      if (!Has(visit, "VisitID") || !Has(visit, "GuestsCount")) continue;
+      ReadVisit(visit, List, false);
+    }
+  } catch (const RefValueError& e) {
+    SaveMessage(std::string("Error on GetOrderList: ") + e.what());
+    List.Clear();
+  }
+}
+
+int ReadOrderListData(TBufOrderList& List) {
+  int unread = 0;
+  for (int i = 0; i < List.Count(); ++i) {
+    TBufOrder& order = *List.GetItem(i);
+    order.LinesRead = ReadOrderLines(order, i);
+    if (!order.LinesRead) ++unread;
+  }
+  return unread;
+}
+
+// ---- the cache ----
+
+void LoadOrders() {
+  std::lock_guard<std::mutex> lock(g_csBufOrders);
+  if (!g_BufOrders.Empty()) return;
+  const int64_t previousVersion = g_BufOrders.FLastVersion;
+  if (ReadOrderList(g_BufOrders) <= 0) return;
+  // Orders left unread stay in the cache without lines and are read at the next refresh, which must then list
+  // them again.
+  if (ReadOrderListData(g_BufOrders) > 0) g_BufOrders.FLastVersion = previousVersion;
+}
+
+void UpdateOrders() {
+  std::lock_guard<std::mutex> lock(g_csBufOrders);
+  UpdateOrdersLocked();
+}
+
+std::unique_ptr<TBufOrderList> GetWaiterOrders(std::string_view WaiterCode) {
+  std::lock_guard<std::mutex> lock(g_csBufOrders);
+  auto list = std::make_unique<TBufOrderList>();
+  ReadWaiterOrderList(WaiterCode, *list);
+  for (TBufOrder& order : *list) {
+    if (const TBufOrder* cached = g_BufOrders.GetOrderByVisitOrderIDs(order.VisitID, order.OrderID))
+      order.Assign(*cached);
+  }
+  return list;
+}
+
+void ResetBufOrders() {
+  std::lock_guard<std::mutex> lock(g_csBufOrders);
+  g_BufOrders.Clear();
+  g_BufOrders.FLastVersion = 0;
+}

@@ -1,0 +1,9 @@
+// Where every area of the server plugs its handheld commands into the command table, once, at start-up.
+//
+// Each area keeps its RegisterHandler calls in a registration function of its own (for instance
+// RegisterOrderHandlers() beside the order commands) and adds one call to it here. Until an area is plugged in, its
+// commands are echoed back as unknown commands are.
+#include "server/orders/Dispatcher.h"
+
+void RegisterAllHandlers() {
+}

@@ -1,0 +1,191 @@
+// The handheld session thread and its request buffer.
+#include "server/orders/Session.h"
+
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+#include <string>
+
+#include "common/Datagram.h"
+#include "server/foundation/Log.h"
+#include "server/foundation/Settings.h"
+#include "server/foundation/TransportProtocol.h"
+#include "server/orders/Dispatcher.h"
+
+namespace {
+
+// Buffers kept for later sessions: a burst of handhelds does not map and unmap 2 MB per connection.
+constexpr std::size_t kIdleBufferLimit = 64;
+// Up to this many written bytes are cleared by writing zeros; beyond it the pages go back to the system.
+constexpr std::size_t kClearByWritingLimit = 256 * 1024;
+
+std::mutex g_bufferPoolLock;
+std::vector<std::unique_ptr<TSessionBuffer>> g_bufferPool;
+
+}  // namespace
+
+TSessionBuffer::TSessionBuffer() {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  // One byte more than the capacity, rounded up to whole pages: the tail is never handed to a handler.
+  m_mapped = (kSessionBufferSize + 1 + page - 1) / page * page;
+  void* p = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  m_bytes = static_cast<char*>(p);
+}
+
+TSessionBuffer::~TSessionBuffer() { ::munmap(m_bytes, m_mapped); }
+
+void TSessionBuffer::Clear(std::size_t writtenExtent) {
+  writtenExtent = std::min(writtenExtent, m_mapped);
+  // Private anonymous pages read as zeros again after MADV_DONTNEED; writing zeros is cheaper for a short extent.
+  if (writtenExtent <= kClearByWritingLimit || ::madvise(m_bytes, m_mapped, MADV_DONTNEED) != 0)
+    std::memset(m_bytes, 0, writtenExtent);
+}
+
+std::unique_ptr<TSessionBuffer> AcquireSessionBuffer() {
+  {
+    std::lock_guard guard(g_bufferPoolLock);
+    if (!g_bufferPool.empty()) {
+      auto buffer = std::move(g_bufferPool.back());
+      g_bufferPool.pop_back();
+      return buffer;
+    }
+  }
+  return std::make_unique<TSessionBuffer>();
+}
+
+void ReleaseSessionBuffer(std::unique_ptr<TSessionBuffer> buffer, std::size_t writtenExtent) {
+  buffer->Clear(writtenExtent);
+  std::lock_guard guard(g_bufferPoolLock);
+  if (g_bufferPool.size() < kIdleBufferLimit) g_bufferPool.push_back(std::move(buffer));
+}
+
+namespace {
+
+class TSession {
+ public:
+  explicit TSession(int socket) : m_socket(socket), m_prefix("Socket " + std::to_string(socket)) {}
+
+  void Run() {
+    if (Greet()) ServeRequests();
+    ::close(m_socket);
+    if (g_LOG.bSendRecv) SaveMessage(m_prefix + " closed.");
+  }
+
+ private:
+  bool Greet() {
+    static constexpr char kGreeting[] = "Connected";
+    int error = 0;
+    if (!posio::SendAll(m_socket, kGreeting, sizeof kGreeting - 1, error)) {
+      SaveMessage("Error: " + m_prefix + " Send: " + kGreeting);
+      return false;
+    }
+    if (g_LOG.bAnswer || g_LOG.bSendRecv) SaveMessage(m_prefix + " Sent: " + kGreeting);
+    return true;
+  }
+
+  // Reads one request: the header, then the rest of the FullLength bytes. A request may arrive in any number of
+  // pieces. What does not fit the buffer is read and dropped, so the next request still starts where it should.
+  // False when the client closed or the receive failed first.
+  bool ReadRequest(TDatagramBuffer& request, std::size_t& received) {
+    int error = 0;
+    received = posio::RecvAll(m_socket, request.Bytes(), DATAGRAM_HEADER_SIZE, error);
+    if (received < DATAGRAM_HEADER_SIZE) return false;
+    const std::int32_t announced = request.Header().FullLength;
+    const std::size_t whole = std::max(request.BoundedLength(), DATAGRAM_HEADER_SIZE);
+    received += posio::RecvAll(m_socket, request.Bytes() + received, whole - received, error);
+    if (received < whole) return false;
+    if (announced > static_cast<std::int64_t>(request.Capacity())) {
+      if (!Discard(static_cast<std::size_t>(announced) - request.Capacity())) return false;
+      SaveMessage(m_prefix + ": request of " + std::to_string(announced) + " bytes is larger than the " +
+                  std::to_string(request.Capacity()) + "-byte buffer; only its start is served");
+    }
+    if (g_LOG.bSendRecv) SaveMessage(m_prefix + " received " + std::to_string(received) + " bytes");
+    return true;
+  }
+
+  bool Discard(std::size_t size) {
+    char scratch[65536];
+    int error = 0;
+    while (size > 0) {
+      const std::size_t piece = std::min(size, sizeof scratch);
+      if (posio::RecvAll(m_socket, scratch, piece, error) < piece) return false;
+      size -= piece;
+    }
+    return true;
+  }
+
+  // Sends FullLength bytes of the buffer, never more than the buffer holds.
+  bool SendReply(const TDatagramBuffer& reply) {
+    const std::size_t length = reply.BoundedLength();
+    int error = 0;
+    if (length == 0 || !posio::SendAll(m_socket, reply.Bytes(), length, error)) {
+      SaveMessage(m_prefix + " send error.");
+      return false;
+    }
+    if (g_LOG.bSendRecv) SaveMessage(m_prefix + " sent " + std::to_string(length) + " bytes");
+    return true;
+  }
+
+  void ServeRequests() {
+    std::unique_ptr<TSessionBuffer> buffer = AcquireSessionBuffer();
+    std::size_t written = ServeRequests(*buffer);
+    ReleaseSessionBuffer(std::move(buffer), written);
+  }
+
+  // Serves requests until the session ends; returns how far into the buffer the last request wrote.
+  std::size_t ServeRequests(TSessionBuffer& buffer) {
+    TDatagramBuffer datagram(buffer.Bytes(), buffer.Capacity());
+    for (;;) {
+      std::size_t received = 0;
+      const bool whole = ReadRequest(datagram, received);
+      // What arrived, and what the reply may send, were written into the buffer.
+      std::size_t written = std::max(received, datagram.BoundedLength());
+      if (!whole) return written;
+
+      TDatagramHeader& header = datagram.Header();
+      // Some handhelds set bits above the protocol number; only its low twelve bits count then.
+      if (header.ProtocolNo > 0x4000) header.ProtocolNo &= 0x0FFF;
+      if (header.ProtocolNo != DATA_PROTOCOL_NO) {
+        SaveMessage("Error: incorrected protocol number");
+        header.Seq = DATAGRAM_SEQ_REFUSED;
+        header.ProtocolNo = DATA_PROTOCOL_NO;
+        int error = 0;
+        posio::SendAll(m_socket, datagram.Bytes(), datagram.BoundedLength(), error);
+        return written;
+      }
+
+      TSessionRequest request(datagram, DatagramCommand(header), m_socket);
+      if (request.Command() == "END") {
+        if (g_LOG.bSendRecv) SaveMessage(m_prefix + " received END.");
+        return written;
+      }
+      const TDispatchResult result = Dispatch(request);
+      written = std::max({written, request.WrittenExtent(), datagram.BoundedLength()});
+      if (result == TDispatchResult::Failed || !SendReply(datagram)) return written;
+      // Every request starts in a buffer of zeros, so a reply never carries bytes of an earlier one.
+      buffer.Clear(written);
+    }
+  }
+
+  int m_socket;
+  std::string m_prefix;
+};
+
+}  // namespace
+
+void VQ7DataThreadFunc(int socket) {
+  try {
+    TSession(socket).Run();
+  } catch (const std::exception& e) {
+    // Only the buffer's allocation can raise here; the handlers' exceptions are caught by the dispatcher.
+    SaveMessage("Socket " + std::to_string(socket) + ": session failed: " + e.what());
+    ::close(socket);
+  }
+}

@@ -1,0 +1,101 @@
+// A loopback listener that runs the real session thread for every connection, a log of its own in a scratch folder,
+// and the handheld simulator as the client.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/os/TempDir.h"
+#include "server/foundation/Log.h"
+#include "server/foundation/Settings.h"
+#include "server/orders/Dispatcher.h"
+#include "server/orders/Session.h"
+#include "sim/handheld/HandheldClient.h"
+
+class TSessionListener {
+ public:
+  TSessionListener() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_fd, 64) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+      throw std::runtime_error("test listener");
+    m_port = ntohs(a.sin_port);
+    m_thread = std::thread([this] {
+      for (;;) {
+        const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        ++m_accepted;
+        std::thread(VQ7DataThreadFunc, client).detach();
+      }
+    });
+  }
+  ~TSessionListener() {
+    ::shutdown(m_fd, SHUT_RDWR);
+    m_thread.join();
+    ::close(m_fd);
+  }
+  std::uint16_t Port() const { return m_port; }
+
+ private:
+  int m_fd = -1;
+  std::uint16_t m_port = 0;
+  std::atomic<int> m_accepted{0};
+  std::thread m_thread;
+};
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettings();
+    ResetHandlers();
+    InitLog(m_dir.File("WBX7.LOG"));
+    ResetLogCounter();
+  }
+  void TearDown() override {
+    // Give session threads that are closing their sockets a moment to write their last lines into this test's log.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    CloseLog();
+    ResetHandlers();
+    ResetSettings();
+  }
+
+  handheld::TConnectOptions Options() const {
+    handheld::TConnectOptions o;
+    o.port = m_listener.Port();
+    o.timeoutMs = 20000;
+    return o;
+  }
+
+  handheld::THandheldConnection Connect() {
+    handheld::THandheldConnection c;
+    EXPECT_TRUE(c.Connect(Options())) << c.LastError();
+    return c;
+  }
+
+  std::string Log() const { return m_dir.Read("WBX7.LOG"); }
+
+  // Waits (bounded) until the log holds the text; session threads write it after the client has seen the result.
+  bool LogHas(const std::string& text) const {
+    for (int i = 0; i < 500; ++i) {
+      if (Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  TempDir m_dir;
+  TSessionListener m_listener;
+};
