@@ -3,6 +3,7 @@
 // byte costs no call through the stream interface.
 #include "common/Pack.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -15,8 +16,7 @@ constexpr uint32_t kFirstFree = 259;
 constexpr uint32_t kMaxCode = 4095;
 constexpr uint32_t kMinWidth = 9;
 constexpr uint32_t kMaxWidth = 12;
-constexpr uint32_t kTableSize = 5021;  // a prime: the coder's hash slots, the decoder's entries and stack
-constexpr uint32_t kProbeStep = 2048;
+constexpr uint32_t kTableSize = 5021;  // the decoder's entries and stack
 
 constexpr size_t kBufferSize = 65536;
 
@@ -63,62 +63,66 @@ class BitWriter {
   uint32_t count_ = 0;
 };
 
-// The coder's dictionary: hashed slots of (prefix code, byte) -> code.
+// The coder's dictionary: (prefix code, byte) -> code. Its output depends only on which strings it holds, so it
+// is kept in the form that is fastest to search (every input byte costs one lookup, each waiting for the one
+// before): a hash table of 16-bit codes, 32 KB that stay in the processor's nearest caches, and a little over
+// half empty when the dictionary is full, beside the string of each code. A restart clears only the slots in use.
 class Coder {
  public:
-  explicit Coder(BitWriter& out) : out_(out), slots_(new uint32_t[kTableSize]) { Start(); }
-
-  void Start() {
-    width_ = kMinWidth;
-    next_ = kFirstFree;
-    limit_ = (1u << kMinWidth) - 1;
-    std::memset(slots_.get(), 0, kTableSize * sizeof(uint32_t));
-  }
+  explicit Coder(BitWriter& out) : out_(out) { std::memset(slots_, 0, sizeof slots_); }
 
   // Runs the coder over one buffer of input; false on a write failure.
   bool Feed(const uint8_t* p, size_t n) {
-    uint32_t* const slots = slots_.get();
     uint32_t current = current_;
     for (size_t i = 0; i < n; ++i) {
       const uint32_t c = p[i];
-      // A slot holds (prefix << 8 | byte) << 12 | code; codes are at least 259, so 0 marks an empty slot.
       const uint32_t key = current << 8 | c;
-      uint32_t index = current ^ (c << 4);
-      uint32_t slot;
-      while ((slot = slots[index]) != 0 && (slot >> 12) != key) {
-        index += kProbeStep;
-        if (index >= kTableSize) index -= kTableSize;
-      }
-      if (slot != 0) {
-        current = slot & 0xFFF;
+      uint32_t index = Hash(key);
+      uint32_t code;
+      while ((code = slots_[index]) != 0 && keys_[code] != key) index = (index + 1) & (kHashSize - 1);
+      if (code != 0) {
+        current = code;
         continue;
       }
-      bool overflow = false;
-      if (next_ > kMaxCode) {
-        overflow = true;
-      } else {
-        slots[index] = key << 12 | next_;
-        ++next_;
-      }
-      if (!Emit(current)) return false;
+      if (!NewString(index, key, current)) return false;
       current = c;
-      if (overflow) {
-        if (!out_.Put(kResetCode, width_)) return false;
-        Start();
-      }
     }
     current_ = current;
     return true;
   }
 
-  bool Begin(uint8_t first) {
-    current_ = first;
-    return true;
-  }
+  void Begin(uint8_t first) { current_ = first; }
 
   bool End() { return Emit(current_) && out_.Put(kEndCode, width_) && out_.Finish(); }
 
  private:
+  static constexpr uint32_t kHashBits = 14;
+  static constexpr uint32_t kHashSize = 1u << kHashBits;
+
+  // Fibonacci hashing of the 20-bit string key: its top bits spread neighbouring codes apart.
+  static uint32_t Hash(uint32_t key) { return (key * 2654435761u) >> (32 - kHashBits); }
+
+  // The string (key) is not held: defines it in the empty slot index unless the dictionary is full, emits the
+  // current string's code, and after a full dictionary emits the restart code and starts again. Kept out of the
+  // loop above, which runs for every byte that extends a known string.
+  [[gnu::noinline]] bool NewString(uint32_t index, uint32_t key, uint32_t current) {
+    const bool full = next_ > kMaxCode;
+    if (!full) {
+      slots_[index] = static_cast<uint16_t>(next_);
+      keys_[next_] = key;
+      used_[next_] = static_cast<uint16_t>(index);
+      ++next_;
+    }
+    if (!Emit(current)) return false;
+    if (!full) return true;
+    if (!out_.Put(kResetCode, width_)) return false;
+    for (uint32_t code = kFirstFree; code < next_; ++code) slots_[used_[code]] = 0;
+    next_ = kFirstFree;
+    width_ = kMinWidth;
+    limit_ = (1u << kMinWidth) - 1;
+    return true;
+  }
+
   // Widens first while the code does not fit below the limit, so 511 itself already goes out at 10 bits.
   bool Emit(uint32_t code) {
     while (code >= limit_ && width_ < kMaxWidth) {
@@ -130,10 +134,12 @@ class Coder {
   }
 
   BitWriter& out_;
-  std::unique_ptr<uint32_t[]> slots_;
+  uint16_t slots_[1u << kHashBits];  // a code, 0 when empty (codes are at least 259)
+  uint32_t keys_[kMaxCode + 1];       // the string of each code: prefix << 8 | byte
+  uint16_t used_[kMaxCode + 1];       // the slot of each code, for clearing at a restart
   uint32_t width_ = kMinWidth;
   uint32_t next_ = kFirstFree;
-  uint32_t limit_ = 511;
+  uint32_t limit_ = (1u << kMinWidth) - 1;
   uint32_t current_ = 0;
 };
 
@@ -222,7 +228,7 @@ struct Decoder {
   uint8_t stack[kTableSize];
 
   void Empty() {
-    std::memset(prefix, 0xFF, sizeof prefix);
+    std::fill(prefix, prefix + kTableSize, kEmpty);
     std::memset(suffix, 0, sizeof suffix);
   }
 
@@ -249,7 +255,8 @@ int32_t Pack(Stream& Sour, Stream& Dest) {
   if (n == 0) return PACK_OK;
 
   BitWriter out(Dest);
-  Coder coder(out);
+  std::unique_ptr<Coder> coderBox(new Coder(out));
+  Coder& coder = *coderBox;
   coder.Begin(input[0]);
   size_t from = 1;
   for (;;) {
