@@ -47,7 +47,8 @@ std::vector<uint8_t> ZipOneFile(std::string_view entryName, std::string_view con
     zip_source_free(archive);
     return {};
   }
-  zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+  // zlib's own default level: libzip's default is the best compression, four times slower for 1% smaller menus.
+  zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
   if (zip_close(za) != 0) {
     error = std::string("zip: ") + zip_strerror(za);
     zip_discard(za);

@@ -2,6 +2,7 @@
 // swap of freshly read lists into the shared ones.
 #include "server/refdata/RefLoader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -743,9 +744,12 @@ void SwapInStaff(TVQ7PersonalList& fresh) {
   for (auto& waiter : fresh) {
     const auto found = previous.find(waiter.Ident);
     if (found == previous.end()) continue;
-    waiter.Operations = found->second->Operations;
-    waiter.Tables = found->second->Tables;
-    waiter.TableCount = found->second->TableCount;
+    const TVQ7PersonalItem& before = *found->second;
+    waiter.Operations = before.Operations;
+    // Only the tables in use: the slots beyond TableCount mean nothing, and the lock is held here.
+    const int tables = std::clamp(before.TableCount, 0, kWaiterTableSlots);
+    std::copy_n(before.Tables.begin(), tables, waiter.Tables.begin());
+    waiter.TableCount = before.TableCount;
   }
   g_VQ7PersonalList.Slots().swap(fresh.Slots());
   std::swap(g_VQ7PersonalList.FLastUpdate, fresh.FLastUpdate);
