@@ -426,6 +426,8 @@ void PosSimulator::Record(SimExchange& exchange) {
       WriteFile(std::filesystem::path(options_.dumpDir) / (stem + "-reply.xml"), exchange.reply);
     }
     exchanges_.push_back(exchange);
+    ++recorded_;
+    if (options_.journalLimit > 0 && exchanges_.size() > options_.journalLimit) exchanges_.pop_front();
   }
   journalChanged_.notify_all();
 }
@@ -436,22 +438,23 @@ void PosSimulator::Log(const std::string& line) const {
 
 std::vector<SimExchange> PosSimulator::Exchanges() const {
   std::lock_guard<std::mutex> lock(journalLock_);
-  return exchanges_;
+  return std::vector<SimExchange>(exchanges_.begin(), exchanges_.end());
 }
 
 size_t PosSimulator::ExchangeCount() const {
   std::lock_guard<std::mutex> lock(journalLock_);
-  return exchanges_.size();
+  return recorded_;
 }
 
 void PosSimulator::ClearExchanges() {
   std::lock_guard<std::mutex> lock(journalLock_);
   exchanges_.clear();
+  recorded_ = 0;
 }
 
 bool PosSimulator::WaitForExchanges(size_t n, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(journalLock_);
-  return journalChanged_.wait_for(lock, timeout, [&] { return exchanges_.size() >= n; });
+  return journalChanged_.wait_for(lock, timeout, [&] { return recorded_ >= n; });
 }
 
 bool PosSimulator::WaitForClosedConnections(int n, std::chrono::milliseconds timeout) const {

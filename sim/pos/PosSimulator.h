@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -38,6 +39,7 @@ struct SimOptions {
   bool pack = true;           // agree to packing when a versioned client asks for it
   std::optional<uint32_t> baseRandseed;  // the seed sent in the handshake; a new random one per connection if unset
   std::string dumpDir;        // when set, every request and reply is also written there as a file
+  size_t journalLimit = 0;    // exchanges kept in memory, the newest; 0: all (tests), vq7sim keeps the last 1000
   // One line per request handled; none when empty.
   std::function<void(const std::string&)> log;
 };
@@ -74,8 +76,9 @@ class PosSimulator {
   // "127.0.0.1:<port>", what [VQ7SERV] ServAddr would hold.
   std::string Address() const;
 
-  // What the order server sent and what it got.
+  // What the order server sent and what it got (the newest journalLimit exchanges when there is a limit).
   std::vector<SimExchange> Exchanges() const;
+  // Exchanges recorded since the start (or the last ClearExchanges), including those no longer kept.
   size_t ExchangeCount() const;
   void ClearExchanges();
   // Waits until at least n exchanges were handled (or the time-out ran out); returns whether they were.
@@ -140,7 +143,8 @@ class PosSimulator {
 
   mutable std::mutex journalLock_;
   mutable std::condition_variable journalChanged_;
-  std::vector<SimExchange> exchanges_;
+  std::deque<SimExchange> exchanges_;
+  size_t recorded_ = 0;  // exchanges recorded since the last ClearExchanges, kept or not
   int64_t nextExchange_ = 0;
   std::atomic<int32_t> nextRequestNumber_{0};
 

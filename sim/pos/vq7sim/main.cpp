@@ -32,6 +32,7 @@ void Usage() {
 int main(int argc, char** argv) {
   simpos::SimOptions options;
   options.port = 2233;
+  options.journalLimit = 1000;  // a long-running demo must not keep every reply
   bool quiet = false;
   std::vector<std::string> faults;
   try {

@@ -275,6 +275,19 @@ TEST_F(SimWireTest, KeepsEveryExchangeAndDumpsIt) {
   std::filesystem::remove_all(dump);
 }
 
+TEST_F(SimWireTest, AJournalLimitKeepsTheNewestExchanges) {
+  SimOptions options;
+  options.journalLimit = 2;
+  PosSimulator sim(options);
+  sim.Start();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Send(sim, Request("SimFill", R"(Size="150")")), 1);
+  const auto kept = sim.Exchanges();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].number, 2);
+  EXPECT_EQ(kept[1].number, 3);
+  EXPECT_EQ(sim.ExchangeCount(), 3u);
+}
+
 TEST_F(SimWireTest, RefusedConnectionsAndSlowAnswers) {
   PosSimulator sim;
   sim.Start();
