@@ -469,7 +469,9 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
 }
 
 // Fall-back of the two calls that have one: versioned first unless the address is known to speak the old
-// protocol; the old protocol when that failed before the server confirmed the request.
+// protocol; the old protocol when that failed before the server confirmed the request. The old-protocol call asks
+// for flags 0 while an old connection is pooled with 0xC0; their scrambler bits differ, so each old-protocol request
+// replaces the pooled connection by a new one, as servers of the old protocol have always been used.
 int32_t CallWithFallback(const char* AddressName, const char* Request, int32_t RequestSize, Stream* dest,
                          char* ErrorBuf, int32_t ErrorBufSize) {
   int32_t requestNum = 0;

@@ -31,8 +31,10 @@ class EConvertError : public std::runtime_error {
 void SetCryptKey(const char* Key);
 
 // Sends RequestSize bytes of Request to AddressName ("host", "host:port"; port 2233 when none) and writes the reply
-// into the file ResultFile, created anew. Versioned protocol first, the old one when that failed before the server
-// confirmed the request and the address is not known to speak the versioned protocol.
+// into the file ResultFile, created anew (a path as it stands: the system's names such as "XMLs\\menutree.xml" go
+// through os::MapPath first); a file that cannot be created fails with "Cannot create file " and the name.
+// Versioned protocol first, the old one when that failed before the server confirmed the request and the address is
+// not known to speak the versioned protocol.
 int32_t CallVQ7XMLRPC(const char* AddressName, const char* Request, int32_t RequestSize, const char* ResultFile,
                       char* ErrorBuf, int32_t ErrorBufSize);
 
