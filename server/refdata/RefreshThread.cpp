@@ -17,13 +17,14 @@ ReadPlansFunc& ReadPlansSlot() {
   return hook;
 }
 
-// Owns the process's refresh thread. Created on first start, after the shared lists, so it is destroyed (and the
-// thread stopped) before them when the process ends.
+// Owns the process's refresh thread and stops it when the process ends. A thread still inside a POS request after
+// the wait keeps its object (released, never freed) and ends with the process; the shared lists it would swap
+// into are never destroyed.
 struct RefreshThreadHolder {
   std::mutex lock;
   std::unique_ptr<TRefReadThread> thread;
   ~RefreshThreadHolder() {
-    if (thread) thread->Stop();
+    if (thread && !thread->StopWithin(std::chrono::seconds(2))) (void)thread.release();
   }
 };
 
@@ -85,6 +86,10 @@ bool TRefReadThread::ReadAndSwap() {
   }
   if (!ReadPersonal(m_staff) || !Read_Menu(m_menu)) return false;
   {
+    std::lock_guard<std::mutex> stopLock(m_stopLock);
+    if (m_stop) return false;  // the process is ending: nobody will read the new lists
+  }
+  {
     std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
     const auto start = std::chrono::steady_clock::now();
     SwapInStaff(m_staff);
@@ -103,6 +108,7 @@ void TRefReadThread::Start() {
   {
     std::lock_guard<std::mutex> lock(m_stopLock);
     m_stop = false;
+    m_finished = false;
   }
   m_thread = std::thread([this] { Execute(); });
 }
@@ -116,6 +122,20 @@ void TRefReadThread::Stop() {
   if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
 }
 
+bool TRefReadThread::StopWithin(std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> lock(m_stopLock);
+  m_stop = true;
+  m_stopSignal.notify_all();
+  if (!m_thread.joinable()) return true;
+  if (!m_stopSignal.wait_for(lock, wait, [this] { return m_finished; })) {
+    m_thread.detach();
+    return false;
+  }
+  lock.unlock();
+  m_thread.join();
+  return true;
+}
+
 void TRefReadThread::Execute() {
   std::unique_lock<std::mutex> lock(m_stopLock);
   while (!m_stop) {
@@ -124,6 +144,8 @@ void TRefReadThread::Execute() {
     lock.lock();
     m_stopSignal.wait_for(lock, std::chrono::milliseconds(1000), [this] { return m_stop; });
   }
+  m_finished = true;
+  m_stopSignal.notify_all();
 }
 
 void StartRefReadThread() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -37,7 +38,15 @@ class TRefReadThread {
   // Asks the thread to stop and waits for it: it sees the request at once while it sleeps, or when the read in
   // progress ends.
   void Stop();
+  // The same, waiting at most `wait`; false when the thread is still inside a POS request then (it is left to end
+  // on its own and this object must then outlive it).
+  bool StopWithin(std::chrono::milliseconds wait);
   bool Running() const { return m_thread.joinable(); }
+  // Whether the thread's loop has ended (also for a thread left to end on its own).
+  bool Finished() {
+    std::lock_guard<std::mutex> lock(m_stopLock);
+    return m_finished;
+  }
 
   // How long the last swap held g_vq7CS, in nanoseconds (what the handhelds waited at most).
   int64_t LastSwapNanoseconds() const { return m_lastSwapNs.load(); }
@@ -54,12 +63,14 @@ class TRefReadThread {
   std::mutex m_stopLock;
   std::condition_variable m_stopSignal;
   bool m_stop = false;
+  bool m_finished = false;
   std::atomic<int64_t> m_lastSwapNs{0};
 };
 
 // Starts the process's refresh thread (once; later calls do nothing). Called by the program start.
 void StartRefReadThread();
-// Stops it and waits for it; also runs by itself when the process ends.
+// Stops it and waits for it. When the process ends this runs by itself, waiting at most two seconds: a refresh
+// still waiting for the POS server then does not hold up the end of the process.
 void StopRefReadThread();
 // The process's refresh thread, null before StartRefReadThread.
 TRefReadThread* g_RefReadThread();

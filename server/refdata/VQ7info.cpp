@@ -6,19 +6,19 @@
 
 #include "platform/os/Clock.h"
 
-std::recursive_mutex g_vq7CS;
+std::recursive_mutex& g_vq7CS = *new std::recursive_mutex;
 
-TVQ7DishList g_VQ7Menu;
-TVQ7DishList g_VQ7InactiveMenuItems;
-TVQ7ModList g_VQ7Mody;
-TVQ7ModSchemeList g_VQ7ModySchemes;
-TVQ7PersonalList g_VQ7PersonalList;
-TVQ7HallPlans g_VQ7HallPlans;
-TVQ7Messages g_VQ7Messages;
-TVQ7Cources g_VQ7Cources;
-TVQ7GuestTypes g_VQ7GuestTypes;
-TVQ7UnchngOrderTypes g_VQ7UnchngOrderTypes;
-TVQ7OrderVoids g_VQ7OrderVoids;
+TVQ7DishList& g_VQ7Menu = *new TVQ7DishList;
+TVQ7DishList& g_VQ7InactiveMenuItems = *new TVQ7DishList;
+TVQ7ModList& g_VQ7Mody = *new TVQ7ModList;
+TVQ7ModSchemeList& g_VQ7ModySchemes = *new TVQ7ModSchemeList;
+TVQ7PersonalList& g_VQ7PersonalList = *new TVQ7PersonalList;
+TVQ7HallPlans& g_VQ7HallPlans = *new TVQ7HallPlans;
+TVQ7Messages& g_VQ7Messages = *new TVQ7Messages;
+TVQ7Cources& g_VQ7Cources = *new TVQ7Cources;
+TVQ7GuestTypes& g_VQ7GuestTypes = *new TVQ7GuestTypes;
+TVQ7UnchngOrderTypes& g_VQ7UnchngOrderTypes = *new TVQ7UnchngOrderTypes;
+TVQ7OrderVoids& g_VQ7OrderVoids = *new TVQ7OrderVoids;
 
 namespace {
 

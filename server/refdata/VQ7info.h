@@ -11,20 +11,21 @@
 
 // The reference-data lock. Re-entrant: code that holds it may call the getters. Always taken before the open-order
 // cache lock, never after it.
-extern std::recursive_mutex g_vq7CS;
+extern std::recursive_mutex& g_vq7CS;
 
-// The shared lists, guarded by g_vq7CS.
-extern TVQ7DishList g_VQ7Menu;               // categories and dishes on sale
-extern TVQ7DishList g_VQ7InactiveMenuItems;  // dishes no longer on sale
-extern TVQ7ModList g_VQ7Mody;
-extern TVQ7ModSchemeList g_VQ7ModySchemes;
-extern TVQ7PersonalList g_VQ7PersonalList;
-extern TVQ7HallPlans g_VQ7HallPlans;
-extern TVQ7Messages g_VQ7Messages;
-extern TVQ7Cources g_VQ7Cources;
-extern TVQ7GuestTypes g_VQ7GuestTypes;
-extern TVQ7UnchngOrderTypes g_VQ7UnchngOrderTypes;
-extern TVQ7OrderVoids g_VQ7OrderVoids;
+// The shared lists, guarded by g_vq7CS. The lock and the lists live until the process is gone (they are never
+// destroyed), so a refresh still waiting for the POS server when the process ends cannot touch freed lists.
+extern TVQ7DishList& g_VQ7Menu;               // categories and dishes on sale
+extern TVQ7DishList& g_VQ7InactiveMenuItems;  // dishes no longer on sale
+extern TVQ7ModList& g_VQ7Mody;
+extern TVQ7ModSchemeList& g_VQ7ModySchemes;
+extern TVQ7PersonalList& g_VQ7PersonalList;
+extern TVQ7HallPlans& g_VQ7HallPlans;
+extern TVQ7Messages& g_VQ7Messages;
+extern TVQ7Cources& g_VQ7Cources;
+extern TVQ7GuestTypes& g_VQ7GuestTypes;
+extern TVQ7UnchngOrderTypes& g_VQ7UnchngOrderTypes;
+extern TVQ7OrderVoids& g_VQ7OrderVoids;
 
 // The current local time as a day count.
 TDateTime RefNow();

@@ -1,6 +1,7 @@
 // The refresh thread driven tick by tick: when it reads, what a failed read keeps, and what survives a swap.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -173,6 +174,28 @@ TEST_F(Refresh, StopsPromptlyWhileWaitingForTheNextTick) {
   EXPECT_FALSE(thread.Running());
   EXPECT_EQ(g_VQ7Menu.Count(), 6);
   EXPECT_GE(thread.LastSwapNanoseconds(), 0);
+}
+
+TEST_F(Refresh, AThreadStuckInAPosRequestDoesNotHoldUpTheEnd) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> inside{false};
+  SetRefPosCall([&](const std::string& request, const std::string& file, std::string& error) {
+    inside = true;
+    released.wait();  // a POS server that never answers, until the test lets it
+    return m_pos.Call(request, file, error);
+  });
+  TRefReadThread thread;
+  thread.Start();
+  while (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(thread.StopWithin(std::chrono::milliseconds(100)));
+  EXPECT_FALSE(thread.Running());
+  release.set_value();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!thread.Finished() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(thread.Finished());
+  EXPECT_TRUE(g_VQ7Menu.Empty());  // asked to stop, it read on but swapped nothing in
 }
 
 }  // namespace
