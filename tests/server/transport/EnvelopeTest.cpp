@@ -1,6 +1,8 @@
 // Writing POS requests (every value escaped) and judging POS replies, alone and through the simulator.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "server/foundation/Transport.h"
 #include "server/foundation/VQ7Envelope.h"
 #include "sim/pos/PosSimulator.h"
+#include "server/transport/WireServer.h"
 
 namespace {
 
@@ -239,7 +242,7 @@ TEST_F(EnvelopeCallTest, TheServerSeesTheValueExactlyAsGiven) {
 }
 
 TEST_F(EnvelopeCallTest, TheReplyToAFileIsLoaded) {
-  const std::string path = ::testing::TempDir() + "envelope_reply.xml";
+  const std::string path = ::testing::TempDir() + "envelope_reply_" + std::to_string(::getpid()) + ".xml";
   VQ7Reply reply;
   std::string error;
   ASSERT_TRUE(VQ7CallToFile(VQ7Request("SimFill").Attr("Size", 400).Xml(), path, reply, error)) << error;
@@ -249,7 +252,8 @@ TEST_F(EnvelopeCallTest, TheReplyToAFileIsLoaded) {
 }
 
 TEST_F(EnvelopeCallTest, ATransportFailureLeavesTheReplyUnloaded) {
-  sim_->Stop();
+  const RefusingPort closed;
+  g_VQ7SERV.sServIP = closed.Address();
   VQ7Reply reply;
   reply.Load(R"(<VQ7QueryResult Status="Ok"/>)");
   std::string error;

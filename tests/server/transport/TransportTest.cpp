@@ -86,19 +86,6 @@ CallResult CallFile(const std::string& address, const std::string& request, cons
   return r;
 }
 
-// A port on which nothing listens.
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t length = sizeof sa;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length);
-  ::close(fd);
-  return ntohs(sa.sin_port);
-}
-
 class TransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -562,7 +549,8 @@ TEST_F(TransportTest, TheTwoPassCallHasNoFallback) {
 // --- addresses and errors ---
 
 TEST_F(TransportTest, AConnectToAClosedPortNamesTheStepAndTheSocketError) {
-  const std::string address = "127.0.0.1:" + std::to_string(ClosedPort());
+  const RefusingPort closed;
+  const std::string address = closed.Address();
   const CallResult r = CallStream(address, kSmallRequest);
   EXPECT_EQ(r.ok, 0);
   EXPECT_EQ(r.error, "connect 127.0.0.1. Error=10061 Connection refused");
@@ -599,7 +587,8 @@ TEST_F(TransportTest, AServerThatNeverAnswersTimesOutWithAStepNamedError) {
 }
 
 TEST_F(TransportTest, TheErrorTextIsCutToTheBufferAndTheBufferIsEmptiedOnSuccess) {
-  const std::string address = "127.0.0.1:" + std::to_string(ClosedPort());
+  const RefusingPort closed;
+  const std::string address = closed.Address();
   char small[8];
   MemoryStream out;
   EXPECT_EQ(CallVQ7XMLRPCToStream(address.c_str(), kSmallRequest.data(), static_cast<int32_t>(kSmallRequest.size()),

@@ -21,6 +21,7 @@
 #include "server/foundation/Transport.h"
 #include "sim/pos/PosSimulator.h"
 #include "sim/pos/SimCommands.h"
+#include "server/transport/WireServer.h"
 
 extern char** environ;
 
@@ -242,7 +243,7 @@ class SimWireTest : public ::testing::Test {
 };
 
 TEST_F(SimWireTest, KeepsEveryExchangeAndDumpsIt) {
-  const std::filesystem::path dump = std::filesystem::path(::testing::TempDir()) / "simpos_dump";
+  const std::filesystem::path dump = std::filesystem::path(::testing::TempDir()) / ("simpos_dump_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dump);
   SimOptions options;
   options.dumpDir = dump.string();
@@ -386,7 +387,7 @@ Finished RunToEnd(const std::vector<std::string>& args) {
 }
 
 TEST(Vq7Sim, ServesFromTheCommandLineLogsEachRequestAndStopsOnSigterm) {
-  const std::filesystem::path dump = std::filesystem::path(::testing::TempDir()) / "vq7sim_dump";
+  const std::filesystem::path dump = std::filesystem::path(::testing::TempDir()) / ("vq7sim_dump_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dump);
   Program sim = Spawn({T7_BIN_DIR "/vq7sim", "--port", "0", "--data", kDemo, "--key", "cli key", "--dump",
                        dump.string(), "--fault", "error*1=9 Simulated"});
@@ -433,7 +434,7 @@ class Vq7Call : public ::testing::Test {
     options.key = "call key";
     sim_ = std::make_unique<PosSimulator>(options);
     sim_->Start();
-    requestFile_ = ::testing::TempDir() + "vq7call_request.xml";
+    requestFile_ = ::testing::TempDir() + "vq7call_request_" + std::to_string(::getpid()) + ".xml";
     std::ofstream(requestFile_) << Request("SimFill", R"(Size="321")");
   }
   void TearDown() override {
@@ -453,8 +454,8 @@ TEST_F(Vq7Call, PrintsTheReplyForEachWayOfCalling) {
 }
 
 TEST_F(Vq7Call, ReportsATransportFailureAndBadArguments) {
-  sim_->Stop();
-  const Finished refused = RunToEnd({T7_BIN_DIR "/vq7call", sim_->Address(), requestFile_});
+  const RefusingPort closed;
+  const Finished refused = RunToEnd({T7_BIN_DIR "/vq7call", closed.Address(), requestFile_});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("Error=10061 Connection refused"), std::string::npos) << refused.err;
   EXPECT_EQ(RunToEnd({T7_BIN_DIR "/vq7call", sim_->Address()}).status, 2);
