@@ -1,6 +1,7 @@
 // The keyed byte scramblers of the POS transport: the symmetric EncodeDecode and the two-pass Encode2/Decode2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,6 +25,11 @@ struct TScrambleKey {
   // Encode2 and Decode2 fold K[4..L] into K[0..3].
   void Fold();
 };
+
+// The symmetric scrambler's step over n bytes: bytes[i] ^= IntRandom(256, seed) ^ K[(keyIndex + i) mod (L + 1)],
+// advancing seed by n steps. EncodeDecode runs it once over a buffer; a reader that descrambles as it reads runs
+// it over each piece, carrying the seed and the key index from piece to piece.
+void XorKeyStream(uint8_t* bytes, size_t n, const TScrambleKey& k, uint32_t& seed, uint32_t keyIndex);
 
 // Each changes size bytes at p in place; an empty key (or size <= 0) leaves them unchanged. BaseRandseed is the
 // value of the POS handshake, 0 for the old protocol.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class SeekOrigin : int { Begin = 0, Current = 1, End = 2 };

@@ -148,15 +148,8 @@ size_t tDecodeStream::Read(void* buffer, size_t count) {
     FReaded += static_cast<int64_t>(got);
     return got;
   }
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  const uint32_t cycle = FKey.L + 1;
-  uint32_t j = static_cast<uint32_t>(FReaded % cycle);
-  uint32_t seed = FSeed;
-  for (size_t i = 0; i < got; ++i) {
-    bytes[i] ^= NextScrambleByte(seed) ^ FKey.K[j];
-    if (++j == cycle) j = 0;
-  }
-  FSeed = seed;
+  // The key index wraps with the key's cycle long before the count of bytes read could.
+  XorKeyStream(static_cast<uint8_t*>(buffer), got, FKey, FSeed, static_cast<uint32_t>(FReaded % (FKey.L + 1)));
   FReaded += static_cast<int64_t>(got);
   return got;
 }

@@ -20,10 +20,11 @@ namespace {
   throw StreamError(text);
 }
 
-// pread/pwrite until count bytes moved; false on a failure or an early end of file.
-bool ReadAt(int handle, uint8_t* buffer, size_t count, int64_t offset) {
+// pread or pwrite until count bytes moved; false on a failure or an early end of the file (errno is then EIO).
+template <typename Byte, typename Call>
+bool WholeAt(Call call, int handle, Byte* buffer, size_t count, int64_t offset) {
   while (count != 0) {
-    const ssize_t n = ::pread(handle, buffer, count, offset);
+    const ssize_t n = call(handle, buffer, count, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
@@ -36,19 +37,12 @@ bool ReadAt(int handle, uint8_t* buffer, size_t count, int64_t offset) {
   return true;
 }
 
+bool ReadAt(int handle, uint8_t* buffer, size_t count, int64_t offset) {
+  return WholeAt(::pread, handle, buffer, count, offset);
+}
+
 bool WriteAt(int handle, const uint8_t* buffer, size_t count, int64_t offset) {
-  while (count != 0) {
-    const ssize_t n = ::pwrite(handle, buffer, count, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    buffer += n;
-    count -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return true;
+  return WholeAt(::pwrite, handle, buffer, count, offset);
 }
 
 }  // namespace

@@ -95,10 +95,30 @@ TEST(Scramblers, KnownOutputs) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Apply(c.proc, sample, c.key, c.base), FromHex(c.hex));
   }
+}
+
+// Longer buffers, checked by CRC-32 of the outputs worked out independently of this code.
+TEST(Scramblers, KnownOutputsOfLongerBuffers) {
+  struct Case {
+    std::string key;
+    uint32_t base;
+    uint32_t encodeDecodeCrc;
+    uint32_t encode2Crc;
+  };
+  const Case cases[] = {
+      {"x", 0x1234, 0x3cdb654a, 0x93ee7336},
+      {"ab", 0x1234, 0x77d7b003, 0x18f60f57},
+      {"abc", 0x1234, 0x2dc8755c, 0x7adfd720},
+      {"ServPassword1", 0x1234, 0x3a411797, 0xfd3303eb},
+      {std::string(300, 'k'), 77, 0xe007a68b, 0xf113459a},  // cut to 255
+  };
   const Bytes noise = LcgBytes(1000, 5);
   const auto crcOf = [](const Bytes& b) { return static_cast<uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size()))); };
-  EXPECT_EQ(crcOf(Apply(EncodeDecode, noise, std::string(300, 'k'), 77)), 0xe007a68bu) << "key cut to 255";
-  EXPECT_EQ(crcOf(Apply(Encode2, noise, std::string(300, 'k'), 77)), 0xf113459au) << "key cut to 255";
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key length " + std::to_string(c.key.size()));
+    EXPECT_EQ(crcOf(Apply(EncodeDecode, noise, c.key, c.base)), c.encodeDecodeCrc);
+    EXPECT_EQ(crcOf(Apply(Encode2, noise, c.key, c.base)), c.encode2Crc);
+  }
 }
 
 TEST(Scramblers, OneCharacterKeyCyclesThroughLengthAndCharacter) {

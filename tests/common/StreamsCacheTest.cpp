@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "common/CodecSamples.h"
+#include "common/Pack.h"
+#include "common/Scrambler.h"
+#include "common/Streams.h"
 #include "common/StreamsCache.h"
 
 namespace fs = std::filesystem;
@@ -248,4 +251,46 @@ TEST_F(CacheStreamTest, TempFileGoesWithAProcessThatDies) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_TRUE(fs::is_empty(dir_));
   unsetenv("TMPDIR");
+}
+
+// An old-protocol reply too big for memory: packed, scrambled as one buffer, held in a temporary file, then
+// descrambled while UnPack reads it.
+TEST_F(CacheStreamTest, PackedScrambledReplyInATempFileUnpacksThroughTheDecodeStream) {
+  ASSERT_EQ(setenv("TMPDIR", dir_.c_str(), 1), 0);
+  const Bytes reply = codec_samples::XmlText(1500000);
+  MemoryStream packed;
+  BufferStream plain(reply.data(), reply.size());
+  ASSERT_EQ(Pack(plain, packed), PACK_OK);
+  Bytes scrambled = packed.Bytes();
+  EncodeDecode(scrambled.data(), static_cast<int32_t>(scrambled.size()), "ServPWD", 0);
+
+  auto file = std::make_unique<tTempFileCacheStream>("tmp");
+  file->WriteBuffer(scrambled.data(), scrambled.size());
+  tDecodeStream reader(std::move(file), static_cast<int32_t>(scrambled.size()), "ServPWD");
+  MemoryStream back;
+  EXPECT_EQ(UnPack(reader, back), PACK_OK);
+  EXPECT_EQ(back.Bytes(), reply);
+  unsetenv("TMPDIR");
+}
+
+TEST_F(CacheStreamTest, FileStreamReadsWritesAndSizes) {
+  const std::string path = PathOf("plain.txt");
+  {
+    FileStream stream(path, FileModeCreate);
+    stream.WriteBuffer("hello world", 11);
+    stream.SetSize(5);
+    EXPECT_EQ(stream.Size(), 5);
+    EXPECT_EQ(stream.Position(), 5);
+  }
+  FileStream stream(path, FileModeRead);
+  char back[8] = {};
+  EXPECT_EQ(stream.Read(back, sizeof back), 5u);
+  EXPECT_EQ(std::string(back), "hello");
+  EXPECT_EQ(stream.Write("x", 1), 0u) << "opened for reading only";
+  try {
+    FileStream missing(PathOf("none"), FileModeRead);
+    FAIL();
+  } catch (const StreamError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file " + PathOf("none"));
+  }
 }
