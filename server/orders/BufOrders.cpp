@@ -11,8 +11,8 @@
 #include "server/foundation/VQ7Envelope.h"
 #include "server/refdata/RefReply.h"
 
-TBufOrderList g_BufOrders;
-std::mutex g_csBufOrders;
+TBufOrderList& g_BufOrders = *new TBufOrderList;
+std::mutex& g_csBufOrders = *new std::mutex;
 
 namespace {
 
@@ -57,7 +57,7 @@ void ReadGuests(const pugi::xml_node& guests, TVisitGuests& into) {
   for (const pugi::xml_node& guest : guests.children("Guest")) {
     if (into.count >= kMaxOrderLabels) break;
     into.labels[into.count] = guest.attribute("GuestLabel").value();
-    into.closed[into.count] = std::strcmp(guest.attribute("closed").value(), "1") == 0 && Has(guest, "closed");
+    into.closed[into.count] = std::strcmp(guest.attribute("closed").value(), "1") == 0;
     ++into.count;
   }
 }
@@ -469,11 +469,14 @@ int ReadOrderListData(TBufOrderList& List) {
 void LoadOrders() {
   std::lock_guard<std::mutex> lock(g_csBufOrders);
   if (!g_BufOrders.Empty()) return;
-  const int64_t previousVersion = g_BufOrders.FLastVersion;
-  if (ReadOrderList(g_BufOrders) <= 0) return;
-  // Orders left unread stay in the cache without lines and are read at the next refresh, which must then list
-  // them again.
-  if (ReadOrderListData(g_BufOrders) > 0) g_BufOrders.FLastVersion = previousVersion;
+  // Read aside, so that a reply that fails half-way leaves the cache as it was.
+  TBufOrderList fresh;
+  fresh.FLastVersion = g_BufOrders.FLastVersion;
+  if (ReadOrderList(fresh) <= 0) return;
+  // Orders left unread go into the cache without lines and are read at the next refresh, which must then be
+  // given the list again.
+  if (ReadOrderListData(fresh) == 0) g_BufOrders.FLastVersion = fresh.FLastVersion;
+  g_BufOrders.Slots().swap(fresh.Slots());
 }
 
 void UpdateOrders() {

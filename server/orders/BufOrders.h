@@ -94,9 +94,10 @@ class TBufOrderList : public TVQ7Collection<TBufOrder> {
   bool CheckTable(std::string_view TableCode) const;
 };
 
-// The cache and its lock.
-extern TBufOrderList g_BufOrders;
-extern std::mutex g_csBufOrders;
+// The cache and its lock. Both live until the process is gone (they are never destroyed), so a session still
+// refreshing when the process ends cannot touch a freed list.
+extern TBufOrderList& g_BufOrders;
+extern std::mutex& g_csBufOrders;
 
 // Fills the cache when it holds no order.
 void LoadOrders();

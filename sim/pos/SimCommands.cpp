@@ -39,13 +39,33 @@ SimCommandTable& SimCommandTable::Builtin() {
 
 void SimCommandTable::Add(std::string name, SimHandler handler) {
   std::lock_guard<std::mutex> lock(lock_);
-  handlers_[std::move(name)] = std::move(handler);
+  handlers_[std::move(name)].plain = std::move(handler);
+}
+
+void SimCommandTable::AddVariant(std::string name, SimVariantTest test, SimHandler handler) {
+  std::lock_guard<std::mutex> lock(lock_);
+  handlers_[std::move(name)].variants.push_back({std::move(test), std::move(handler)});
 }
 
 SimHandler SimCommandTable::Find(std::string_view name) const {
   std::lock_guard<std::mutex> lock(lock_);
   const auto it = handlers_.find(name);
-  return it != handlers_.end() ? it->second : SimHandler();
+  if (it == handlers_.end()) return SimHandler();
+  const Entry& entry = it->second;
+  if (entry.variants.empty()) return entry.plain;
+  return [variants = entry.variants, plain = entry.plain](SimCommandContext& ctx) {
+    for (const Variant& variant : variants) {
+      if (variant.test(ctx.cmd)) return variant.handler(ctx);
+    }
+    if (plain) return plain(ctx);
+    ctx.reply.Fail(SimErrorUnknownCommand, "Unknown command: " + std::string(ctx.command));
+  };
+}
+
+SimHandler SimCommandTable::FindPlain(std::string_view name) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  const auto it = handlers_.find(name);
+  return it != handlers_.end() ? it->second.plain : SimHandler();
 }
 
 }  // namespace simpos

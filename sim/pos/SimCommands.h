@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -70,6 +71,8 @@ struct SimCommandContext {
 };
 
 using SimHandler = std::function<void(SimCommandContext&)>;
+// Whether a variant of a command takes this request (its VQ7CMD element).
+using SimVariantTest = std::function<bool(const pugi::xml_node& cmd)>;
 
 class SimCommandTable {
  public:
@@ -78,17 +81,42 @@ class SimCommandTable {
 
   // Adds a handler, replacing one of the same name.
   void Add(std::string name, SimHandler handler);
-  // The handler of that name, or an empty function.
+  // Adds one form of a command that several command files serve (GetRefData by its RefName, GetOrderMenu by what
+  // it names): the first variant, in the order they were added, whose test takes the request serves it; a request
+  // that none takes goes to the handler given with Add, or is an unknown command when there is none.
+  void AddVariant(std::string name, SimVariantTest test, SimHandler handler);
+  // The handler of that name (choosing among its variants), or an empty function.
   SimHandler Find(std::string_view name) const;
+  // The handler given with Add, without the variants (a variant that only checks a request and then serves it as
+  // the plain command does).
+  SimHandler FindPlain(std::string_view name) const;
 
  private:
+  struct Variant {
+    SimVariantTest test;
+    SimHandler handler;
+  };
+  struct Entry {
+    SimHandler plain;
+    std::vector<Variant> variants;
+  };
   mutable std::mutex lock_;
-  std::map<std::string, SimHandler, std::less<>> handlers_;
+  std::map<std::string, Entry, std::less<>> handlers_;
 };
+
+// A variant test: the request's VQ7CMD has this attribute with this value.
+inline SimVariantTest SimAttributeIs(const char* attribute, std::string value) {
+  return [attribute, value = std::move(value)](const pugi::xml_node& cmd) {
+    return value == cmd.attribute(attribute).value();
+  };
+}
 
 struct SimCommandRegistrar {
   SimCommandRegistrar(const char* name, SimHandler handler) {
     SimCommandTable::Builtin().Add(name, std::move(handler));
+  }
+  SimCommandRegistrar(const char* name, SimVariantTest test, SimHandler handler) {
+    SimCommandTable::Builtin().AddVariant(name, std::move(test), std::move(handler));
   }
 };
 
@@ -99,3 +127,12 @@ struct SimCommandRegistrar {
   static void SimCommand_##Name(::simpos::SimCommandContext& ctx);                                    \
   static const ::simpos::SimCommandRegistrar simCommandRegistrar_##Name(#Name, &SimCommand_##Name); \
   static void SimCommand_##Name(::simpos::SimCommandContext& ctx)
+
+// Defines and registers one variant of command Name (Tag names it within the file); Test is a SimVariantTest.
+//
+//   SIMPOS_COMMAND_VARIANT(GetRefData, Visits, SimAttributeIs("RefName", "Visits")) { ... }
+#define SIMPOS_COMMAND_VARIANT(Name, Tag, Test)                                                               \
+  static void SimCommand_##Name##_##Tag(::simpos::SimCommandContext& ctx);                                    \
+  static const ::simpos::SimCommandRegistrar simCommandRegistrar_##Name##_##Tag(#Name, Test,                  \
+                                                                              &SimCommand_##Name##_##Tag); \
+  static void SimCommand_##Name##_##Tag(::simpos::SimCommandContext& ctx)

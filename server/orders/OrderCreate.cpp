@@ -1,0 +1,429 @@
+// Order creation and opening: the handheld's NEWORD, NWORD, NORDWP and OPENO, the checks before an order is created,
+// and the price list of an order.
+#include "server/orders/OrderCreate.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include "server/foundation/Log.h"
+#include "server/foundation/Settings.h"
+#include "server/foundation/VQ7Envelope.h"
+#include "server/orders/Dispatcher.h"
+#include "server/refdata/MenuRecords.h"
+#include "server/refdata/RefReply.h"
+#include "server/refdata/RefreshThread.h"
+#include "server/refdata/VQ7info.h"
+
+namespace {
+
+constexpr std::size_t kFieldLen = 255;
+constexpr const char* kNoPrices = "0;0";
+
+// ---- small helpers ----
+
+bool Named(const pugi::xml_node& node, const char* name) { return node && std::strcmp(node.name(), name) == 0; }
+
+// The only child of `node` when it has exactly one and it carries that name; else an empty node.
+pugi::xml_node OnlyChild(const pugi::xml_node& node, const char* name) {
+  const pugi::xml_node child = node.first_child();
+  if (!Named(child, name) || child.next_sibling()) return {};
+  return child;
+}
+
+// Whether some table of some hall plan has exactly this code. Read under g_vq7CS.
+bool GetHalltableByCode(const std::string& code) {
+  if (code.empty()) return false;
+  std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+  for (const TVQ7HallPlanItem& hall : g_VQ7HallPlans) {
+    const int inUse = std::min(hall.TableNumber, kHallTablesInUse);
+    for (int i = 0; i < inUse; ++i)
+      if (hall.Tables[static_cast<std::size_t>(i)].Code == code) return true;
+  }
+  return false;
+}
+
+// The error text of a refused CreateOrder step: "ERR:" and the operator's comment for the POS error number, or
+// the POS server's own text; `unknown` when the reply carries none.
+std::string PosRefusal(const VQ7Reply& reply, const char* unknown) {
+  if (!reply.HasErrorText()) {
+    SaveMessage("Error on CreateOrder: Unknown error");
+    return unknown;
+  }
+  SaveMessage("Error on CreateOrder: " + reply.ErrorText());
+  return "ERR:" + reply.ErrorForWaiter();
+}
+
+// Takes a table for the time its order is checked and created: a second request for the same table waits, so it
+// sees the first one's order when it checks.
+class TTableClaim {
+ public:
+  explicit TTableClaim(std::string table) : m_table(std::move(table)) {
+    std::unique_lock<std::mutex> lock(Lock());
+    Released().wait(lock, [&] { return Claimed().count(m_table) == 0; });
+    Claimed().insert(m_table);
+  }
+  ~TTableClaim() {
+    {
+      std::lock_guard<std::mutex> lock(Lock());
+      Claimed().erase(m_table);
+    }
+    Released().notify_all();
+  }
+  TTableClaim(const TTableClaim&) = delete;
+  TTableClaim& operator=(const TTableClaim&) = delete;
+
+ private:
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::condition_variable& Released() {
+    static std::condition_variable released;
+    return released;
+  }
+  static std::set<std::string>& Claimed() {
+    static std::set<std::string> claimed;
+    return claimed;
+  }
+
+  std::string m_table;
+};
+
+// ---- the steps of CreateOrder ----
+
+// The waiter's POS identifier from the waiters the POS server lists for the table. Returns false with `result`
+// set when the order cannot go on.
+bool FindWaiterForTable(const std::string& table, std::string& waiter, std::string& result) {
+  const std::string request = VQ7Request("GetWaiterList").Attr("Table", table).Attr("RegisteredOnly", "1").Xml();
+  SaveVQ7XML("TMP\\GetWaiterList", request, 0);
+  VQ7Reply reply;
+  std::string text;
+  std::string error;
+  if (!VQ7Call2(request, reply, error, &text)) {
+    SaveMessage("Error on GetWaiterList: " + error);
+    result = "ERR: Server connection error";
+    return false;
+  }
+  SaveVQ7XML("TMP\\GetWaiterListRes", text, 0);
+  if (reply.IsQueryResult() && !reply.IsOk()) {
+    result = PosRefusal(reply, "ERR: Unknown error");
+    return false;
+  }
+  const pugi::xml_node waiters = reply.IsOk() ? reply.Root().child("Waiters") : pugi::xml_node();
+  if (!waiters) {
+    SaveMessage("Error on GetWaiterList: the reply holds no waiter list; no order is created for table " + table);
+    result = std::string("ERR:") + kWaiterListUnreadableText;
+    return false;
+  }
+  for (const pugi::xml_node& w : waiters.children()) {
+    const pugi::xml_attribute code = w.attribute("Code");
+    if (code && waiter == code.value()) {
+      waiter = w.attribute("ID").value();
+      return true;
+    }
+  }
+  SaveMessage("Waiter " + waiter + " was not found in waiter table list for table " + table);
+  result = std::string("ERR:") + kWaiterCannotServeText;
+  return false;
+}
+
+std::string CreateRequest(const std::string& table, const std::string& waiterID, int32_t guests,
+                          const std::array<std::string, kOrderLabelSlots>& labels) {
+  VQ7Request request("CreateOrder");
+  request.Open("Order").Attr("TableCode", table).Attr("WaiterID", waiterID);
+  if (!g_VQ7SERV.sDefGuestType.empty()) request.Attr("GuestTypeID", g_VQ7SERV.sDefGuestType);
+  request.Open("Guests");
+  // Only the first ten seats carry the waiter's labels; the others are numbered.
+  for (int32_t i = 0; i < guests; ++i) {
+    request.Open("Guest")
+        .Attr("GuestLabel", i < 10 ? labels[static_cast<std::size_t>(i)] : std::to_string(i + 1))
+        .Close(VQ7Request::EmptyEnd::Blank);
+  }
+  request.Close();
+  if (!g_VQ7SERV.sStationID.empty()) {
+    request.Open("Station").Attr("id", g_VQ7SERV.sStationID).Close();
+  } else if (!g_VQ7SERV.sStationCode.empty()) {
+    request.Open("Station").Attr("code", g_VQ7SERV.sStationCode).Close();
+  }
+  request.Close();
+  return request.Xml();
+}
+
+// Sends the create request; sets the identifiers and the result.
+void SendCreate(const std::string& request, std::string& visit, std::string& order, std::string& result) {
+  SaveVQ7XML("TMP\\CallForCreateOrder", request, 0);
+  VQ7Reply reply;
+  std::string text;
+  std::string error;
+  if (!VQ7Call2(request, reply, error, &text)) {
+    SaveMessage("Error on CreateOrder: " + error);
+    result = "ERR:Server connection error";
+    return;
+  }
+  SaveVQ7XML("TMP\\CallForCreateOrderRes", text, 0);
+  if (!reply.IsQueryResult()) return;
+  if (!reply.IsOk()) {
+    result = PosRefusal(reply, "ERR:Unknown error");
+    return;
+  }
+  const pugi::xml_attribute visitID = reply.Root().attribute("VisitID");
+  const pugi::xml_attribute orderID = reply.Root().attribute("OrderID");
+  if (!visitID || !orderID) {
+    result = "ERR:Wrong parameter list";
+    return;
+  }
+  visit = CutChars(visitID.value(), kFieldLen);
+  order = CutChars(orderID.value(), kFieldLen);
+  result = "OK:" + visit + ";" + order;
+}
+
+// The name of the visit's table as the POS server gives it; empty when it cannot be read.
+std::string ReadTableName(const std::string& visit) {
+  const std::string request = VQ7Request("GetRefData")
+                                  .Attr("RefName", "Visits")
+                                  .Attr("IgnoreEnums", "1")
+                                  .Attr("PropMask", "VisitOrders.(Items.(TableName))")
+                                  .Attr("RefItemIdent", visit)
+                                  .Attr("WithMacroProp", "1")
+                                  .Close(VQ7Request::EmptyEnd::Blank)
+                                  .Xml();
+  VQ7Reply reply;
+  std::string error;
+  if (!VQ7Call2(request, reply, error)) return {};
+  pugi::xml_node node = reply.Root().first_child();
+  if (!Named(node, "VQ7Reference")) return {};
+  for (const char* step : {"Items", "Item", "VisitOrders", "Items", "Item"}) {
+    node = OnlyChild(node, step);
+    if (!node) return {};
+  }
+  return CutChars(node.attribute("TableName").value(), kFieldLen);
+}
+
+// The fields of a create request: table;waiter;guests[;label|label|...].
+struct TCreateFields {
+  std::string table;
+  std::string waiter;
+  std::string guests;
+  std::array<std::string, kOrderLabelSlots> labels;
+};
+
+TCreateFields SplitCreateRequest(const std::string& text) {
+  TCreateFields f;
+  const std::size_t first = text.find(';');
+  f.table = CutChars(text.substr(0, first), kFieldLen);
+  if (first == std::string::npos) return f;
+  const std::size_t second = text.find(';', first + 1);
+  f.waiter = CutChars(text.substr(first + 1, second - first - 1), kFieldLen);
+  if (second == std::string::npos) return f;
+  const std::size_t third = text.find(';', second + 1);
+  if (third == std::string::npos) {
+    f.guests = text.substr(second + 1);
+    return f;
+  }
+  f.guests = text.substr(second + 1, third - second - 1);
+  // Each label is followed by a bar; whatever follows the last bar is no label.
+  std::size_t at = third + 1;
+  for (int n = 0; n < kMaxOrderLabels; ++n) {
+    const std::size_t bar = text.find('|', at);
+    if (bar == std::string::npos) break;
+    f.labels[static_cast<std::size_t>(n)] = text.substr(at, bar - at);
+    at = bar + 1;
+  }
+  return f;
+}
+
+// A visit or order identifier from a handheld; raises when it is not a number.
+int32_t Identifier(const std::string& text, const char* what) {
+  int32_t value = 0;
+  if (!TryDecimal(text, value))
+    throw std::invalid_argument(std::string("the ") + what + " identifier is not a number: " + CutChars(text, 40));
+  return value;
+}
+
+std::string PriceRequest(int32_t visit, int32_t order, const std::string& waiter) {
+  VQ7Request request("GetOrderMenu", VQ7Request::Encoding::Upper);
+  const bool byID = !g_VQ7SERV.sStationID.empty();
+  if (visit == 0 && order == 0) {
+    if (byID) {
+      request.Attr("StationID", g_VQ7SERV.sStationID);
+    } else {
+      request.Attr("StationCode", g_VQ7SERV.sStationCode);
+    }
+    request.Attr("WaiterCode", waiter);
+    return request.Close(VQ7Request::EmptyEnd::Blank).Xml();
+  }
+  request.Attr("VisitID", visit).Attr("OrderID", order);
+  if (byID) {
+    request.Attr("StationID", g_VQ7SERV.sStationID);
+  } else {
+    request.Attr("StationCode", g_VQ7SERV.sStationCode);
+  }
+  if (!waiter.empty()) request.Attr("WaiterCode", waiter);
+  return request.Xml();
+}
+
+// Count and pairs of a price element: "n;" then "ident;price;" for each child.
+void AppendPriceList(const pugi::xml_node& list, std::string& out) {
+  out += std::to_string(refreply::ChildCount(list)) + ";";
+  for (const pugi::xml_node& item : list.children()) {
+    out += std::to_string(refreply::Int(item, "Ident", 0)) + ";";
+    out += std::to_string(ScalePrice(refreply::Int64(item, "Price", 0))) + ";";
+  }
+}
+
+}  // namespace
+
+TTableService TestTableServOtherWaiter(const std::string& TableCode, const std::string& Waiter, std::string& reason) {
+  reason.clear();
+  const std::unique_ptr<TBufOrderList> own = GetWaiterOrders(Waiter);
+  if (own->CheckTable(TableCode)) return TTableService::Free;
+
+  const std::string request = VQ7Request("GetOrderList").Attr("OnlyOpened", "1").Close(VQ7Request::EmptyEnd::Blank).Xml();
+  SaveVQ7XML("TMP\\GetOrderList", request, 0);
+  VQ7Reply reply;
+  std::string text;
+  std::string error;
+  if (!VQ7Call(request, reply, error, &text)) {
+    SaveMessage("Error on call CallVQ7XMLRPCToStream for GetOrderList: " + error);
+    reason = "Server connection error";
+    return TTableService::Unknown;
+  }
+  SaveVQ7XML("TMP\\GetOrderListRes", text, 0);
+  if (!reply.Loaded()) {
+    SaveMessage("XML Loaded error");
+    reason = "the open-order list cannot be read";
+    return TTableService::Unknown;
+  }
+  if (!reply.IsOk()) {
+    if (reply.HasErrorText()) {
+      SaveMessage("Error on GetOrderList: " + reply.ErrorText());
+      reason = reply.ErrorForWaiter();
+    } else {
+      SaveMessage("Error on GetOrderList: Unknown error");
+      reason = "Unknown error";
+    }
+    return TTableService::Unknown;
+  }
+  for (const pugi::xml_node& visit : reply.Root().children("Visit")) {
+    if (std::strcmp(visit.attribute("Finished").value(), "1") == 0) continue;
+    for (const pugi::xml_node& order : visit.child("Orders").children("Order")) {
+      const pugi::xml_attribute waiter = order.attribute("WaiterCode");
+      if (waiter && Waiter != waiter.value() && TableCode == order.attribute("TableCode").value())
+        return TTableService::OtherWaiter;
+    }
+  }
+  return TTableService::Free;
+}
+
+void CreateOrder(const std::string& TableCode, const std::string& Waiter, const std::string& Guests,
+                 const std::array<std::string, kOrderLabelSlots>& Labels, std::string& VisitID, std::string& OrderID,
+                 std::string& TableName, std::string& result) {
+  VisitID.clear();
+  OrderID.clear();
+  TableName.clear();
+  int32_t guests = 0;
+  if (!TryDecimal(Guests, guests) || guests < kMinOrderGuests || guests > kMaxOrderGuests) {
+    SaveMessage("Create order: " + CutChars(Guests, 40) + " guests refused for table " + TableCode);
+    result = std::string("ERR:") + kGuestCountText;
+    return;
+  }
+
+  const TTableClaim claim(TableCode);
+  std::string reason;
+  switch (TestTableServOtherWaiter(TableCode, Waiter, reason)) {
+    case TTableService::OtherWaiter:
+      result = std::string("ERR:") + kTableInServiceText;
+      return;
+    case TTableService::Unknown:
+      result = std::string("ERR:") + kServiceCheckFailedText + reason;
+      return;
+    case TTableService::Free:
+      break;
+  }
+  if (!GetHalltableByCode(TableCode)) {
+    result = std::string("ERR:") + kTableNotFoundText;
+    return;
+  }
+  std::string waiterID = Waiter;
+  if (!FindWaiterForTable(TableCode, waiterID, result)) return;
+
+  result = "ERR:Unknown error";
+  SendCreate(CreateRequest(TableCode, waiterID, guests, Labels), VisitID, OrderID, result);
+  if (!VisitID.empty()) TableName = ReadTableName(VisitID);
+}
+
+std::string LoadPrices(int32_t VisitID, int32_t OrderID, const std::string& Waiter) {
+  const int32_t visit = VisitID == -1 ? 0 : VisitID;
+  const int32_t order = OrderID == -1 ? 0 : OrderID;
+  const std::string request = PriceRequest(visit, order, Waiter);
+  SaveVQ7XML("TMP\\callprices" + std::to_string(visit) + std::to_string(order) + ".xml", request, 0);
+  // The reply stays in memory: two sessions asking for the same order never share a reply file.
+  VQ7Reply reply;
+  std::string error;
+  if (!VQ7Call(request, reply, error)) {
+    SaveMessage("Error on GetOrderMenu: " + error);
+    return kNoPrices;
+  }
+  if (!reply.Loaded() || (reply.IsQueryResult() && !reply.IsOk())) {
+    if (reply.HasErrorText()) SaveMessage("Error on GetOrderMenu: " + reply.ErrorText());
+    return kNoPrices;
+  }
+  const pugi::xml_node dishes = reply.Root().first_child();
+  if (!Named(dishes, "Dishes")) return kNoPrices;
+  std::string prices;
+  try {
+    AppendPriceList(dishes, prices);
+    const pugi::xml_node modifiers = dishes.next_sibling();
+    if (Named(modifiers, "Modifiers")) AppendPriceList(modifiers, prices);
+  } catch (const RefValueError& e) {
+    SaveMessage(std::string("Error on GetOrderMenu: ") + e.what());
+    return kNoPrices;
+  }
+  return prices;
+}
+
+void VQ7CreateOrder(TSessionRequest& request, bool withPrices) {
+  try {
+    CallReadPlans();
+  } catch (const std::exception&) {
+    // The halls are tried again by the next caller; the table check below says what is missing.
+  }
+  const TCreateFields f = SplitCreateRequest(request.DataText());
+  std::string visit;
+  std::string order;
+  std::string tableName;
+  std::string result;
+  CreateOrder(f.table, f.waiter, f.guests, f.labels, visit, order, tableName, result);
+  if (result.rfind("ERR", 0) == 0) {
+    request.Reply("1;" + result);
+    return;
+  }
+  std::string answer = "0;" + visit + ";" + order + ";" + tableName + ";";
+  if (withPrices) {
+    int32_t visitID = 0;
+    int32_t orderID = 0;
+    answer += TryDecimal(visit, visitID) && TryDecimal(order, orderID)
+                  ? LoadPrices(visitID, orderID, request.WaiterNum())
+                  : std::string(kNoPrices);
+  }
+  request.Reply(answer);
+}
+
+void VQ7OpenOrder(TSessionRequest& request) {
+  const std::string text = request.DataText();
+  const std::size_t semicolon = text.find(';');
+  const int32_t visit = Identifier(text.substr(0, semicolon), "visit");
+  const int32_t order = Identifier(semicolon == std::string::npos ? std::string() : text.substr(semicolon + 1), "order");
+  request.Reply(std::to_string(visit) + ";" + std::to_string(order) + ";" + LoadPrices(visit, order, request.WaiterNum()));
+}
+
+void RegisterOrderCreateHandlers() {
+  RegisterHandler("NEWORD", [](TSessionRequest& r) { VQ7CreateOrder(r, true); });
+  RegisterHandler("NWORD", [](TSessionRequest& r) { VQ7CreateOrder(r, false); });
+  RegisterHandler("NORDWP", [](TSessionRequest& r) { VQ7CreateOrder(r, false); });
+  RegisterHandler("OPENO", VQ7OpenOrder);
+}

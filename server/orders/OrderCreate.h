@@ -1,0 +1,54 @@
+// Creating an order on a table (NEWORD, NWORD, NORDWP) and the prices of an open order (OPENO).
+//
+// Before an order is created the server refuses a table that another waiter serves (or whose service cannot be
+// checked), a table on no hall plan, and a waiter whom the POS server does not list for the table. Two requests
+// for one table are checked and created one after the other, so two waiters cannot both take a free table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "server/orders/BufOrders.h"
+
+class TSessionRequest;
+
+// Texts of the create answers, each following "ERR:" (the handheld shows them to the waiter).
+inline constexpr const char* kTableInServiceText = "The table is in service alredy";
+inline constexpr const char* kTableNotFoundText = "The table was not found";
+inline constexpr const char* kWaiterCannotServeText = "The waiter can not serve the selected table";
+inline constexpr const char* kGuestCountText = "Guest quantity can not be less than 1 or greater 99.";
+inline constexpr const char* kServiceCheckFailedText = "The service of the table could not be checked: ";
+inline constexpr const char* kWaiterListUnreadableText = "The waiter list of the table could not be read";
+
+// Guests an order may have.
+inline constexpr int32_t kMinOrderGuests = 1;
+inline constexpr int32_t kMaxOrderGuests = kMaxOrderLabels;
+
+// Handler of NEWORD (withPrices true) and of NWORD and NORDWP (false).
+void VQ7CreateOrder(TSessionRequest& request, bool withPrices);
+// Handler of OPENO. Raises when the visit or order identifier is not a number.
+void VQ7OpenOrder(TSessionRequest& request);
+// Plugs the four commands into the command table.
+void RegisterOrderCreateHandlers();
+
+// Checks the table and the waiter and creates the order. `result` begins with "ERR" when the order was refused or
+// not created, and with "OK:" followed by the visit and order identifiers when it was. Labels past those given are
+// empty.
+void CreateOrder(const std::string& TableCode, const std::string& Waiter, const std::string& Guests,
+                 const std::array<std::string, kOrderLabelSlots>& Labels, std::string& VisitID, std::string& OrderID,
+                 std::string& TableName, std::string& result);
+
+// Whether another waiter serves the table.
+enum class TTableService {
+  Free,         // nobody else has an open order on it
+  OtherWaiter,  // another waiter has
+  Unknown,      // the POS server could not be asked, or answered an error or something unreadable
+};
+// `reason` says why the answer is Unknown.
+TTableService TestTableServOtherWaiter(const std::string& TableCode, const std::string& Waiter, std::string& reason);
+
+// The price text for an open order (visit and order 0 or -1: the waiter's menu prices): dish count, dish
+// identifier and price pairs, modifier count and pairs, each followed by ";"; "0;0" when the POS server cannot
+// give them.
+std::string LoadPrices(int32_t VisitID, int32_t OrderID, const std::string& Waiter);
