@@ -1,0 +1,437 @@
+// The SDL2 back end: top-level windows shown as real windows (or the whole screen in one window on a device), and
+// the display's pointer and keyboard events turned into injected input.
+#include <SDL.h>
+
+#include <algorithm>
+#include <set>
+
+#include "platform/gui/GdiCore.h"
+
+namespace gui::core {
+
+namespace {
+
+struct Shown {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+  RECT content;  // screen coordinates of what the window shows
+  bool minimised = false;
+};
+
+UINT VirtualKey(SDL_Keycode key, bool* printable) {
+  *printable = false;
+  if (key >= SDLK_a && key <= SDLK_z) {
+    *printable = true;
+    return UINT('A' + (key - SDLK_a));
+  }
+  if (key >= SDLK_0 && key <= SDLK_9) {
+    *printable = true;
+    return UINT('0' + (key - SDLK_0));
+  }
+  if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + UINT(key - SDLK_F1);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
+    *printable = true;
+    return VK_NUMPAD0 + 1 + UINT(key - SDLK_KP_1);
+  }
+  switch (key) {
+    case SDLK_KP_0: *printable = true; return VK_NUMPAD0;
+    case SDLK_SPACE: *printable = true; return VK_SPACE;
+    case SDLK_PERIOD: *printable = true; return VK_OEM_PERIOD;
+    case SDLK_COMMA: *printable = true; return VK_OEM_COMMA;
+    case SDLK_MINUS: *printable = true; return VK_OEM_MINUS;
+    case SDLK_EQUALS: *printable = true; return VK_OEM_PLUS;
+    case SDLK_SEMICOLON: *printable = true; return VK_OEM_1;
+    case SDLK_SLASH: *printable = true; return VK_OEM_2;
+    case SDLK_KP_PERIOD: *printable = true; return VK_DECIMAL;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    default: return 0;
+  }
+}
+
+class SdlBackend : public Backend {
+ public:
+  SdlBackend(const DisplaySettings& settings, std::string* error) : fullScreen_(settings.fullScreen) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      if (error) *error = SDL_GetError();
+      return;
+    }
+    wakeEvent_ = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
+    ok_ = true;
+    if (fullScreen_) {
+      Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN;
+      if (!Open(screen_, "", 0, 0, settings.width, settings.height, flags)) ok_ = false;
+      screen_.content = RECT{0, 0, settings.width, settings.height};
+    }
+  }
+
+  ~SdlBackend() override {
+    for (auto& [h, s] : shown_) Close(s);
+    Close(screen_);
+    if (ok_) SDL_Quit();
+  }
+
+  bool ok() const { return ok_; }
+
+  BackendKind Kind() const override { return BackendKind::Sdl; }
+
+  void WindowChanged(HWND hwnd) override {
+    Lock lock(Mutex());
+    pending_.insert(reinterpret_cast<std::uintptr_t>(hwnd));
+  }
+
+  void WindowDestroyed(HWND hwnd) override {
+    Lock lock(Mutex());
+    pending_.insert(reinterpret_cast<std::uintptr_t>(hwnd));
+    destroyed_.insert(reinterpret_cast<std::uintptr_t>(hwnd));
+  }
+
+  void Present() override {
+    std::set<std::uintptr_t> pending;
+    std::set<std::uintptr_t> destroyed;
+    {
+      Lock lock(Mutex());
+      pending.swap(pending_);
+      destroyed.swap(destroyed_);
+    }
+    if (fullScreen_) {
+      PresentScreen();
+      return;
+    }
+    for (std::uintptr_t h : destroyed) {
+      auto it = shown_.find(h);
+      if (it == shown_.end()) continue;
+      Close(it->second);
+      shown_.erase(it);
+    }
+    for (std::uintptr_t h : pending) {
+      if (!destroyed.count(h)) Sync(reinterpret_cast<HWND>(h));
+    }
+    for (auto& [h, s] : shown_) PresentWindow(reinterpret_cast<HWND>(h), s, false);
+  }
+
+  void Poll() override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Handle(e);
+  }
+
+  void Wait(ThreadQueue* queue, Lock& lock, std::uint64_t deadline) override {
+    std::uint64_t seen = queue->wakeups;
+    int timeout = 50;
+    if (deadline != UINT64_MAX && !ClockIsManual()) {
+      std::uint64_t now = Now();
+      timeout = deadline <= now ? 0 : int(std::min<std::uint64_t>(deadline - now, 50));
+    }
+    lock.unlock();
+    SDL_WaitEventTimeout(nullptr, timeout);
+    lock.lock();
+    (void)seen;
+  }
+
+  void Wake(ThreadQueue*) override {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = wakeEvent_;
+    SDL_PushEvent(&e);
+  }
+
+  bool SaveWindowImage(HWND hwnd, const std::string& path) override {
+    Present();
+    Shown* s = nullptr;
+    if (fullScreen_) {
+      s = &screen_;
+      PresentScreen();
+    } else {
+      auto it = shown_.find(reinterpret_cast<std::uintptr_t>(hwnd));
+      if (it == shown_.end()) return false;
+      s = &it->second;
+      PresentWindow(hwnd, *s, true);
+    }
+    if (!s->renderer) return false;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s->width, s->height);
+    cairo_surface_flush(image);
+    SDL_Rect all{0, 0, s->width, s->height};
+    int rc = SDL_RenderReadPixels(s->renderer, &all, SDL_PIXELFORMAT_ARGB8888, cairo_image_surface_get_data(image),
+                                  cairo_image_surface_get_stride(image));
+    cairo_surface_mark_dirty(image);
+    bool ok = rc == 0 && cairo_surface_write_to_png(image, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(image);
+    return ok;
+  }
+
+ private:
+  bool Open(Shown& s, const std::string& title, int x, int y, int w, int h, Uint32 flags) {
+    s.window = SDL_CreateWindow(title.c_str(), x, y, std::max(w, 1), std::max(h, 1), flags);
+    if (!s.window) return false;
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s.renderer) return false;
+    s.width = std::max(w, 1);
+    s.height = std::max(h, 1);
+    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s.width, s.height);
+    return s.texture != nullptr;
+  }
+
+  void Close(Shown& s) {
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.window) SDL_DestroyWindow(s.window);
+    s = Shown{};
+  }
+
+  // Which part of a window the display shows: the client area of a captioned window (the desktop draws the
+  // caption), the whole window otherwise. Captionless owned pop-ups show inside their owner.
+  bool Presentable(Window* w, RECT* content, std::string* title, bool* captioned) {
+    if (!w || w->parent || !(w->style & WS_VISIBLE)) return false;
+    *captioned = (w->style & WS_CAPTION) == WS_CAPTION;
+    if (!*captioned && w->owner) return false;
+    *title = WideToUtf8(w->text);
+    if (*captioned) {
+      RECT c = ClientRectInWindow(w);
+      *content = RECT{w->rect.left + c.left, w->rect.top + c.top, w->rect.left + c.right, w->rect.top + c.bottom};
+    } else {
+      *content = w->rect;
+    }
+    return true;
+  }
+
+  void Sync(HWND hwnd) {
+    RECT content;
+    std::string title;
+    bool captioned = false;
+    bool minimised = false;
+    bool presentable;
+    {
+      Lock lock(Mutex());
+      Window* w = Find(hwnd);
+      presentable = Presentable(w, &content, &title, &captioned);
+      minimised = w && (w->style & WS_MINIMIZE);
+    }
+    auto key = reinterpret_cast<std::uintptr_t>(hwnd);
+    auto it = shown_.find(key);
+    if (!presentable) {
+      if (it != shown_.end()) {
+        Close(it->second);
+        shown_.erase(it);
+      }
+      return;
+    }
+    if (it == shown_.end()) {
+      Shown s;
+      Uint32 flags = SDL_WINDOW_SHOWN | (captioned ? 0 : SDL_WINDOW_BORDERLESS);
+      if (!Open(s, title, content.left, content.top, content.Width(), content.Height(), flags)) {
+        Close(s);
+        return;
+      }
+      it = shown_.emplace(key, s).first;
+    }
+    Shown& s = it->second;
+    s.content = content;
+    SDL_SetWindowTitle(s.window, title.c_str());
+    if (content.Width() != s.width || content.Height() != s.height) {
+      SDL_SetWindowSize(s.window, std::max<int>(content.Width(), 1), std::max<int>(content.Height(), 1));
+      SDL_DestroyTexture(s.texture);
+      s.width = std::max<int>(content.Width(), 1);
+      s.height = std::max<int>(content.Height(), 1);
+      s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s.width, s.height);
+    }
+    if (minimised != s.minimised) {
+      if (minimised) {
+        SDL_MinimizeWindow(s.window);
+      } else {
+        SDL_RestoreWindow(s.window);
+      }
+      s.minimised = minimised;
+    }
+    PresentWindow(hwnd, s, true);
+  }
+
+  void Upload(Shown& s, cairo_surface_t* image, int offsetX, int offsetY) {
+    cairo_surface_flush(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    int stride = cairo_image_surface_get_stride(image);
+    int iw = cairo_image_surface_get_width(image);
+    int ih = cairo_image_surface_get_height(image);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(s.texture, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < s.height; ++y) {
+      auto* dst = static_cast<std::uint32_t*>(pixels) + std::size_t(y) * std::size_t(pitch / 4);
+      int sy = y + offsetY;
+      for (int x = 0; x < s.width; ++x) {
+        int sx = x + offsetX;
+        dst[x] = (sy >= 0 && sy < ih && sx >= 0 && sx < iw)
+                     ? (reinterpret_cast<const std::uint32_t*>(data + sy * stride)[sx] | 0xFF000000u)
+                     : 0xFF000000u;
+      }
+    }
+    SDL_UnlockTexture(s.texture);
+    SDL_RenderClear(s.renderer);
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    SDL_RenderPresent(s.renderer);
+  }
+
+  bool TakeDirty(HWND hwnd) {
+    Lock lock(Mutex());
+    Window* w = Find(hwnd);
+    if (!w) return false;
+    bool dirty = w->surface && w->surface->dirty;
+    if (w->surface) w->surface->dirty = false;
+    for (Window* o : TopLevels()) {
+      bool owned = false;
+      for (Window* k = o->owner; k; k = k->owner) owned = owned || k == w;
+      if (owned && o->surface && o->surface->dirty) {
+        o->surface->dirty = false;
+        dirty = true;
+      }
+    }
+    return dirty;
+  }
+
+  void PresentWindow(HWND hwnd, Shown& s, bool force) {
+    if (!TakeDirty(hwnd) && !force) return;
+    cairo_surface_t* image = ComposeWindow(hwnd);
+    if (!image) return;
+    RECT top;
+    {
+      Lock lock(Mutex());
+      Window* w = Find(hwnd);
+      top = w ? w->rect : RECT{};
+    }
+    Upload(s, image, s.content.left - top.left, s.content.top - top.top);
+    cairo_surface_destroy(image);
+  }
+
+  void PresentScreen() {
+    bool dirty = false;
+    {
+      Lock lock(Mutex());
+      for (Window* w : TopLevels()) {
+        if (w->surface && w->surface->dirty) {
+          dirty = true;
+          w->surface->dirty = false;
+        }
+      }
+    }
+    if (!dirty && presentedOnce_) return;
+    presentedOnce_ = true;
+    cairo_surface_t* image = ComposeScreen();
+    Upload(screen_, image, 0, 0);
+    cairo_surface_destroy(image);
+  }
+
+  const Shown* ShownFor(Uint32 windowId, HWND* hwnd) {
+    if (fullScreen_) {
+      *hwnd = nullptr;
+      return &screen_;
+    }
+    for (auto& [h, s] : shown_) {
+      if (s.window && SDL_GetWindowID(s.window) == windowId) {
+        *hwnd = reinterpret_cast<HWND>(h);
+        return &s;
+      }
+    }
+    return nullptr;
+  }
+
+  void Handle(const SDL_Event& e) {
+    HWND hwnd = nullptr;
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const Shown* s = ShownFor(e.button.windowID, &hwnd);
+        if (!s) return;
+        PointerButton b = e.button.button == SDL_BUTTON_RIGHT ? PointerButton::Right : PointerButton::Left;
+        int x = s->content.left + e.button.x;
+        int y = s->content.top + e.button.y;
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+          InjectPointerDown(x, y, b);
+        } else {
+          InjectPointerUp(x, y, b);
+        }
+        return;
+      }
+      case SDL_MOUSEMOTION: {
+        const Shown* s = ShownFor(e.motion.windowID, &hwnd);
+        if (s) InjectPointerMove(s->content.left + e.motion.x, s->content.top + e.motion.y);
+        return;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        bool printable = false;
+        UINT vk = VirtualKey(e.key.keysym.sym, &printable);
+        if (!vk) return;
+        bool control = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        InjectKey(vk, e.type == SDL_KEYDOWN, !printable || control);
+        return;
+      }
+      case SDL_TEXTINPUT: {
+        for (char16_t c : Utf8ToWide(e.text.text)) InjectCharacter(c);
+        return;
+      }
+      case SDL_WINDOWEVENT: {
+        const Shown* s = ShownFor(e.window.windowID, &hwnd);
+        if (!s) return;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            if (hwnd) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            if (hwnd) {
+              Lock lock(Mutex());
+              if (Window* w = Find(hwnd); w && w->surface) w->surface->dirty = true;
+            }
+            presentedOnce_ = false;
+            break;
+          default:
+            break;
+        }
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  bool ok_ = false;
+  bool fullScreen_ = false;
+  bool presentedOnce_ = false;
+  Uint32 wakeEvent_ = 0;
+  Shown screen_;
+  std::unordered_map<std::uintptr_t, Shown> shown_;
+  std::set<std::uintptr_t> pending_;
+  std::set<std::uintptr_t> destroyed_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend(const DisplaySettings& settings, std::string* error) {
+  auto backend = std::make_unique<SdlBackend>(settings, error);
+  if (!backend->ok()) return nullptr;
+  return backend;
+}
+
+}  // namespace gui::core
