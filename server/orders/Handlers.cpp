@@ -5,9 +5,7 @@
 // commands are echoed back as unknown commands are.
 #include "server/orders/Dispatcher.h"
 #include "server/orders/OrderCreate.h"
-#include "server/orders/Registration.h"
 
 void RegisterAllHandlers() {
   RegisterOrderCreateHandlers();
-  RegisterRefServiceHandlers();
 }
