@@ -266,8 +266,8 @@ bool PointerMessage(const RawInput& ev, MSG* out) {
     if (!target) return false;
   }
   HWND top = GetAncestor(target, GA_ROOT);
+  if (!IsWindowEnabled(top) && target != CaptureWindow()) return false;  // e.g. the owner of a modal dialog
   if (ev.kind == RawKind::Down) {
-    if (!IsWindowEnabled(top)) return false;  // the owner of a modal dialog takes no input
     bool activatable;
     {
       Lock lock(Mutex());

@@ -100,7 +100,8 @@ bool Retrieve(ThreadQueue* q, Lock& lock, MSG* out, HWND filter, UINT min, UINT 
       return true;
     }
     MSG input;
-    if ((!filter || (min == 0 && max == 0) || (min <= WM_MOUSEMOVE && max >= WM_KEYDOWN)) && HasInputFor(q)) {
+    // Input is taken only by unfiltered retrieval: a filtered look must not swallow another window's tap.
+    if (!filter && min == 0 && max == 0 && HasInputFor(q)) {
       lock.unlock();
       bool got = NextInput(q, &input, remove);
       lock.lock();
@@ -108,7 +109,8 @@ bool Retrieve(ThreadQueue* q, Lock& lock, MSG* out, HWND filter, UINT min, UINT 
         *out = input;
         return true;
       }
-      if (got) continue;
+      // Input that became no message (a hook took it) may have posted something: look again.
+      if (got || remove) continue;
     }
     if (q->quit && !filter) {
       *out = MakeMsg(nullptr, WM_QUIT, WPARAM(q->quitCode), 0);
