@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -198,6 +199,20 @@ std::string WindowPresence::Caption() const {
 }
 
 bool WindowExists(std::string_view caption) { return !LiveWindows(caption).empty(); }
+
+void WatchCloseSignals(std::function<void()> onClose) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set, onClose = std::move(onClose)] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&set, &signal) == 0 && onClose) onClose();
+    }
+  }).detach();
+}
 
 int RequestWindowClose(std::string_view caption) {
   int asked = 0;

@@ -42,4 +42,9 @@ bool WindowExists(std::string_view caption);
 // Asks every live window with this caption to close; returns how many were asked.
 int RequestWindowClose(std::string_view caption);
 
+// SIGTERM and SIGINT as close requests of the program's window: blocks them in the calling thread (and so in every
+// thread it starts afterwards; call it before starting any) and runs onClose on a thread of its own each time one
+// arrives, so no signal handler ever interrupts another thread's work.
+void WatchCloseSignals(std::function<void()> onClose);
+
 }  // namespace platform

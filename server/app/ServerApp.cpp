@@ -1,14 +1,12 @@
 // Start-up, main loop and end of the order server process.
 #include "server/app/ServerApp.h"
 
-#include <pthread.h>
 #include <signal.h>
 
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 #include "platform/os/WindowPresence.h"
 #include "server/app/TmpCleaner.h"
@@ -48,27 +46,6 @@ void RunMainWindow(TKestrelMain& form, TMainLoop& loop) { loop.Run(); }
 
 namespace {
 
-// SIGTERM and SIGINT close the window as a close request does. They are blocked in every thread and taken by one
-// thread of their own, so no handler ever runs inside another thread's work.
-sigset_t CloseSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  return set;
-}
-
-void WatchCloseSignals(TMainLoop& loop) {
-  const sigset_t set = CloseSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set, &loop] {
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&set, &signal) == 0) loop.PostClose();
-    }
-  }).detach();
-}
-
 [[noreturn]] void EndProcess(int code) {
   CloseLog();
   std::_Exit(code);
@@ -86,7 +63,8 @@ int RunServer() {
   // Handheld and POS sockets report a closed peer as an error, never as a signal.
   ::signal(SIGPIPE, SIG_IGN);
   static TMainLoop loop;
-  WatchCloseSignals(loop);
+  // SIGTERM closes the window as a close request from another process does.
+  platform::WatchCloseSignals([] { loop.PostClose(); });
 
   InitServerUnits();
   try {

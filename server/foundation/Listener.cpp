@@ -78,13 +78,14 @@ int OpenListeningSocket(int port) {
 }
 
 void StartSession(TSessionFunc session, std::uint32_t ip, int client) {
+  int count = 0;
   {
     std::lock_guard guard(m_soCSThreadInfo);
-    ++g_iDataThreadCount;
+    count = ++g_iDataThreadCount;
   }
   // The pause runs on the listener thread: it spreads the sessions of many handhelds that connect at once.
-  if (g_WBX.iDataThreadWait > 0 && DataThreadCount() >= g_WBX.iDataThreadMaxCount)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100LL * g_WBX.iDataThreadWait));
+  if (const int pause = DataThreadPauseMs(count); pause > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   if (g_LOG.bAnswer) SaveMessage("Start DataThread for: " + ClientText(ip, client));
   std::thread(session, client).detach();
 }
@@ -156,6 +157,11 @@ void InitListenerState() {
 int DataThreadCount() {
   std::lock_guard guard(m_soCSThreadInfo);
   return g_iDataThreadCount;
+}
+
+int DataThreadPauseMs(int count) {
+  if (g_WBX.iDataThreadWait <= 0 || count < g_WBX.iDataThreadMaxCount) return 0;
+  return 100 * g_WBX.iDataThreadWait;
 }
 
 void GetAnySockAddrIn(int Port, sockaddr_in& address) {

@@ -27,6 +27,10 @@ void InitListenerState();
 // Sessions started since the listener began.
 int DataThreadCount();
 
+// The pause before the session numbered `count` (counted from 1) starts, in milliseconds: [WBX] DTWT x 100 once
+// `count` has reached [WBX] DTMC, none while DTWT is 0 or below.
+int DataThreadPauseMs(int count);
+
 // IPv4 socket address for any local address and the port (in network byte order).
 void GetAnySockAddrIn(int Port, sockaddr_in& address);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/os/WindowPresence.h"
+#include "sim/pos/PosSimulator.h"
 #include "sim/handheld/HandheldClient.h"
 #include "sim/handheld/ServerProcess.h"
 
@@ -250,6 +251,20 @@ TEST_F(ServerProcessTest, CloseRequestFromAnotherProcessEndsTheServerNormally) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   EXPECT_NE(m_server.Log().find("Normal termination"), std::string::npos);
+}
+
+TEST_F(ServerProcessTest, ReadsTheReferenceDataFromThePosSimulator) {
+  // The POS simulator runs in the test; WBX7.ini points the server at it.
+  simpos::SimOptions options;
+  options.dataFile = T7_DEMO_DATA "/restaurant.xml";
+  simpos::PosSimulator pos(options);
+  pos.Start();
+  m_port = handheld::FreePortPair();
+  StartServer(IniWithPort(m_port, "[VQ7SERV]\r\nServAddr=" + pos.Address() + "\r\n"));
+  ASSERT_TRUE(m_server.WaitListening(m_port)) << m_server.Error();
+  // The reference refresh thread asks for the staff first, right after start.
+  EXPECT_TRUE(pos.WaitForExchanges(1));
+  EXPECT_FALSE(pos.Exchanges().empty());
 }
 
 }  // namespace

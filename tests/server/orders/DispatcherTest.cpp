@@ -6,27 +6,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/os/TempDir.h"
-#include "server/foundation/Log.h"
-#include "server/foundation/Settings.h"
-#include "server/orders/Dispatcher.h"
+#include "SessionFixture.h"
 
 namespace {
 
-class DispatcherTest : public ::testing::Test {
+class DispatcherTest : public ServerLogTest {
  protected:
-  void SetUp() override {
-    ResetSettings();
-    ResetHandlers();
-    InitLog(m_dir.File("WBX7.LOG"));
-    ResetLogCounter();
-  }
-  void TearDown() override {
-    CloseLog();
-    ResetHandlers();
-    ResetSettings();
-  }
-
   TDispatchResult Run(const std::string& command, const std::string& data = "") {
     TDatagramHeader& h = m_view.Header();
     h.FullLength = static_cast<std::int32_t>(DATAGRAM_HEADER_SIZE + data.size() + 1);
@@ -38,9 +23,6 @@ class DispatcherTest : public ::testing::Test {
     return Dispatch(request);
   }
 
-  std::string Log() const { return m_dir.Read("WBX7.LOG"); }
-
-  TempDir m_dir;
   std::unique_ptr<char[]> m_bytes{new char[sizeof(TDatagram)]()};
   TDatagramBuffer m_view{m_bytes.get(), sizeof(TDatagram)};
 };

@@ -56,7 +56,8 @@ class TSessionListener {
   std::thread m_thread;
 };
 
-class SessionTest : public ::testing::Test {
+// Settings and the command table as at start, and a log of the test's own.
+class ServerLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSettings();
@@ -65,11 +66,22 @@ class SessionTest : public ::testing::Test {
     ResetLogCounter();
   }
   void TearDown() override {
-    // Give session threads that are closing their sockets a moment to write their last lines into this test's log.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     CloseLog();
     ResetHandlers();
     ResetSettings();
+  }
+
+  std::string Log() const { return m_dir.Read("WBX7.LOG"); }
+
+  TempDir m_dir;
+};
+
+class SessionTest : public ServerLogTest {
+ protected:
+  void TearDown() override {
+    // Give session threads that are closing their sockets a moment to write their last lines into this test's log.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ServerLogTest::TearDown();
   }
 
   handheld::TConnectOptions Options() const {
@@ -85,8 +97,6 @@ class SessionTest : public ::testing::Test {
     return c;
   }
 
-  std::string Log() const { return m_dir.Read("WBX7.LOG"); }
-
   // Waits (bounded) until the log holds the text; session threads write it after the client has seen the result.
   bool LogHas(const std::string& text) const {
     for (int i = 0; i < 500; ++i) {
@@ -96,6 +106,5 @@ class SessionTest : public ::testing::Test {
     return false;
   }
 
-  TempDir m_dir;
   TSessionListener m_listener;
 };
