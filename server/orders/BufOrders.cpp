@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -47,6 +48,11 @@ bool Named(const pugi::xml_node& node, const char* name) { return std::strcmp(no
 
 // ---- the order list ----
 
+uint64_t OrderKey(int32_t visitID, int32_t orderID) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(visitID)) << 32) | static_cast<uint32_t>(orderID);
+}
+uint64_t OrderKey(const TBufOrder& order) { return OrderKey(order.VisitID, order.OrderID); }
+
 struct TVisitGuests {
   int32_t count = 0;
   std::array<std::string, kOrderLabelSlots> labels;
@@ -83,8 +89,9 @@ void FillOrderHead(TBufOrder& order, const pugi::xml_node& element, int32_t visi
 }
 
 // Reads one visit of a list: its guests, then its orders; whatever follows the Orders element is not read.
-// fullList: the list since a version (orders need an OrderID and are not added twice); otherwise a waiter's list.
-void ReadVisit(const pugi::xml_node& visit, TBufOrderList& list, bool fullList) {
+// `listed` (the whole list since a version): the orders the list holds, by key; orders need an OrderID and are not
+// added twice. Null: a waiter's list, every order added.
+void ReadVisit(const pugi::xml_node& visit, TBufOrderList& list, std::unordered_set<uint64_t>* listed) {
   const int32_t visitID = Int(visit, "VisitID");
   const int32_t guestsCount = Int(visit, "GuestsCount");
   TVisitGuests guests;
@@ -95,9 +102,9 @@ void ReadVisit(const pugi::xml_node& visit, TBufOrderList& list, bool fullList) 
     }
     if (!Named(child, "Orders")) continue;
     for (const pugi::xml_node& element : child.children("Order")) {
-      if (fullList) {
+      if (listed != nullptr) {
         if (!Has(element, "OrderID")) continue;
-        if (list.GetOrderByVisitOrderIDs(visitID, Int(element, "OrderID")) != nullptr) continue;
+        if (!listed->insert(OrderKey(visitID, Int(element, "OrderID"))).second) continue;
       }
       FillOrderHead(*list.Add(), element, visitID, guestsCount, guests);
     }
@@ -255,11 +262,6 @@ bool ReadOrderLines(TBufOrder& order, int index) {
 
 // ---- the refresh ----
 
-uint64_t OrderKey(int32_t visitID, int32_t orderID) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(visitID)) << 32) | static_cast<uint32_t>(orderID);
-}
-uint64_t OrderKey(const TBufOrder& order) { return OrderKey(order.VisitID, order.OrderID); }
-
 // The cache's orders by visit and order identifiers (the first of equal keys, as the list's lookups find it).
 std::unordered_map<uint64_t, TBufOrder*> IndexOrders(const TBufOrderList& list) {
   std::unordered_map<uint64_t, TBufOrder*> index;
@@ -324,6 +326,18 @@ void UpdateOrdersLocked() {
 }  // namespace
 
 // ---- the classes ----
+
+const std::string& TOrderLabels::operator[](int i) const {
+  static const std::string kEmpty;
+  if (i < 0 || i >= kOrderLabelSlots) throw std::out_of_range("guest label " + std::to_string(i));
+  return static_cast<size_t>(i) < m_slots.size() ? m_slots[static_cast<size_t>(i)] : kEmpty;
+}
+
+std::string& TOrderLabels::operator[](int i) {
+  if (i < 0 || i >= kOrderLabelSlots) throw std::out_of_range("guest label " + std::to_string(i));
+  if (static_cast<size_t>(i) >= m_slots.size()) m_slots.resize(static_cast<size_t>(i) + 1);
+  return m_slots[static_cast<size_t>(i)];
+}
 
 TBufOrderItem* TBufOrderItemList::Add(int32_t Sifr, int32_t Parent, char Dish, int64_t Price, int32_t Qnt,
                                       int32_t CourceCode, int32_t Seat, std::string_view Name, int32_t Session,
@@ -401,6 +415,8 @@ int ReadOrderList(TBufOrderList& List) {
   }
   const pugi::xml_node root = reply.Root();
   if (Has(root, "lastversion")) List.FLastVersion = Int64(root, "lastversion");
+  std::unordered_set<uint64_t> listed;
+  for (const TBufOrder& order : List) listed.insert(OrderKey(order));
   int result = 0;
   for (const pugi::xml_node& child : root.children()) {
     if (!Named(child, "Visit")) {
@@ -410,7 +426,7 @@ int ReadOrderList(TBufOrderList& List) {
     if (!Has(child, "Finished") || !Has(child, "VisitID") || !Has(child, "GuestsCount")) continue;
     if (std::strcmp(child.attribute("Finished").value(), "1") == 0) continue;
     result = 1;
-    ReadVisit(child, List, true);
+    ReadVisit(child, List, &listed);
   }
   return result;
 }
@@ -446,7 +462,7 @@ void ReadWaiterOrderList(std::string_view WaiterCode, TBufOrderList& List) {
     for (const pugi::xml_node& visit : reply.Root().children("Visit")) {
       if (Has(visit, "Finished") && std::strcmp(visit.attribute("Finished").value(), "1") == 0) continue;
       if (!Has(visit, "VisitID") || !Has(visit, "GuestsCount")) continue;
-      ReadVisit(visit, List, false);
+      ReadVisit(visit, List, nullptr);
     }
   } catch (const RefValueError& e) {
     SaveMessage(std::string("Error on GetOrderList: ") + e.what());

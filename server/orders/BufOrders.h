@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/refdata/RefLists.h"
 
@@ -27,6 +28,18 @@ inline constexpr std::size_t kBufOrderTextLen = 255;
 // Guest labels and closed-seat flags an order has room for; at most kMaxOrderLabels are in use.
 inline constexpr int kOrderLabelSlots = 100;
 inline constexpr int kMaxOrderLabels = 99;
+
+// The guest labels of an order, slots 0 to kOrderLabelSlots-1, each empty until set. Only the slots up to the last
+// one written take room, so a list of many orders stays small.
+class TOrderLabels {
+ public:
+  // Slot i (0 <= i < kOrderLabelSlots; std::out_of_range otherwise).
+  const std::string& operator[](int i) const;
+  std::string& operator[](int i);
+
+ private:
+  std::vector<std::string> m_slots;
+};
 
 // One line of a cached order.
 struct TBufOrderItem {
@@ -70,7 +83,7 @@ class TBufOrder {
   bool PreCheck = false;
   int64_t SumToPay = 0;  // not divided by the price scale
   int32_t Version = 0;
-  std::array<std::string, kOrderLabelSlots> Labels;
+  TOrderLabels Labels;
   int32_t LabelsNumber = 0;
   int32_t Guests = 0;
   std::array<bool, kOrderLabelSlots> SeatClosed{};

@@ -25,7 +25,7 @@ class TVQ7Order {
   TVQ7OrderItemList OrderItems;
   bool PreCheck = false;
   int64_t SumToPay = 0;
-  std::array<std::string, kOrderLabelSlots> Labels;
+  TOrderLabels Labels;
   int32_t LabelsNumber = 0;
   std::array<bool, kOrderLabelSlots> SeatClosed{};
 };
