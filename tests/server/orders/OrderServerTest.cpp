@@ -1,0 +1,110 @@
+// End to end: a handheld (sim/handheld) asks a real WBX7 to create and open orders, and WBX7 asks the POS simulator
+// over the POS transport.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/handheld/HandheldClient.h"
+#include "sim/handheld/ServerProcess.h"
+#include "sim/pos/PosSimulator.h"
+#include "sim/pos/SimOrders.h"
+
+namespace {
+
+class OrderServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    simpos::SimOptions options;
+    options.dataFile = T7_DEMO_DATA "/restaurant.xml";
+    options.key = "demo key";
+    m_pos = std::make_unique<simpos::PosSimulator>(options);
+    m_pos->Start();
+    m_port = handheld::FreePortPair();
+    ASSERT_NE(m_port, 0);
+    handheld::TServerSetup setup;
+    setup.program = T7_BIN_DIR "/WBX7";
+    setup.ini = "[WBX]\r\nPort=" + std::to_string(m_port) + "\r\nDTWT=0\r\n[VQ7SERV]\r\nServAddr=" + m_pos->Address() +
+                "\r\nServPWD=demo key\r\nStationID=15\r\nRefUpdateTime=3600\r\n[LOG]\r\nPersQuery=1\r\n";
+    ASSERT_TRUE(m_server.Start(setup)) << m_server.Error();
+    ASSERT_TRUE(m_server.WaitListening(m_port)) << m_server.Log();
+  }
+  void TearDown() override {
+    m_server.Stop();
+    m_pos->Stop();
+  }
+
+  // One request on a connection of its own, as the handheld sends it; the reply's text, or nothing when the
+  // server closed the connection without answering.
+  std::optional<std::string> Ask(const std::string& command, const std::string& data, const std::string& waiter) {
+    handheld::THandheldConnection c;
+    handheld::TConnectOptions o;
+    o.port = m_port;
+    o.timeoutMs = 30000;
+    if (!c.Connect(o)) {
+      ADD_FAILURE() << c.LastError();
+      return std::nullopt;
+    }
+    handheld::TRequest request;
+    request.command = command;
+    request.data = data;
+    request.waiter = waiter;
+    const std::optional<handheld::TReply> reply = c.Request(request);
+    if (!reply) return std::nullopt;
+    EXPECT_EQ(reply->Header().Seq, 5);
+    EXPECT_EQ(reply->Command(), command);
+    c.End();
+    return reply->DataText();
+  }
+
+  // An order of `waiter` on `table` in the POS simulator, with one dish; "visit;order".
+  std::string Seed(const std::string& table, const std::string& waiter) {
+    auto lock = m_pos->LockRestaurant();
+    simpos::SimOrderBook& book = m_pos->Restaurant().State<simpos::SimOrderBook>();
+    simpos::SimOrderHead head;
+    head.tableCode = table;
+    head.orderName = "Table " + table;
+    head.waiterCode = waiter;
+    simpos::SimOrder& order = book.CreateOrder({{"A", false}}, 0, head);
+    simpos::SimDish dish;
+    dish.id = 1001;
+    dish.price = 450;
+    book.AddDish(book.AddSession(order, {}), dish);
+    book.Touch(order);
+    return std::to_string(book.VisitOf(order)->visitID) + ";" + std::to_string(order.orderID);
+  }
+
+  std::unique_ptr<simpos::PosSimulator> m_pos;
+  handheld::TServerProcess m_server;
+  std::uint16_t m_port = 0;
+};
+
+TEST_F(OrderServerTest, OpeningAnOrderAnswersTheStationPricesOfTheOrder) {
+  const std::string ids = Seed("3", "1002");
+  const std::optional<std::string> answer = Ask("OPENO", ids, "1002");
+  ASSERT_TRUE(answer.has_value()) << m_server.Log();
+  EXPECT_EQ(answer->rfind(ids + ";", 0), 0u) << *answer;
+  EXPECT_NE(answer->find(";1001;450;"), std::string::npos) << *answer;
+  EXPECT_NE(m_server.Log().find("Command OPENO"), std::string::npos);
+
+  {
+    auto lock = m_pos->LockRestaurant();
+    simpos::SimOrderBook& book = m_pos->Restaurant().State<simpos::SimOrderBook>();
+    book.FinishVisit(*book.FindVisit(std::stoi(ids)));
+  }
+  EXPECT_EQ(Ask("OPENO", ids, "1002"), ids + ";0;0");
+
+  // An identifier that is no number ends the session without an answer, and nothing reaches the POS server.
+  const size_t sent = m_pos->ExchangeCount();
+  EXPECT_FALSE(Ask("OPENO", "1 OR 1;2", "1002").has_value());
+  EXPECT_EQ(m_pos->ExchangeCount(), sent);
+  EXPECT_NE(m_server.Log().find("Open order: "), std::string::npos) << m_server.Log();
+}
+
+TEST_F(OrderServerTest, ATableAnotherWaiterServesIsRefused) {
+  Seed("4", "1002");
+  EXPECT_EQ(Ask("NEWORD", "4;1;2;A|B|", "1"), "1;ERR:The table is in service alredy");
+  EXPECT_EQ(Ask("NWORD", "4;1;100;", "1"), "1;ERR:Guest quantity can not be less than 1 or greater 99.");
+  for (const simpos::SimExchange& e : m_pos->Exchanges()) EXPECT_NE(e.command, "CreateOrder");
+}
+
+}  // namespace
