@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/os/IniFile.h"
+#include "server/app/ServerHooks.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
 
@@ -58,6 +59,7 @@ void TKestrelMain::FormCreate() {
   FillStatusGrid();
   ActivePage = TPage::Information;
   Changed();
+  if (ServerHooks().FormCreate) ServerHooks().FormCreate();
 
   const bool watched = !m_services.WindowExists || m_services.WindowExists(kWatchdogCaption);
   if (!watched && m_services.ShowMessage) m_services.ShowMessage(kWatchdogMissingText);
@@ -128,11 +130,15 @@ void TKestrelMain::btnSaveSettingsClick() {
     }
     if (!WriteRegistrySettings(std::to_string(*port), AdapterNumEdit.Text))
       throw std::runtime_error("cannot write the registry key " + RegistrySettingsKey() + "; nothing was saved");
+    if (ServerHooks().SettingsSaved) ServerHooks().SettingsSaved();
     if (m_services.ExitProcess) m_services.ExitProcess(0);
   });
 }
 
 void TKestrelMain::FormClose() {
   m_closed = true;
-  Guarded("FormClose", [] { SaveMessage("Normal termination"); });
+  Guarded("FormClose", [] {
+    SaveMessage("Normal termination");
+    if (ServerHooks().FormClose) ServerHooks().FormClose();
+  });
 }

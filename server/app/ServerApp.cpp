@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/os/WindowPresence.h"
+#include "server/app/ServerHooks.h"
 #include "server/app/TmpCleaner.h"
 #include "server/foundation/ErrorComments.h"
 #include "server/foundation/Listener.h"
@@ -27,6 +28,7 @@ void InitServerUnits() {
   InitLog();             // WBX7.LOG, and "." as the decimal separator
   ResetHandlers();
   RegisterAllHandlers(); // the handheld command table
+  if (ServerHooks().UnitsInitialised) ServerHooks().UnitsInitialised();
 }
 
 void TMainLoop::PostClose() {

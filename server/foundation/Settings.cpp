@@ -76,8 +76,9 @@ void ReadLogSwitches(const os::IniFile& ini) {
   for (const auto& s : switches) g.*(s.field) = ini.ReadBool(L, s.key, false);
 }
 
-// The ini file with its own code page applied: [WBX] CodePage is plain ASCII, so it can be read before any
-// conversion matters.
+}  // namespace
+
+// [WBX] CodePage is plain ASCII, so it can be read before any conversion matters.
 os::IniFile OpenIni(const std::string& path) {
   os::IniFile ini(path);
   const std::string codePage = ini.ReadString("WBX", "CodePage", "CP1251");
@@ -90,8 +91,6 @@ os::IniFile OpenIni(const std::string& path) {
   }
   return ini;
 }
-
-}  // namespace
 
 void ReadSettings() { ReadSettings(os::MapPath("WBX7.ini")); }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/IniFile.h"
+
 // Entry points of the kitchen display library (libLumora.so beside the program), bound by name.
 using TInitDLL = bool (*)(uint16_t Port, int32_t RestCode);
 using TSendOrder = bool (*)(const char* Buffer, int32_t Count);
@@ -129,6 +131,10 @@ extern bool g_bUseBigMenu;            // [BIGMENU] Use, false
 
 // The name of the kitchen display library in the program folder.
 inline constexpr const char* kLumoraLibrary = "libLumora.so";
+
+// A file in WBX7.ini's form, opened with the code page its own [WBX] CodePage names (CP1251 when unset or unknown),
+// so that the server and the programs beside it read the same texts.
+os::IniFile OpenIni(const std::string& path);
 
 // Reads WBX7.ini of the program folder (or the file at iniPath) into the records, binding the kitchen display
 // library when [VDU] VDUID is above 0. A missing file gives every default. Also hands the secrets to the log so they
