@@ -95,20 +95,26 @@ class TTableClaim {
 
 // ---- the steps of CreateOrder ----
 
+// Sends a request of order creation (CallVQ7XMLRPC2), dumping it as `dump` and its reply as `dump` + "Res".
+bool CallDumped(const std::string& request, const std::string& dump, VQ7Reply& reply, std::string& error) {
+  SaveVQ7XML(dump, request, 0);
+  std::string text;
+  if (!VQ7Call2(request, reply, error, &text)) return false;
+  SaveVQ7XML(dump + "Res", text, 0);
+  return true;
+}
+
 // The waiter's POS identifier from the waiters the POS server lists for the table. Returns false with `result`
 // set when the order cannot go on.
 bool FindWaiterForTable(const std::string& table, std::string& waiter, std::string& result) {
   const std::string request = VQ7Request("GetWaiterList").Attr("Table", table).Attr("RegisteredOnly", "1").Xml();
-  SaveVQ7XML("TMP\\GetWaiterList", request, 0);
   VQ7Reply reply;
-  std::string text;
   std::string error;
-  if (!VQ7Call2(request, reply, error, &text)) {
+  if (!CallDumped(request, "TMP\\GetWaiterList", reply, error)) {
     SaveMessage("Error on GetWaiterList: " + error);
     result = "ERR: Server connection error";
     return false;
   }
-  SaveVQ7XML("TMP\\GetWaiterListRes", text, 0);
   if (reply.IsQueryResult() && !reply.IsOk()) {
     result = PosRefusal(reply, "ERR: Unknown error");
     return false;
@@ -155,16 +161,13 @@ std::string CreateRequest(const std::string& table, const std::string& waiterID,
 
 // Sends the create request; sets the identifiers and the result.
 void SendCreate(const std::string& request, std::string& visit, std::string& order, std::string& result) {
-  SaveVQ7XML("TMP\\CallForCreateOrder", request, 0);
   VQ7Reply reply;
-  std::string text;
   std::string error;
-  if (!VQ7Call2(request, reply, error, &text)) {
+  if (!CallDumped(request, "TMP\\CallForCreateOrder", reply, error)) {
     SaveMessage("Error on CreateOrder: " + error);
     result = "ERR:Server connection error";
     return;
   }
-  SaveVQ7XML("TMP\\CallForCreateOrderRes", text, 0);
   if (!reply.IsQueryResult()) return;
   if (!reply.IsOk()) {
     result = PosRefusal(reply, "ERR:Unknown error");

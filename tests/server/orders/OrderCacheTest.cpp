@@ -43,6 +43,13 @@ class OrderCacheTest : public TOrdersFixture {
       simpos::SimCommandTable::Builtin().Find("GetOrder")(ctx);
     });
   }
+  // The line replies are good again; a refresh runs. Which orders' lines it asked for.
+  std::vector<std::string> RefreshAfterHealing() {
+    Heal();
+    m_sim.ClearExchanges();
+    UpdateOrders();
+    return LinesAskedFor();
+  }
   void CannedList(std::string reply) {
     m_sim.SetHandler("GetOrderList", [reply](simpos::SimCommandContext& ctx) { ctx.reply.SetRawText(reply); });
   }
@@ -185,6 +192,7 @@ struct TBadLines {
   const char* name;
   const char* reply;  // %V and %O stand for the order's visit and order identifiers
 };
+void PrintTo(const TBadLines& c, std::ostream* os) { *os << c.name; }
 
 class OrderReadFailureTest : public OrderCacheTest, public ::testing::WithParamInterface<TBadLines> {
  protected:
@@ -216,10 +224,7 @@ TEST_P(OrderReadFailureTest, IsNotCachedAsReadAndIsReadAgainAtTheNextRefresh) {
   EXPECT_EQ(Cached(bad)->OrderItems.Count(), 0);
 
   // Nothing changed on the POS server, yet the unread order is read at the next refresh, and only it.
-  Heal();
-  m_sim.ClearExchanges();
-  UpdateOrders();
-  EXPECT_EQ(LinesAskedFor(), std::vector<std::string>{Key(bad)});
+  EXPECT_EQ(RefreshAfterHealing(), std::vector<std::string>{Key(bad)});
   EXPECT_TRUE(Cached(bad)->LinesRead);
   EXPECT_EQ(Cached(bad)->OrderItems.Count(), 4);
 
@@ -229,10 +234,7 @@ TEST_P(OrderReadFailureTest, IsNotCachedAsReadAndIsReadAgainAtTheNextRefresh) {
   UpdateOrders();
   EXPECT_TRUE(Cached(bad)->LinesRead);
   EXPECT_EQ(Cached(bad)->OrderItems.Count(), 4);
-  Heal();
-  m_sim.ClearExchanges();
-  UpdateOrders();
-  EXPECT_EQ(LinesAskedFor(), std::vector<std::string>{Key(bad)});
+  EXPECT_EQ(RefreshAfterHealing(), std::vector<std::string>{Key(bad)});
   EXPECT_EQ(Cached(bad)->OrderItems.Count(), 5);
   EXPECT_EQ(g_BufOrders.FLastVersion, Book().Version());
 }
@@ -388,6 +390,7 @@ struct TListStatus {
   int result;
   const char* logged;  // empty: nothing in particular
 };
+void PrintTo(const TListStatus& c, std::ostream* os) { *os << c.name; }
 
 class OrderListStatusTest : public OrderCacheTest, public ::testing::WithParamInterface<TListStatus> {};
 

@@ -94,6 +94,7 @@ struct TCommandCase {
   const char* command;
   bool prices;
 };
+void PrintTo(const TCommandCase& c, std::ostream* os) { *os << c.command; }
 
 class CreateCommandTest : public OrderCreateTest, public ::testing::WithParamInterface<TCommandCase> {};
 
@@ -127,6 +128,7 @@ struct TGuestCase {
   std::string data;
   std::vector<std::string> labels;
 };
+void PrintTo(const TGuestCase& c, std::ostream* os) { *os << c.name; }
 
 class GuestListTest : public OrderCreateTest, public ::testing::WithParamInterface<TGuestCase> {};
 
@@ -205,6 +207,7 @@ struct TCheckFailure {
   std::function<void(ServiceCheckFailureTest&)> arrange;
   const char* reason;
 };
+void PrintTo(const TCheckFailure& c, std::ostream* os) { *os << c.name; }
 
 class ServiceCheckFailureTest : public OrderCreateTest, public ::testing::WithParamInterface<TCheckFailure> {
  public:
@@ -269,6 +272,7 @@ struct TCreateReply {
   const char* reply;
   const char* answer;
 };
+void PrintTo(const TCreateReply& c, std::ostream* os) { *os << c.name; }
 
 class CreateReplyTest : public OrderCreateTest, public ::testing::WithParamInterface<TCreateReply> {};
 
