@@ -65,8 +65,8 @@ class BitWriter {
 
 // The coder's dictionary: (prefix code, byte) -> code. Its output depends only on which strings it holds, so it
 // is kept in the form that is fastest to search (every input byte costs one lookup, each waiting for the one
-// before): a hash table of 16-bit codes, 32 KB that stay in the processor's nearest caches, and a little over
-// half empty when the dictionary is full, beside the string of each code. A restart clears only the slots in use.
+// before): a hash table of 16-bit codes, 64 KB that stay in the processor's near caches, and at most an eighth
+// full, beside the string of each code. A restart clears only the slots in use.
 class Coder {
  public:
   explicit Coder(BitWriter& out) : out_(out) { std::memset(slots_, 0, sizeof slots_); }
@@ -96,7 +96,7 @@ class Coder {
   bool End() { return Emit(current_) && out_.Put(kEndCode, width_) && out_.Finish(); }
 
  private:
-  static constexpr uint32_t kHashBits = 14;
+  static constexpr uint32_t kHashBits = 15;
   static constexpr uint32_t kHashSize = 1u << kHashBits;
 
   // Fibonacci hashing of the 20-bit string key: its top bits spread neighbouring codes apart.
@@ -190,18 +190,16 @@ class BitReader {
   uint64_t pulled_ = 0;
 };
 
-// Collects decoded bytes and hands them to the stream a buffer at a time.
+// Collects decoded bytes and hands them to the stream a buffer at a time. A string is written straight into the
+// buffer: Room() always has space for the longest string the decoder can expand.
 class ByteWriter {
  public:
   explicit ByteWriter(Stream& dest) : dest_(dest), buffer_(new uint8_t[kBufferSize + kTableSize]) {}
 
-  bool Put(uint8_t byte) {
-    buffer_[used_++] = byte;
-    return used_ < kBufferSize || Flush();
-  }
+  uint8_t* Room() { return buffer_.get() + used_; }
 
-  bool Put(const uint8_t* p, size_t n) {
-    std::memcpy(buffer_.get() + used_, p, n);  // n is at most kTableSize: the room kept behind the buffer
+  // Takes n bytes written at Room(); false once the stream has taken fewer bytes than offered.
+  bool Advance(size_t n) {
     used_ += n;
     return used_ < kBufferSize || Flush();
   }
@@ -218,18 +216,34 @@ class ByteWriter {
   size_t used_ = 0;
 };
 
-// The decoder's dictionary, indexed by code, and its stack, filled from the top down so that the string reads
-// forwards from the last byte pushed.
+// The decoder's dictionary, indexed by code: each entry holds its prefix code << 8 | its last byte. An entry
+// whose prefix is a byte, or an entry of known length (and so defined before it), has a known length (at most
+// 3,839: one byte more per code of a dictionary); every entry of a sound stream is such an entry, and its string
+// is written straight into the output from the last byte back. Any other entry (only a damaged stream makes
+// them) is expanded with the bounds checks onto the stack first.
 struct Decoder {
   static constexpr uint32_t kEmpty = 0xFFFFFFFF;  // a prefix no walk may follow
 
-  uint32_t prefix[kTableSize];
-  uint8_t suffix[kTableSize];
+  uint32_t entry[kTableSize];
+  uint16_t length[kTableSize];  // 0: not known
   uint8_t stack[kTableSize];
 
   void Empty() {
-    std::fill(prefix, prefix + kTableSize, kEmpty);
-    std::memset(suffix, 0, sizeof suffix);
+    std::fill(entry, entry + kTableSize, kEmpty);
+    std::fill(length, length + kTableSize, uint16_t{0});
+  }
+
+  // The length of the string of code when it is known, else 0.
+  uint32_t KnownLength(uint32_t code) const { return code <= 255 ? 1 : length[code]; }
+
+  // Writes the string of a code of known length n so that it ends at end.
+  void Expand(uint32_t code, uint8_t* end) const {
+    while (code > 255) {
+      const uint32_t e = entry[code];
+      *--end = static_cast<uint8_t>(e);
+      code = e >> 8;
+    }
+    *--end = static_cast<uint8_t>(code);
   }
 
   // Pushes the string of code below stack[top], last byte first; returns the new top, or -1 when the walk would
@@ -237,13 +251,20 @@ struct Decoder {
   int Walk(uint32_t code, int top) {
     while (code > 255) {
       if (top == 0) return -1;
-      stack[--top] = suffix[code];
-      code = prefix[code];
+      const uint32_t e = entry[code];
+      stack[--top] = static_cast<uint8_t>(e);
+      code = e >> 8;
       if (code >= kTableSize) return -1;
     }
     if (top == 0) return -1;
     stack[--top] = static_cast<uint8_t>(code);
     return top;
+  }
+
+  void Define(uint32_t next, uint32_t previous, uint8_t lastByte) {
+    entry[next] = previous << 8 | lastByte;
+    const uint32_t prefixLength = KnownLength(previous);  // 0 for a code not yet defined
+    length[next] = static_cast<uint16_t>(prefixLength == 0 ? 0 : prefixLength + 1);
   }
 };
 
@@ -296,7 +317,8 @@ int32_t UnPack(Stream& Sour, Stream& Dest) {
       previous = code;
       lastFirst = static_cast<uint8_t>(code);
       started = true;
-      if (!out.Put(lastFirst)) return PACK_WRITE_ERROR;
+      *out.Room() = lastFirst;
+      if (!out.Advance(1)) return PACK_WRITE_ERROR;
       continue;
     }
     if (code == kWidenCode) {
@@ -317,24 +339,41 @@ int32_t UnPack(Stream& Sour, Stream& Dest) {
       continue;
     }
 
-    int top;
-    if (code < next) {
-      top = d.Walk(code, kTableSize);
+    // A code below the next one stands for its string; any other for the string being defined: the previous
+    // string and its own first byte.
+    const bool defined = code < next;
+    const uint32_t known = defined ? d.KnownLength(code) : d.KnownLength(previous);
+    uint8_t* const room = out.Room();
+    size_t length;
+    if (known != 0) {
+      if (defined) {
+        d.Expand(code, room + known);
+        length = known;
+      } else {
+        d.Expand(previous, room + known);
+        room[known] = lastFirst;
+        length = known + 1;
+      }
     } else {
-      // The string being defined: the previous string and its own first byte.
-      d.stack[kTableSize - 1] = lastFirst;
-      top = d.Walk(previous, kTableSize - 1);
+      int top;
+      if (defined) {
+        top = d.Walk(code, kTableSize);
+      } else {
+        d.stack[kTableSize - 1] = lastFirst;
+        top = d.Walk(previous, kTableSize - 1);
+      }
+      if (top < 0) {
+        result = PACK_FORMAT_ERROR;
+        in.ReturnUnused();
+        break;
+      }
+      length = kTableSize - static_cast<size_t>(top);
+      std::memcpy(room, d.stack + top, length);
     }
-    if (top < 0) {
-      result = PACK_FORMAT_ERROR;
-      in.ReturnUnused();
-      break;
-    }
-    lastFirst = d.stack[top];
-    if (!out.Put(d.stack + top, kTableSize - top)) return PACK_WRITE_ERROR;
+    lastFirst = room[0];
+    if (!out.Advance(length)) return PACK_WRITE_ERROR;
     if (next <= kMaxCode) {
-      d.prefix[next] = previous;
-      d.suffix[next] = lastFirst;
+      d.Define(next, previous, lastFirst);
       ++next;
     }
     previous = code;

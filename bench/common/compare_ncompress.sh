@@ -3,9 +3,9 @@
 # uncompress, and prints the speeds side by side in MB/s (1 MB = 2^20 bytes, counted on the unpacked input).
 #
 # usage: bench/common/compare_ncompress.sh [build-dir] [runs]
-# ncompress is timed per process (least CPU time of `runs`); "net" takes off the CPU time of the same tool on an
-# empty file (start-up), so it is the fairest figure for the tool. -b12 limits compress to 12-bit codes like ours.
-# Needs python3 for the child's CPU time.
+# ncompress is timed per process (least CPU time of `runs`), once on the 1 MB file as it stands and once on the
+# same file 16 times over in one process ("x16"), where its start-up weighs little: the fairest figure for the
+# tool. -b12 limits compress to 12-bit codes like ours. Needs python3 for the child's CPU time.
 set -euo pipefail
 
 build=${1:-build}
@@ -17,9 +17,6 @@ command -v compress >/dev/null || { echo "compress not found (Debian package nco
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bench" --write-samples="$work"
-: > "$work/empty.bin"
-compress -c < "$work/empty.bin" > "$work/empty.Z" || true
-
 # least CPU time (user + system, in nanoseconds) of a command run `runs` times, stdout to /dev/null; CPU time
 # rather than wall time, so that other work on the machine does not count (Google Benchmark rates use CPU time too)
 best_ns() {
@@ -56,14 +53,16 @@ for which in 0 1; do
   size=$(stat -c %s "$file")
   printf '%-8s %-28s %12s %12s\n' "$name" "Pack / UnPack (ours)" "$(ours_speed BM_Pack $which)" \
     "$(ours_speed BM_UnPack $which)"
+  for i in $(seq 16); do cat "$file"; done > "$work/$name.x16.bin"
   for bits in 12 16; do
     compress -c -b$bits < "$file" > "$work/$name.$bits.Z" || true
+    compress -c -b$bits < "$work/$name.x16.bin" > "$work/$name.x16.$bits.Z" || true
     c=$(best_ns compress -c -b$bits "$file")
     u=$(best_ns uncompress -c "$work/$name.$bits.Z")
-    c0=$(best_ns compress -c -b$bits "$work/empty.bin")
-    u0=$(best_ns uncompress -c "$work/empty.Z")
+    c16=$(best_ns compress -c -b$bits "$work/$name.x16.bin")
+    u16=$(best_ns uncompress -c "$work/$name.x16.$bits.Z")
     printf '%-8s %-28s %12s %12s\n' "$name" "compress -b$bits" "$(mbps "$size" "$c")" "$(mbps "$size" "$u")"
-    printf '%-8s %-28s %12s %12s\n' "$name" "compress -b$bits (net)" "$(mbps "$size" $((c - c0)))" \
-      "$(mbps "$size" $((u - u0)))"
+    printf '%-8s %-28s %12s %12s\n' "$name" "compress -b$bits, x16" "$(mbps $((size * 16)) "$c16")" \
+      "$(mbps $((size * 16)) "$u16")"
   done
 done
