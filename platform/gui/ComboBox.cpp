@@ -231,6 +231,9 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       ComboState* s = StateOf<ComboState>(hwnd);
       auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
       if (s && cs) s->droppedHeight = cs->cy;
+      // The scroll bar styles are the drop-down list's; the selection field has none.
+      Lock lock(Mutex());
+      if (Window* w = Find(hwnd)) w->vscroll.shown = w->hscroll.shown = false;
       return 1;
     }
     case WM_CREATE:
