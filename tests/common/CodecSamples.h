@@ -32,6 +32,14 @@ inline std::vector<uint8_t> XmlText(size_t n) {
   return std::vector<uint8_t>(out.begin(), out.end());
 }
 
+// "41ff00" -> {0x41, 0xff, 0x00}
+inline std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
 struct Code {
   uint32_t value;
   uint32_t width;

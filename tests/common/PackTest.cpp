@@ -12,6 +12,7 @@
 
 using codec_samples::Code;
 using codec_samples::CodesOf;
+using codec_samples::FromHex;
 using codec_samples::LcgBytes;
 using codec_samples::XmlText;
 
@@ -31,12 +32,6 @@ Bytes UnPackBytes(const Bytes& packed, int32_t& result) {
   MemoryStream dest;
   result = UnPack(sour, dest);
   return dest.Bytes();
-}
-
-Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
 }
 
 Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }

@@ -8,17 +8,12 @@
 #include "common/CodecSamples.h"
 #include "common/Scrambler.h"
 
+using codec_samples::FromHex;
 using codec_samples::LcgBytes;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
 
 Bytes Apply(TScrambleProc proc, Bytes bytes, const std::string& key, uint32_t base) {
   proc(bytes.data(), static_cast<int32_t>(bytes.size()), key, base);
