@@ -87,6 +87,19 @@ void ResetHandlers() {
   for (auto& row : g_commands) row.handler = nullptr;
 }
 
+void TSessionRequest::ReplySent() {
+  if (!m_afterReplySent) return;
+  std::function<void()> work = std::move(m_afterReplySent);
+  m_afterReplySent = nullptr;
+  try {
+    work();
+  } catch (const std::exception& e) {
+    SaveMessage("Command " + m_command + ", after the answer was sent: " + e.what());
+  } catch (...) {
+    SaveMessage("Command " + m_command + ", after the answer was sent: unknown exception");
+  }
+}
+
 TDispatchResult Dispatch(TSessionRequest& request) {
   TCommandRow* row = FindRow(request.Command());
   if (!row) return TDispatchResult::Echoed;

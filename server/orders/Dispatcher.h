@@ -76,6 +76,12 @@ class TSessionRequest {
   // How far into the buffer anything may have been written through this request.
   std::size_t WrittenExtent() const { return m_written; }
 
+  // Work to run once the reply has been sent whole (never after a failed send or a handler that raised), for a
+  // handler that may change something on the POS server only after the handheld has its answer.
+  void AfterReplySent(std::function<void()> work) { m_afterReplySent = std::move(work); }
+  // Runs that work; the session calls it after the send. What the work raises is logged, never passed on.
+  void ReplySent();
+
  private:
   void Written(std::size_t extent) {
     if (extent > m_written) m_written = extent;
@@ -89,6 +95,7 @@ class TSessionRequest {
   std::string m_command;
   int m_socket;
   std::size_t m_written = 0;
+  std::function<void()> m_afterReplySent;
 };
 
 using TCommandHandler = std::function<void(TSessionRequest&)>;

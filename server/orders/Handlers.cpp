@@ -4,8 +4,12 @@
 // RegisterOrderHandlers() beside the order commands) and adds one call to it here. Until an area is plugged in, its
 // commands are echoed back as unknown commands are.
 #include "server/orders/Dispatcher.h"
+#include "server/orders/OrderCommands.h"
 #include "server/orders/OrderCreate.h"
+#include "server/orders/Registration.h"
 
 void RegisterAllHandlers() {
   RegisterOrderCreateHandlers();
+  RegisterOrderCommandHandlers();
+  RegisterRefServiceHandlers();
 }

@@ -169,6 +169,7 @@ class TSession {
       const TDispatchResult result = Dispatch(request);
       written = std::max({written, request.WrittenExtent(), datagram.BoundedLength()});
       if (result == TDispatchResult::Failed || !SendReply(datagram)) return written;
+      request.ReplySent();
       // Every request starts in a buffer of zeros, so a reply never carries bytes of an earlier one.
       buffer.Clear(written);
     }
