@@ -2,7 +2,6 @@
 // and the price list of an order.
 #include "server/orders/OrderCreate.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -15,8 +14,7 @@
 #include "server/orders/Dispatcher.h"
 #include "server/refdata/MenuRecords.h"
 #include "server/refdata/RefReply.h"
-#include "server/refdata/RefreshThread.h"
-#include "server/refdata/VQ7info.h"
+#include "server/refdata/HallPlans.h"
 
 namespace {
 
@@ -32,18 +30,6 @@ pugi::xml_node OnlyChild(const pugi::xml_node& node, const char* name) {
   const pugi::xml_node child = node.first_child();
   if (!Named(child, name) || child.next_sibling()) return {};
   return child;
-}
-
-// Whether some table of some hall plan has exactly this code. Read under g_vq7CS.
-bool GetHalltableByCode(const std::string& code) {
-  if (code.empty()) return false;
-  std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
-  for (const TVQ7HallPlanItem& hall : g_VQ7HallPlans) {
-    const int inUse = std::min(hall.TableNumber, kHallTablesInUse);
-    for (int i = 0; i < inUse; ++i)
-      if (hall.Tables[static_cast<std::size_t>(i)].Code == code) return true;
-  }
-  return false;
 }
 
 // The error text of a refused CreateOrder step: "ERR:" and the operator's comment for the POS error number, or
@@ -391,7 +377,7 @@ std::string LoadPrices(int32_t VisitID, int32_t OrderID, const std::string& Wait
 
 void VQ7CreateOrder(TSessionRequest& request, bool withPrices) {
   try {
-    CallReadPlans();
+    ReadPlans();
   } catch (const std::exception&) {
     // The halls are tried again by the next caller; the table check below says what is missing.
   }

@@ -107,4 +107,38 @@ TEST_F(OrderServerTest, ATableAnotherWaiterServesIsRefused) {
   for (const simpos::SimExchange& e : m_pos->Exchanges()) EXPECT_NE(e.command, "CreateOrder");
 }
 
+TEST_F(OrderServerTest, AWaiterCreatesAnOrderOnAFreeTableAndOpensItAgain) {
+  const std::optional<std::string> created = Ask("NEWORD", "5;1;2;Ann|Bob|", "1");
+  ASSERT_TRUE(created.has_value()) << m_server.Log();
+  ASSERT_EQ(created->rfind("0;", 0), 0u) << *created << "\n" << m_server.Log();
+  std::string ids;
+  {
+    auto lock = m_pos->LockRestaurant();
+    const simpos::SimOrderBook& book = m_pos->Restaurant().State<simpos::SimOrderBook>();
+    ASSERT_EQ(book.Visits().size(), 1u);
+    const simpos::SimVisit& visit = *book.Visits()[0];
+    ASSERT_EQ(visit.guests.size(), 2u);
+    EXPECT_EQ(visit.guests[1].label, "Bob");
+    EXPECT_EQ(visit.orders[0]->tableCode, "5");
+    EXPECT_EQ(visit.orders[0]->waiterID, 2001);
+    ids = std::to_string(visit.visitID) + ";" + std::to_string(visit.orders[0]->orderID);
+  }
+  // Identifiers, the table's name, then the prices.
+  EXPECT_EQ(created->rfind("0;" + ids + ";Table 5;", 0), 0u) << *created;
+  EXPECT_NE(created->find(";1001;450;"), std::string::npos) << *created;
+
+  // The table is served now: another waiter is refused it, its own waiter may open a second order on it.
+  EXPECT_EQ(Ask("NWORD", "5;1002;1;", "1002"), "1;ERR:The table is in service alredy");
+  const std::optional<std::string> second = Ask("NORDWP", "5;1;1;", "1");
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->rfind("0;", 0), 0u) << *second;
+  // Without prices the answer ends with the table's name.
+  EXPECT_EQ(second->substr(second->size() - 9), ";Table 5;") << *second;
+
+  const std::optional<std::string> opened = Ask("OPENO", ids, "1");
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->rfind(ids + ";", 0), 0u);
+  EXPECT_NE(opened->find(";1001;450;"), std::string::npos) << *opened;
+}
+
 }  // namespace
