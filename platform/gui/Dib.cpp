@@ -13,6 +13,12 @@ namespace gui::core {
 namespace {
 
 constexpr int kMaxSide = 32768;
+// A small compressed file can describe a huge picture: no picture may ask for more pixels than this (128 MB drawn).
+constexpr long long kMaxPixels = 1LL << 25;
+
+bool SizeAccepted(long long width, long long height) {
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+}
 
 bool SupportedDepth(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32; }
 
@@ -98,7 +104,7 @@ std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] <<
 }  // namespace
 
 std::size_t DibImageSize(const BITMAPINFOHEADER& h) {
-  if (h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > kMaxSide || std::abs(h.biHeight) > kMaxSide) return 0;
+  if (h.biHeight == std::numeric_limits<LONG>::min() || !SizeAccepted(h.biWidth, std::abs(h.biHeight))) return 0;
   if (!SupportedDepth(h.biBitCount)) return 0;
   if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) return h.biSizeImage;
   return RowStride(h.biWidth, h.biBitCount) * std::size_t(std::abs(h.biHeight));
@@ -112,12 +118,11 @@ int DibColourCount(const BITMAPINFOHEADER& h) {
 
 cairo_surface_t* DecodeDib(const BITMAPINFOHEADER& h, const RGBQUAD* palette, int paletteCount,
                            const std::uint8_t* bits, std::size_t bitsSize, const DWORD* masks, const RECT* part) {
+  if (h.biHeight == std::numeric_limits<LONG>::min()) return nullptr;
   int width = h.biWidth;
   int height = std::abs(h.biHeight);
   int bpp = h.biBitCount;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || !SupportedDepth(bpp) || !bits) {
-    return nullptr;
-  }
+  if (!SizeAccepted(width, height) || !SupportedDepth(bpp) || !bits) return nullptr;
   bool rle = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
   if (h.biCompression == BI_RLE8 && bpp != 8) return nullptr;
   if (h.biCompression == BI_RLE4 && bpp != 4) return nullptr;
@@ -241,9 +246,7 @@ bool DecodeBmp(const void* data, std::size_t size, DecodedBitmap* out, std::stri
     h.biClrUsed = Le32(p + 46);
   }
   if (h.biHeight == std::numeric_limits<LONG>::min()) return fail("bitmap height out of range");
-  if (h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > kMaxSide || std::abs(h.biHeight) > kMaxSide) {
-    return fail("bitmap size out of range");
-  }
+  if (!SizeAccepted(h.biWidth, std::abs(h.biHeight))) return fail("bitmap size out of range");
   if (!SupportedDepth(h.biBitCount)) return fail("unsupported bits per pixel");
   if ((h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) && h.biHeight < 0) {
     return fail("compressed bitmaps are stored bottom-up");

@@ -147,3 +147,16 @@ TEST(BmpTest, BitmapsLoadByResourceNumberFromTheResourceFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BmpTest, TinyCompressedFileCannotAskForAHugePicture) {
+  // 30000 x 30000 pixels in a few bytes of run-length data: refused before anything that size is made.
+  auto file = Bmp(30000, 30000, 8, {0, 0xFFFFFF}, {0, 1}, 1);
+  DecodedBitmap out;
+  std::string error;
+  EXPECT_FALSE(DecodeBmp(file.data(), file.size(), &out, &error));
+  EXPECT_EQ(error, "bitmap size out of range");
+}
+
+}  // namespace
