@@ -102,12 +102,17 @@ SimSession& SimOrderBook::AddSession(SimOrder& order, SimSessionHead head) {
 SimDish& SimOrderBook::AddDish(SimSession& session, SimDish dish) {
   dish.uni = ++nextUni_;
   for (SimComponent& c : dish.components) c.uni = ++nextUni_;
-  dish.amount = PortionsOf(dish.price, dish.quantity);
-  if (!dish.combo) {
-    for (const SimModifier& m : dish.modifiers) dish.amount += PortionsOf(m.price, dish.quantity);
-  }
+  dish.amount = DishAmount(dish);
   session.dishes.push_back(std::move(dish));
   return session.dishes.back();
+}
+
+int64_t SimOrderBook::DishAmount(const SimDish& dish) {
+  int64_t amount = PortionsOf(dish.price, dish.quantity);
+  if (!dish.combo) {
+    for (const SimModifier& m : dish.modifiers) amount += PortionsOf(m.price, dish.quantity);
+  }
+  return amount;
 }
 
 void SimOrderBook::Touch(SimOrder& order) {
@@ -124,6 +129,16 @@ void SimOrderBook::FinishVisit(SimVisit& visit) {
   NextVersion();
 }
 
+void SimOrderBook::CloseOrder(SimOrder& order) {
+  order.closed = true;
+  Touch(order);
+  SimVisit* visit = VisitOf(order);
+  if (visit == nullptr) return;
+  for (const auto& o : visit->orders)
+    if (!o->closed) return;
+  FinishVisit(*visit);
+}
+
 int64_t SimOrderBook::ToPay(const SimOrder& order) {
   int64_t sum = 0;
   for (const SimSession& s : order.sessions) {
@@ -138,7 +153,8 @@ int64_t SimOrderBook::ToPay(const SimOrder& order) {
 int SimOrderBook::OpenOrderCount() const {
   int n = 0;
   for (const auto& v : visits_)
-    if (!v->finished) n += static_cast<int>(v->orders.size());
+    if (!v->finished)
+      for (const auto& o : v->orders) n += o->closed ? 0 : 1;
   return n;
 }
 
@@ -147,7 +163,8 @@ void SimOrderBook::WriteOrderList(pugi::xml_node parent, bool onlyOpened, const 
     if (onlyOpened && v->finished) continue;
     std::vector<const SimOrder*> orders;
     for (const auto& o : v->orders)
-      if (waiterCode == nullptr || o->waiterCode == *waiterCode) orders.push_back(o.get());
+      if ((waiterCode == nullptr || o->waiterCode == *waiterCode) && !(onlyOpened && o->closed))
+        orders.push_back(o.get());
     if (waiterCode != nullptr && orders.empty()) continue;
 
     pugi::xml_node visit = parent.append_child("Visit");

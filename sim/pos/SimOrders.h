@@ -87,6 +87,7 @@ struct SimOrder {
   std::string waiterCode;
   int64_t toPaySum = 0;
   bool bill = false;  // a pre-check was printed
+  bool closed = false;  // paid in full: no longer among the open orders
   int64_t version = 0;
   std::vector<SimSession> sessions;
 };
@@ -141,6 +142,11 @@ class SimOrderBook {
   void TouchVisit(SimVisit& visit);
   // Closes the visit; its orders leave the open-order lists.
   void FinishVisit(SimVisit& visit);
+  // Closes one order (touching it); the visit is finished with its last open order.
+  void CloseOrder(SimOrder& order);
+
+  // What a dish or combo line comes to: price x quantity / 1000, plus its modifiers for a dish.
+  static int64_t DishAmount(const SimDish& dish);
 
   // What the order's lines come to, less what was paid on them.
   static int64_t ToPay(const SimOrder& order);
@@ -150,8 +156,8 @@ class SimOrderBook {
 
   // ---- the POS server's XML forms ----
 
-  // The Visit elements of an order list, appended to `parent`: open visits only when onlyOpened; only the orders
-  // of the waiter with that code when waiterCode is given (visits without one are left out).
+  // The Visit elements of an order list, appended to `parent`: open visits and orders only when onlyOpened; only
+  // the orders of the waiter with that code when waiterCode is given (visits without one are left out).
   void WriteOrderList(pugi::xml_node parent, bool onlyOpened, const std::string* waiterCode) const;
   // <Order visit= orderIdent=> with its sessions, appended to `parent`.
   static void WriteOrder(pugi::xml_node parent, const SimVisit& visit, const SimOrder& order);

@@ -1,0 +1,477 @@
+// The nine commands a handheld sends about an order that is already open: what each asks of the POS server and
+// what the waiter is answered.
+#include "server/orders/OrderCommands.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/os/Clock.h"
+#include "server/foundation/Log.h"
+#include "server/foundation/Settings.h"
+#include "server/foundation/VQ7Envelope.h"
+#include "server/orders/BufOrders.h"
+#include "server/orders/Dispatcher.h"
+#include "server/orders/OrderCreate.h"
+#include "server/refdata/VQ7info.h"
+#include "server/refdata/WaiterInfo.h"
+
+namespace {
+
+// The handheld shows labels of the first ten seats only; the seats after them go by their numbers.
+constexpr int kLabelledSeats = 10;
+constexpr int32_t kRightsTables = 1000;
+
+// A command that cannot go on: `answer` is what the waiter is told.
+struct TRefused {
+  std::string answer;
+};
+
+// Runs a command's work and answers with what it returns, or with the refusal it raised.
+template <class Work>
+void Serve(TSessionRequest& request, Work&& work) {
+  std::string answer;
+  try {
+    answer = work(request.DataText());
+  } catch (TRefused& refused) {
+    answer = std::move(refused.answer);
+  }
+  request.Reply(answer);
+}
+
+// ---- the request's fields ----
+
+// The first `count` fields of the request text (cut to kOrderCommandTextLen bytes): the text is split at its first
+// count-1 semicolons, so the last field is all that follows and may itself hold ";". Missing fields are empty.
+std::vector<std::string> Fields(const std::string& text, std::size_t count) {
+  const std::string cut = CutBytes(text, kOrderCommandTextLen);
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  while (fields.size() + 1 < count) {
+    const std::size_t semicolon = cut.find(';', at);
+    if (semicolon == std::string::npos) break;
+    fields.push_back(cut.substr(at, semicolon - at));
+    at = semicolon + 1;
+  }
+  fields.push_back(at <= cut.size() ? cut.substr(at) : std::string());
+  fields.resize(count);
+  return fields;
+}
+
+int32_t Number(const std::string& field, const char* what) {
+  int32_t value = 0;
+  if (!TryDecimal(field, value)) throw TRefused{std::string("1;ERR:The ") + what + " is not a number"};
+  return value;
+}
+
+// The payment amount as the POS server counts it: the handheld's amount times the price scale.
+int64_t PosAmount(const std::string& field) {
+  int64_t amount = 0;
+  if (!TryDecimal64(field, amount)) throw TRefused{"1;ERR:The amount is not a number"};
+  int64_t scaled = 0;
+  if (__builtin_mul_overflow(amount, g_iPriceScale, &scaled)) throw TRefused{kAmountTooLargeAnswer};
+  return scaled;
+}
+
+// ---- who may act on which order ----
+
+bool WaiterKnown(const std::string& code) {
+  std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+  return !code.empty() && g_VQ7PersonalList.GetByCode(code) != nullptr;
+}
+
+// Refuses unless the waiter is on the staff list and the POS server lists the order among the waiter's open orders
+// now. A handheld could otherwise pay, void or move dishes on any order of the restaurant by naming its numbers.
+void CheckWaiterOrder(const std::string& waiter, int32_t visit, int32_t order) {
+  if (!WaiterKnown(waiter)) throw TRefused{kWaiterNotFoundAnswer};
+  const std::string request =
+      VQ7Request("GetOrderList").Attr("OnlyOpened", "1").Open("Waiter").Attr("code", waiter).Close().Xml();
+  SaveVQ7XML("TMP\\CallForWaiterOrders", request, 0);
+  VQ7Reply reply;
+  std::string text;
+  std::string error;
+  if (!VQ7Call2(request, reply, error, &text)) {
+    SaveMessage("Error on GetOrderList: " + error);
+    throw TRefused{kConnectionErrorAnswer};
+  }
+  SaveVQ7XML("TMP\\CallForWaiterOrdersRes", text, 0);
+  if (!reply.Loaded()) throw TRefused{kXmlInfoErrorAnswer};
+  if (!reply.IsOk()) {
+    if (!reply.HasErrorText()) {
+      SaveMessage("Error on GetOrderList: Unknown error");
+      throw TRefused{kUnknownErrorAnswer};
+    }
+    SaveMessage("Error on GetOrderList: " + reply.ErrorText());
+    throw TRefused{"1;ERR:" + reply.ErrorForWaiter()};
+  }
+  const std::string visitText = std::to_string(visit);
+  const std::string orderText = std::to_string(order);
+  for (const pugi::xml_node& v : reply.Root().children("Visit")) {
+    if (std::strcmp(v.attribute("Finished").value(), "1") == 0 || visitText != v.attribute("VisitID").value())
+      continue;
+    for (const pugi::xml_node& o : v.child("Orders").children("Order"))
+      if (orderText == o.attribute("OrderID").value()) return;
+  }
+  throw TRefused{kOrderClosedAnswer};
+}
+
+// ---- the POS exchange shared by every command ----
+
+// How one kind of request is named in the log.
+struct TPosWork {
+  const char* errorPrefix;
+  const char* unknownErrorLine;
+};
+
+constexpr TPosWork kPayOrder{"Error on PayOrder: ", "Error on PayOrder: Unknown error"};
+constexpr TPosWork kChangeCourse{"Error on ChangeSessionCourse: ", "Error on ChangeSessionCourse: Unknown error"};
+constexpr TPosWork kCloseSeat{"Error on CloseSeat: ", "Error on CloseSeat: Unknown error"};
+// Every command sent by the shared sender logs under these names, whatever it was; log readers know them so.
+constexpr TPosWork kShared{"Error on DelDish: ", "Error on DelDisht: Unknown error"};
+
+struct TPosOutcome {
+  bool delivered = false;
+  bool ok = false;
+  std::string answer;  // the refusal when delivered and not ok
+};
+
+// Dumps the request, sends it, dumps the reply and judges it.
+TPosOutcome Exchange(const TPosWork& work, const std::string& request, const std::string& dumpName,
+                     const std::string& replyDumpName) {
+  TPosOutcome outcome;
+  SaveVQ7XML(dumpName, request, 0);
+  VQ7Reply reply;
+  std::string text;
+  std::string error;
+  if (!VQ7Call2(request, reply, error, &text)) {
+    SaveMessage(work.errorPrefix + error);
+    outcome.answer = kConnectionErrorAnswer;
+    return outcome;
+  }
+  outcome.delivered = true;
+  SaveVQ7XML(replyDumpName, text, 0);
+  if (!reply.Loaded()) {
+    outcome.answer = kXmlInfoErrorAnswer;
+  } else if (reply.IsOk()) {
+    outcome.ok = true;
+  } else if (reply.HasErrorText()) {
+    SaveMessage(work.errorPrefix + reply.ErrorText());
+    outcome.answer = "1;ERR:" + reply.ErrorForWaiter();
+  } else {
+    SaveMessage(work.unknownErrorLine);
+    outcome.answer = kUnknownErrorAnswer;
+  }
+  return outcome;
+}
+
+// The shared sender: refuses unless the POS server took the request.
+void CallVQ7(const std::string& request, const std::string& dumpName) {
+  TPosOutcome outcome = Exchange(kShared, request, dumpName, dumpName + "Res");
+  if (!outcome.ok) throw TRefused{std::move(outcome.answer)};
+}
+
+// "0;" and the order's sum still to pay as the refreshed cache has it; "0;" alone when the waiter's orders no longer
+// hold the order (it was closed).
+std::string WithSumToPay(const std::string& waiter, int32_t visit, int32_t order) {
+  UpdateOrders();
+  const std::unique_ptr<TBufOrderList> orders = GetWaiterOrders(waiter);
+  const TBufOrder* found = orders->GetOrderByVisitOrderIDs(visit, order);
+  return found ? "0;" + std::to_string(found->SumToPay) : std::string("0;");
+}
+
+// The waiter's open orders with their labels and closed seats, the cache brought up to date first.
+std::unique_ptr<TBufOrderList> RefreshedWaiterOrders(const std::string& waiter) {
+  LoadOrders();
+  UpdateOrders();
+  return GetWaiterOrders(waiter);
+}
+
+// Station of the request: by identifier when one is set, else by code.
+void AddStation(VQ7Request& request, const std::string& id, const std::string& code) {
+  request.Open("Station");
+  if (!id.empty()) {
+    request.Attr("id", id);
+  } else {
+    request.Attr("code", code);
+  }
+  request.Close();
+}
+
+void AddOrder(VQ7Request& request, XmlName element, int32_t visit, int32_t order,
+              VQ7Request::EmptyEnd end = VQ7Request::EmptyEnd::Tight) {
+  request.Open(element).Attr("visit", visit).Attr("orderIdent", order).Close(end);
+}
+
+// ---- the commands ----
+
+std::string PayOffOrder(const std::string& text) {
+  if (g_PAYOFF.sReceiptMaketCode.empty() || g_PAYOFF.sPaymentCode.empty()) return kPayOffSettingsAnswer;
+  const std::vector<std::string> f = Fields(text, 5);
+  const int32_t visit = Number(f[0], "visit");
+  const int32_t order = Number(f[1], "order");
+  const std::string& waiter = f[2];
+  const int64_t amount = PosAmount(f[3]);
+  const bool bySeat = !f[4].empty();
+  const int32_t seat = bySeat ? Number(f[4], "seat") : 0;
+  CheckWaiterOrder(waiter, visit, order);
+
+  VQ7Request request("PayOrder", VQ7Request::Encoding::Upper);
+  if (bySeat) {
+    request.Attr("calcBySeats", "1").Attr("seat", seat);
+  } else {
+    request.Attr("calcBySeats", "0");
+  }
+  AddStation(request, g_VQ7SERV.sPayStationID, g_VQ7SERV.sPayStationCode);
+  request.Open("Cashier").Attr("code", waiter).Close();
+  request.Open("ReceiptMaket").Attr("code", g_PAYOFF.sReceiptMaketCode).Close();
+  AddOrder(request, "Order", visit, order, VQ7Request::EmptyEnd::Blank);
+  request.Open("Payment").Attr("code", g_PAYOFF.sPaymentCode).Attr("amount", amount).Close();
+  const TPosOutcome outcome = Exchange(kPayOrder, request.Xml(), "TMP\\CallForPayOrder", "TMP\\CallForPayOrderRes");
+  if (!outcome.ok) return outcome.answer;
+  return WithSumToPay(waiter, visit, order);
+}
+
+std::string ChangeOrderCources(const std::string& text) {
+  const std::vector<std::string> f = Fields(text, 3);
+  const int32_t visit = Number(f[0], "visit");
+  const int32_t order = Number(f[1], "order");
+  const std::string& waiter = f[2];
+  CheckWaiterOrder(waiter, visit, order);
+
+  const os::DateTime now = os::Now();
+  const std::string suffix = std::to_string(visit) + "_" + std::to_string(now.hour) + "_" +
+                             std::to_string(now.minute) + "_" + std::to_string(now.second);
+  const auto requestFrom = [&](const std::string* courseCode) {
+    VQ7Request request("ChangeSessionCourse", VQ7Request::Encoding::Upper);
+    request.Attr("isDraft", "0");
+    request.Open("Employee").Attr("code", waiter).Close();
+    AddOrder(request, "Order", visit, order);
+    if (courseCode) request.Open("CourseFrom").Attr("code", *courseCode).Close();
+    return request.Xml();
+  };
+
+  const int32_t courses = GetCourceNumber();
+  if (courses == 0) {
+    const TPosOutcome outcome = Exchange(kChangeCourse, requestFrom(nullptr),
+                                         "TMP\\CallForChangeSessionCourse" + suffix, "TMP\\ChangeSessionCourseRes" + suffix);
+    return outcome.ok ? "0;" : outcome.answer;
+  }
+  // Every draft course is tried; the answer says "0;" only when each of them was moved.
+  bool anyDraft = false;
+  bool undelivered = false;
+  for (int32_t k = 0; k < courses; ++k) {
+    std::string code;
+    bool draft = false;
+    bool delayCooking = false;
+    if (!GetCourceInfo(k, code, draft, delayCooking) || !draft) continue;
+    anyDraft = true;
+    const std::string course = suffix + "_" + std::to_string(k + 1);
+    const TPosOutcome outcome = Exchange(kChangeCourse, requestFrom(&code), "TMP\\CallForChangeSessionCourse" + course,
+                                         "TMP\\ChangeSessionCourseRes" + course);
+    if (!outcome.delivered) {
+      undelivered = true;
+      continue;
+    }
+    if (!outcome.ok) return outcome.answer;
+  }
+  if (!anyDraft) return kNoDraftCourseAnswer;
+  return undelivered ? kConnectionErrorAnswer : "0;";
+}
+
+// The seat list of CLSPLS.
+std::string SeatList(const TBufOrder& order) {
+  std::string list;
+  for (int i = 0; i < std::min(order.LabelsNumber, kMaxOrderLabels); ++i) {
+    list += i < kLabelledSeats ? order.Labels[i] : std::to_string(i + 1);
+    list += '\n';
+    list += order.SeatClosed[static_cast<std::size_t>(i)] ? '1' : '0';
+    list += "\n\r";
+  }
+  return list;
+}
+
+std::string CloseSeat(const std::string& text) {
+  const std::vector<std::string> f = Fields(text, 4);
+  const int32_t visit = Number(f[0], "visit");
+  const int32_t order = Number(f[1], "order");
+  const std::string& waiter = f[2];
+  const int32_t seat = Number(f[3], "seat");
+  CheckWaiterOrder(waiter, visit, order);
+
+  VQ7Request request("CloseSeat", VQ7Request::Encoding::Upper);
+  request.Attr("seat", seat);
+  AddStation(request, g_VQ7SERV.sStationID, g_VQ7SERV.sStationCode);
+  request.Open("Cashier").Attr("code", waiter).Close();
+  AddOrder(request, "Order", visit, order, VQ7Request::EmptyEnd::Blank);
+  const TPosOutcome outcome = Exchange(kCloseSeat, request.Xml(), "TMP\\CallForCloseSeat", "TMP\\CallForCloseSeatRes");
+  if (!outcome.ok) return outcome.answer;
+  // The seat is closed; when the refreshed list no longer holds the order there is no seat list to give.
+  const std::unique_ptr<TBufOrderList> orders = RefreshedWaiterOrders(waiter);
+  const TBufOrder* found = orders->GetOrderByVisitOrderIDs(visit, order);
+  return "0;" + (found ? SeatList(*found) : std::string());
+}
+
+std::string AddSeat(const std::string& text) {
+  const std::vector<std::string> f = Fields(text, 4);
+  const int32_t visit = Number(f[0], "visit");
+  const int32_t order = Number(f[1], "order");
+  const std::string& waiter = f[2];
+  const std::string& label = f[3];
+  CheckWaiterOrder(waiter, visit, order);
+
+  const std::unique_ptr<TBufOrderList> orders = RefreshedWaiterOrders(waiter);
+  const TBufOrder* found = orders->GetOrderByVisitOrderIDs(visit, order);
+  if (!found) return kOrderClosedAnswer;
+  const int labels = std::min(found->LabelsNumber, kMaxOrderLabels);
+  // The order's guest list is sent whole; with more guests than the cache keeps labels for, some would be lost.
+  if (labels >= kMaxOrderGuests || found->Guests >= kMaxOrderGuests)
+    return std::string("1;ERR:") + kGuestCountText;
+  for (int i = 0; i < std::min(labels, kLabelledSeats); ++i)
+    if (found->Labels[i] == label) return kSeatLabelInUseAnswer;
+
+  VQ7Request request("UpdateOrder");
+  AddOrder(request, "Order", visit, order);
+  request.Open("Guests");
+  for (int i = 0; i < labels; ++i) {
+    request.Open("Guest");
+    if (i < kLabelledSeats) request.Attr("GuestLabel", found->Labels[i]);
+    request.Close(VQ7Request::EmptyEnd::Blank);
+  }
+  if (labels < kLabelledSeats) {
+    request.Open("Guest").Attr("GuestLabel", label).Close(VQ7Request::EmptyEnd::Blank);
+  } else {
+    request.Open("Guest").Close(VQ7Request::EmptyEnd::Tight);
+  }
+  request.Close();
+  CallVQ7(request.Xml(), "TMP\\CallForAddSeat");
+  return "0;";
+}
+
+// The line DELDSH and DSHST name: visit;order;session;waiter;dish;seat, then what the command adds.
+struct TOrderLine {
+  int32_t visit = 0;
+  int32_t order = 0;
+  int32_t session = 0;
+  std::string waiter;
+  int32_t dish = 0;
+  int32_t seat = 0;
+};
+
+TOrderLine OrderLine(const std::vector<std::string>& f) {
+  TOrderLine line;
+  line.visit = Number(f[0], "visit");
+  line.order = Number(f[1], "order");
+  line.session = Number(f[2], "session");
+  line.waiter = f[3];
+  line.dish = Number(f[4], "dish");
+  line.seat = Number(f[5], "seat");
+  return line;
+}
+
+// A SaveOrder request that edits the line, its Dish element left open.
+VQ7Request EditLineRequest(const TOrderLine& line) {
+  VQ7Request request("SaveOrder");
+  AddOrder(request, "Order", line.visit, line.order);
+  request.Open("Session").Attr("uni", line.session);
+  request.Open("Dish").Attr("uni", line.dish).Attr("seat", line.seat);
+  return request;
+}
+
+std::string DelDish(const std::string& text) {
+  const std::vector<std::string> f = Fields(text, 8);
+  const TOrderLine line = OrderLine(f);
+  const std::string& voidCode = f[6];
+  const int32_t quantity = Number(f[7], "quantity");
+  CheckWaiterOrder(line.waiter, line.visit, line.order);
+
+  VQ7Request request = EditLineRequest(line);
+  request.Open("Void").Attr("code", voidCode).Attr("quantity", quantity).Close();
+  CallVQ7(request.Xml(), "TMP\\CallForDelDish");
+  return WithSumToPay(line.waiter, line.visit, line.order);
+}
+
+std::string EditDishSeat(const std::string& text) {
+  const TOrderLine line = OrderLine(Fields(text, 6));
+  CheckWaiterOrder(line.waiter, line.visit, line.order);
+  CallVQ7(EditLineRequest(line).Xml(), "TMP\\CallForEditDishSeat");
+  return "0;";
+}
+
+std::string MoveDish(const std::string& text) {
+  const std::vector<std::string> f = Fields(text, 8);
+  const int32_t fromVisit = Number(f[0], "visit");
+  const int32_t fromOrder = Number(f[1], "order");
+  const int32_t toVisit = Number(f[2], "visit");
+  const int32_t toOrder = Number(f[3], "order");
+  const std::string& waiter = f[4];
+  const int32_t dish = Number(f[5], "dish");
+  const int32_t quantity = Number(f[7], "quantity");
+  // The dish leaves one of the waiter's orders; where it goes may be a colleague's table, which the POS server
+  // judges by the employee named in the request.
+  CheckWaiterOrder(waiter, fromVisit, fromOrder);
+
+  VQ7Request request("TransferDishes");
+  AddOrder(request, "OrderSource", fromVisit, fromOrder);
+  AddOrder(request, "OrderDest", toVisit, toOrder);
+  request.Open("Employee").Attr("code", waiter).Close();
+  request.Open("Dishes").Open("Dish").Attr("uni", dish).Attr("quantity", quantity).Close();
+  CallVQ7(request.Xml(), "TMP\\CallForMoveDish");
+  return WithSumToPay(waiter, fromVisit, fromOrder);
+}
+
+std::string CloseEmptyVisit(const std::string& text) {
+  const int32_t visit = Number(Fields(text, 3)[0], "visit");
+  CallVQ7(VQ7Request("CloseVisit").Attr("VisitID", visit).Xml(), "TMP\\CallForCloseVisit");
+  return "0;";
+}
+
+std::string UserRights(const std::string& text) {
+  const std::string code = CutBytes(text, kOrderCommandTextLen);
+  std::array<int32_t, 3> rights{};
+  std::vector<int32_t> tables(kRightsTables, 0);
+  int32_t tableCount = kRightsTables;
+  try {
+    if (!GetWaiterRights(code, rights, tableCount, tables.data())) return kWaiterNotFoundAnswer;
+  } catch (const RefValueError& e) {
+    // A hall plan whose table code is no number: the waiter is told, the session goes on.
+    SaveMessage(std::string("User rights: ") + e.what());
+    return std::string("1;ERR:") + e.what();
+  }
+  std::string answer = "0;" + std::to_string(rights[0]) + "," + std::to_string(rights[1]) + "," +
+                       std::to_string(rights[2]) + ";";
+  for (int32_t i = 0; i < tableCount; ++i) {
+    if (i > 0) answer += ',';
+    answer += std::to_string(tables[static_cast<std::size_t>(i)]);
+  }
+  return answer + ";";
+}
+
+}  // namespace
+
+void VQ7PayOffOrder(TSessionRequest& request) { Serve(request, PayOffOrder); }
+void VQ7ChangeOrderCources(TSessionRequest& request) { Serve(request, ChangeOrderCources); }
+void VQ7CloseSeat(TSessionRequest& request) { Serve(request, CloseSeat); }
+void VQ7AddSeat(TSessionRequest& request) { Serve(request, AddSeat); }
+void VQ7DelDish(TSessionRequest& request) { Serve(request, DelDish); }
+void VQ7EditDishSeat(TSessionRequest& request) { Serve(request, EditDishSeat); }
+void VQ7MoveDish(TSessionRequest& request) { Serve(request, MoveDish); }
+void VQ7CloseEmptyVisit(TSessionRequest& request) { Serve(request, CloseEmptyVisit); }
+void VQ7UserRights(TSessionRequest& request) { Serve(request, UserRights); }
+
+void RegisterOrderCommandHandlers() {
+  RegisterHandler("PAYORD", VQ7PayOffOrder);
+  RegisterHandler("DFT2AC", VQ7ChangeOrderCources);
+  RegisterHandler("CLSPLS", VQ7CloseSeat);
+  RegisterHandler("ADDPLS", VQ7AddSeat);
+  RegisterHandler("DELDSH", VQ7DelDish);
+  RegisterHandler("DSHST", VQ7EditDishSeat);
+  RegisterHandler("DSHTR", VQ7MoveDish);
+  RegisterHandler("CLSEV", VQ7CloseEmptyVisit);
+  RegisterHandler("RIGHTS", VQ7UserRights);
+}

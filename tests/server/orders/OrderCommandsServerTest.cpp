@@ -1,0 +1,138 @@
+// End to end: a handheld (sim/handheld) works on open orders through a real WBX7 and the POS simulator: it creates
+// two orders, voids a dish, moves one to another seat and one to the other order, adds and closes seats, activates
+// the drafts and pays; the POS simulator's orders show each step.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "ServerWithPos.h"
+
+namespace {
+
+using Ids = std::pair<int32_t, int32_t>;
+
+class OrderCommandsServerTest : public orderstest::TServerWithPos {
+ protected:
+  void SetUp() override {
+    StartServers("PayStationID=15\r\n[PAYOFF]\r\nReceiptMaketCode=1\r\nPaymentCode=1\r\n[LOG]\r\nPersQuery=1\r\n");
+  }
+
+  // The answer's text of a request as the handheld sends it (its waiter field is empty for these commands).
+  std::string Ask(const std::string& command, const std::string& data) {
+    const std::optional<handheld::TReply> reply = Request(command, data);
+    if (!reply) return "<no answer>";
+    EXPECT_EQ(reply->Header().Seq, DATAGRAM_SEQ_REPLY);
+    EXPECT_EQ(reply->Header().FullLength, static_cast<int32_t>(DATAGRAM_HEADER_SIZE + reply->DataText().size() + 1));
+    return reply->DataText();
+  }
+
+  // The server knows its waiters once the reference refresh has read the staff.
+  bool WaitForStaff() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Ask("RIGHTS", "1").rfind("0;", 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  // "0;visit;order;..." of a create answer.
+  static Ids Created(const std::string& answer) {
+    int32_t visit = 0;
+    int32_t order = 0;
+    EXPECT_EQ(std::sscanf(answer.c_str(), "0;%d;%d;", &visit, &order), 2) << answer;
+    return {visit, order};
+  }
+  static std::string Text(Ids ids) { return std::to_string(ids.first) + ";" + std::to_string(ids.second); }
+
+  simpos::SimOrder& Order(Ids ids) { return *Book().FindOrder(ids.first, ids.second); }
+};
+
+TEST_F(OrderCommandsServerTest, AHandheldWorksOnItsOpenOrdersUntilOneIsPaid) {
+  ASSERT_TRUE(WaitForStaff());
+  const Ids first = Created(Ask("NEWORD", "5;1;2;Ann|Bob|"));
+  const Ids second = Created(Ask("NWORD", "6;1;1;Cy|"));
+
+  // Three dishes of 450 on the first order, as a bill exchange would have saved them.
+  int32_t session = 0;
+  int32_t unis[3] = {};
+  {
+    auto lock = m_pos->LockRestaurant();
+    simpos::SimSession& s = Book().AddSession(Order(first), {});
+    session = s.sessionID;
+    for (int i = 0; i < 3; ++i) {
+      simpos::SimDish dish;
+      dish.id = 1001;
+      dish.price = 450;
+      dish.seat = 1;
+      unis[i] = Book().AddDish(s, dish).uni;
+    }
+    Book().Touch(Order(first));
+  }
+  const std::string ids = Text(first);
+  const std::string sessionText = std::to_string(session);
+
+  EXPECT_EQ(Ask("DELDSH", ids + ";" + sessionText + ";1;" + std::to_string(unis[0]) + ";1;2;1000"), "0;900");
+  EXPECT_EQ(Ask("DSHST", ids + ";" + sessionText + ";1;" + std::to_string(unis[1]) + ";2"), "0;");
+  EXPECT_EQ(Ask("DSHTR", ids + ";" + Text(second) + ";1;" + std::to_string(unis[2]) + ";0;1000"), "0;450");
+  // Another waiter cannot pay it.
+  EXPECT_EQ(Ask("PAYORD", ids + ";1002;450;"), "1;ERR: Order has been closed");
+  EXPECT_EQ(Ask("PAYORD", ids + ";1;450;"), "0;");
+
+  EXPECT_EQ(Ask("ADDPLS", Text(second) + ";1;Dee"), "0;");
+  EXPECT_EQ(Ask("ADDPLS", Text(second) + ";1;Cy"), "1;ERR: Seat label alredy in use");
+  EXPECT_EQ(Ask("CLSPLS", Text(second) + ";1;1"), "0;Cy\n1\n\rDee\n0\n\r");
+  EXPECT_EQ(Ask("DFT2AC", Text(second) + ";1"), "0;");
+
+  auto lock = m_pos->LockRestaurant();
+  const simpos::SimOrder& paid = Order(first);
+  EXPECT_TRUE(paid.closed);
+  EXPECT_TRUE(Book().FindVisit(first.first)->finished);
+  ASSERT_EQ(paid.sessions.size(), 1u);
+  ASSERT_EQ(paid.sessions[0].dishes.size(), 1u);  // one voided, one transferred
+  EXPECT_EQ(paid.sessions[0].dishes[0].uni, unis[1]);
+  EXPECT_EQ(paid.sessions[0].dishes[0].seat, 2);
+  EXPECT_EQ(paid.sessions[0].dishes[0].paidAmount, 450);
+
+  const simpos::SimOrder& other = Order(second);
+  EXPECT_FALSE(other.closed);
+  ASSERT_EQ(other.sessions.size(), 1u);
+  ASSERT_EQ(other.sessions[0].dishes.size(), 1u);
+  EXPECT_EQ(other.sessions[0].dishes[0].id, 1001);
+  EXPECT_EQ(other.toPaySum, 450);
+  const simpos::SimVisit& visit = *Book().FindVisit(second.first);
+  ASSERT_EQ(visit.guests.size(), 2u);
+  EXPECT_EQ(visit.guests[1].label, "Dee");
+  EXPECT_TRUE(visit.guests[0].closed);
+  EXPECT_EQ(Book().OpenOrderCount(), 1);
+
+  const std::string log = m_server.Log();
+  for (const char* line : {"Command DELDSH", "Command DSHST", "Command DSHTR", "Command PAYORD", "Command ADDPLS",
+                           "Command CLSPLS"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(OrderCommandsServerTest, AnEmptyVisitIsClosedAndAVisitWithDishesIsNot) {
+  ASSERT_TRUE(WaitForStaff());
+  const Ids empty = Created(Ask("NEWORD", "7;1;1;A|"));
+  const Ids full = Created(Ask("NEWORD", "8;1;1;B|"));
+  {
+    auto lock = m_pos->LockRestaurant();
+    simpos::SimDish dish;
+    dish.id = 1001;
+    dish.price = 450;
+    Book().AddDish(Book().AddSession(Order(full), {}), dish);
+    Book().Touch(Order(full));
+  }
+  EXPECT_EQ(Ask("CLSEV", std::to_string(empty.first) + ";0;"), "0;");
+  EXPECT_EQ(Ask("CLSEV", std::to_string(full.first) + ";0;").rfind("1;ERR:", 0), 0u);
+  auto lock = m_pos->LockRestaurant();
+  EXPECT_TRUE(Book().FindVisit(empty.first)->finished);
+  EXPECT_FALSE(Book().FindVisit(full.first)->finished);
+}
+
+}  // namespace

@@ -1,0 +1,597 @@
+// The commands on open orders against the POS simulator: what each answers and what the POS server receives when it
+// succeeds, when the POS server refuses (with and without an operator's comment) and when it cannot be reached;
+// the checks made before anything is sent; payments at a price scale, seat lists past ten seats, the transfer's
+// fields, the draft-course loop and answers shorter than their requests.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "OrdersTestSupport.h"
+#include "platform/os/Clock.h"
+#include "server/foundation/ErrorComments.h"
+#include "server/orders/OrderCommands.h"
+#include "server/orders/OrderCreate.h"
+#include "sim/pos/SimCommands.h"
+
+namespace {
+
+using orderstest::THandheldCall;
+using orderstest::TOrdersFixture;
+
+using Ids = std::pair<int32_t, int32_t>;
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class OrderCommandsTest : public TOrdersFixture {
+ public:
+  using TOrdersFixture::Book;
+
+  void SetUp() override {
+    TOrdersFixture::SetUp();
+    ResetHandlers();
+    RegisterOrderCommandHandlers();
+    g_VQ7SERV.sStationID = "15";
+    g_VQ7SERV.sPayStationID = "16";
+    g_PAYOFF.sReceiptMaketCode = "7";
+    g_PAYOFF.sPaymentCode = "3";
+    {
+      std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+      for (const char* code : {"1", "2", "3"}) {
+        TVQ7PersonalItem* waiter = g_VQ7PersonalList.Add();
+        waiter->Code = code;
+        waiter->Ident = 2000 + std::stoi(code);
+      }
+      TVQ7PersonalItem* first = g_VQ7PersonalList.GetByCode("1");
+      first->Operations = {3, 65, 0, 0, 0};
+      first->Tables[0] = 3001;
+      first->Tables[1] = 3002;
+      first->Tables[2] = 3999;  // on no hall plan
+      first->TableCount = 3;
+      AddCourse(1, "1", false);
+      AddCourse(5, "5", true);
+    }
+    HallTables({"1", "2"});
+    m_a = Seed("1", "1");           // two guests, two dishes of 600 on seats 1 and 2
+    m_b = Seed("2", "1", 2, 1);     // one dish
+    m_other = Seed("3", "2");       // another waiter's
+    m_empty = Seed("4", "1", 1, 0);  // no dish
+    {
+      // The first order's session waits as a draft of course 5.
+      auto lock = m_sim.LockRestaurant();
+      simpos::SimSession& session = Order(m_a).sessions.front();
+      session.isDraft = true;
+      session.courseCode = 5;
+      m_sessionA = session.sessionID;
+      m_d1 = session.dishes.at(0).uni;
+      m_d2 = session.dishes.at(1).uni;
+    }
+    m_sim.ClearExchanges();
+  }
+  void TearDown() override {
+    ResetHandlers();
+    ResetSharedRefData();
+    ReadErros(m_dir.File("none.ini"));
+    os::UseSystemClock();
+    TOrdersFixture::TearDown();
+  }
+
+  static void AddCourse(int32_t ident, const char* code, bool draft) {
+    TVQ7CourceItem* course = g_VQ7Cources.Add();
+    course->Ident = ident;
+    course->Code = code;
+    course->Draft = draft;
+  }
+
+  // Runs a command through the command table; checks the reply convention and that the text is terminated.
+  std::string Ask(const std::string& command, const std::string& data) {
+    THandheldCall call(command, Fill(data), "");
+    EXPECT_EQ(Dispatch(call.Request()), TDispatchResult::Replied);
+    EXPECT_EQ(call.Header().Seq, DATAGRAM_SEQ_REPLY);
+    EXPECT_EQ(call.Header().ProtocolNo, DATA_PROTOCOL_NO);
+    EXPECT_EQ(call.Header().FullLength, static_cast<int32_t>(DATAGRAM_HEADER_SIZE + call.Answer().size() + 1));
+    return call.Answer();
+  }
+
+  simpos::SimOrder& Order(Ids ids) { return *Book().FindOrder(ids.first, ids.second); }
+  simpos::SimVisit& Visit(Ids ids) { return *Book().FindVisit(ids.first); }
+  const simpos::SimDish& Line(Ids ids, std::size_t i) { return Order(ids).sessions.front().dishes.at(i); }
+  std::vector<int32_t> Unis(Ids ids) {
+    auto lock = m_sim.LockRestaurant();
+    std::vector<int32_t> unis;
+    for (const simpos::SimSession& s : Order(ids).sessions)
+      for (const simpos::SimDish& d : s.dishes) unis.push_back(d.uni);
+    return unis;
+  }
+
+  // The request text with {va} {oa} (first order), {vb} {ob} (second), {vo} {oo} (another waiter's), {ve} (the
+  // empty order's visit), {sa} (the first order's session) and {d1} {d2} (its dishes) filled in.
+  std::string Fill(std::string text) {
+    std::map<std::string, std::string> values;
+    {
+      auto lock = m_sim.LockRestaurant();
+      values = {{"{va}", std::to_string(m_a.first)},     {"{oa}", std::to_string(m_a.second)},
+                {"{vb}", std::to_string(m_b.first)},     {"{ob}", std::to_string(m_b.second)},
+                {"{vo}", std::to_string(m_other.first)}, {"{oo}", std::to_string(m_other.second)},
+                {"{ve}", std::to_string(m_empty.first)}, {"{sa}", std::to_string(m_sessionA)},
+                {"{d1}", std::to_string(m_d1)},          {"{d2}", std::to_string(m_d2)}};
+    }
+    for (const auto& [key, value] : values)
+      for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+    return text;
+  }
+
+  void FailCommand(const std::string& command, int32_t number, const std::string& text) {
+    m_sim.SetHandler(command, [number, text](simpos::SimCommandContext& ctx) { ctx.reply.Fail(number, text); });
+  }
+  // The command's reply is cut off half way: the order server's call fails in the transport.
+  void CutReplies(const std::string& command) {
+    m_sim.SetHandler(command, [](simpos::SimCommandContext& ctx) { ctx.sim.InjectFault("cut-reply*1"); });
+  }
+  simpos::PosSimulator& Sim() { return m_sim; }
+
+  Ids m_a, m_b, m_other, m_empty;
+  int32_t m_sessionA = 1;
+  int32_t m_d1 = 1;
+  int32_t m_d2 = 2;
+};
+
+// ---- the nine commands: success, a POS refusal, an unreachable POS server ----
+
+struct TCommandCase {
+  const char* name;
+  const char* command;
+  std::string data;
+  const char* posCommand;   // what the POS server receives; null: nothing
+  std::string request;      // its text
+  std::string answer;       // on success
+  const char* logPrefix;    // the log line of a POS refusal
+  std::function<void(OrderCommandsTest&)> applied;  // what the simulator's orders show after success
+};
+void PrintTo(const TCommandCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandTableTest : public OrderCommandsTest, public ::testing::WithParamInterface<TCommandCase> {
+ protected:
+  // The requests of the command the simulator received.
+  std::vector<std::string> Received() { return Requests(GetParam().posCommand); }
+};
+
+TEST_P(CommandTableTest, SucceedsAndChangesTheSimulatorsOrders) {
+  const TCommandCase& c = GetParam();
+  EXPECT_EQ(Ask(c.command, c.data), Fill(c.answer));
+  if (c.posCommand) {
+    EXPECT_EQ(Received(), std::vector<std::string>{Fill(c.request)});
+  }
+  auto lock = m_sim.LockRestaurant();
+  c.applied(*this);
+}
+
+const TCommandCase kCommands[] = {
+    {"PayOrder", "PAYORD", "{va};{oa};1;1200;", "PayOrder",
+     R"(<?xml version="1.0" encoding="UTF-8"?><VQ7Query><VQ7CMD CMD="PayOrder" calcBySeats="0"><Station id="16"/>)"
+     R"(<Cashier code="1"/><ReceiptMaket code="7"/><Order visit="{va}" orderIdent="{oa}" />)"
+     R"(<Payment code="3" amount="1200"/></VQ7CMD></VQ7Query>)",
+     "0;", "Error on PayOrder: ",
+     [](OrderCommandsTest& t) {
+       EXPECT_TRUE(t.Order(t.m_a).closed);
+       EXPECT_TRUE(t.Visit(t.m_a).finished);
+     }},
+    {"ChangeSessionCourse", "DFT2AC", "{va};{oa};1", "ChangeSessionCourse",
+     R"(<?xml version="1.0" encoding="UTF-8"?><VQ7Query><VQ7CMD CMD="ChangeSessionCourse" isDraft="0">)"
+     R"(<Employee code="1"/><Order visit="{va}" orderIdent="{oa}"/><CourseFrom code="5"/></VQ7CMD></VQ7Query>)",
+     "0;", "Error on ChangeSessionCourse: ",
+     [](OrderCommandsTest& t) { EXPECT_FALSE(t.Order(t.m_a).sessions.front().isDraft); }},
+    {"CloseSeat", "CLSPLS", "{va};{oa};1;2", "CloseSeat",
+     R"(<?xml version="1.0" encoding="UTF-8"?><VQ7Query><VQ7CMD CMD="CloseSeat" seat="2"><Station id="15"/>)"
+     R"(<Cashier code="1"/><Order visit="{va}" orderIdent="{oa}" /></VQ7CMD></VQ7Query>)",
+     "0;G1\n0\n\rG2\n1\n\r", "Error on CloseSeat: ",
+     [](OrderCommandsTest& t) {
+       EXPECT_FALSE(t.Visit(t.m_a).guests[0].closed);
+       EXPECT_TRUE(t.Visit(t.m_a).guests[1].closed);
+     }},
+    {"AddSeat", "ADDPLS", "{va};{oa};1;Bob", "UpdateOrder",
+     R"(<?xml version="1.0" encoding="utf-8"?><VQ7Query><VQ7CMD CMD="UpdateOrder"><Order visit="{va}" orderIdent="{oa}"/>)"
+     R"(<Guests><Guest GuestLabel="G1" /><Guest GuestLabel="G2" /><Guest GuestLabel="Bob" /></Guests>)"
+     R"(</VQ7CMD></VQ7Query>)",
+     "0;", "Error on DelDish: ",
+     [](OrderCommandsTest& t) {
+       ASSERT_EQ(t.Visit(t.m_a).guests.size(), 3u);
+       EXPECT_EQ(t.Visit(t.m_a).guests[2].label, "Bob");
+     }},
+    {"DelDish", "DELDSH", "{va};{oa};{sa};1;{d1};1;2;1000", "SaveOrder",
+     R"(<?xml version="1.0" encoding="utf-8"?><VQ7Query><VQ7CMD CMD="SaveOrder"><Order visit="{va}" orderIdent="{oa}"/>)"
+     R"(<Session uni="{sa}"><Dish uni="{d1}" seat="1"><Void code="2" quantity="1000"/></Dish></Session>)"
+     R"(</VQ7CMD></VQ7Query>)",
+     "0;600", "Error on DelDish: ",
+     [](OrderCommandsTest& t) {
+       ASSERT_EQ(t.Order(t.m_a).sessions.front().dishes.size(), 1u);
+       EXPECT_EQ(t.Line(t.m_a, 0).uni, t.m_d2);
+     }},
+    {"EditDishSeat", "DSHST", "{va};{oa};{sa};1;{d1};2", "SaveOrder",
+     R"(<?xml version="1.0" encoding="utf-8"?><VQ7Query><VQ7CMD CMD="SaveOrder"><Order visit="{va}" orderIdent="{oa}"/>)"
+     R"(<Session uni="{sa}"><Dish uni="{d1}" seat="2"/></Session></VQ7CMD></VQ7Query>)",
+     "0;", "Error on DelDish: ", [](OrderCommandsTest& t) { EXPECT_EQ(t.Line(t.m_a, 0).seat, 2); }},
+    {"MoveDish", "DSHTR", "{va};{oa};{vb};{ob};1;{d1};7;1000", "TransferDishes",
+     R"(<?xml version="1.0" encoding="utf-8"?><VQ7Query><VQ7CMD CMD="TransferDishes">)"
+     R"(<OrderSource visit="{va}" orderIdent="{oa}"/><OrderDest visit="{vb}" orderIdent="{ob}"/><Employee code="1"/>)"
+     R"(<Dishes><Dish uni="{d1}" quantity="1000"/></Dishes></VQ7CMD></VQ7Query>)",
+     "0;600", "Error on DelDish: ",
+     [](OrderCommandsTest& t) {
+       EXPECT_EQ(t.Order(t.m_a).sessions.front().dishes.size(), 1u);
+       EXPECT_EQ(t.Order(t.m_b).sessions.size(), 2u);
+       EXPECT_EQ(t.Order(t.m_b).toPaySum, 1200);
+     }},
+    {"CloseEmptyVisit", "CLSEV", "{ve};anything;at all", "CloseVisit",
+     R"(<?xml version="1.0" encoding="utf-8"?><VQ7Query><VQ7CMD CMD="CloseVisit" VisitID="{ve}"/></VQ7Query>)", "0;",
+     "Error on DelDish: ", [](OrderCommandsTest& t) { EXPECT_TRUE(t.Visit(t.m_empty).finished); }},
+    {"UserRights", "RIGHTS", "1", nullptr, "", "0;3,65,0;1,2,0;", "",
+     [](OrderCommandsTest& t) { EXPECT_EQ(t.Book().OpenOrderCount(), 4); }},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<TCommandCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandTableTest, ::testing::ValuesIn(kCommands), CaseName);
+
+// The commands that ask the POS server something, when it refuses or cannot be reached.
+class PosFailureTest : public CommandTableTest {};
+
+TEST_P(PosFailureTest, AnswersThePosServersErrorText) {
+  const TCommandCase& c = GetParam();
+  FailCommand(c.posCommand, 17, "Order is locked by the cashier");
+  EXPECT_EQ(Ask(c.command, c.data), "1;ERR:Order is locked by the cashier");
+  EXPECT_EQ(Received(), std::vector<std::string>{Fill(c.request)});
+  EXPECT_NE(Log().find(std::string(c.logPrefix) + "Order is locked by the cashier"), std::string::npos) << Log();
+}
+
+TEST_P(PosFailureTest, AnswersTheOperatorsCommentForTheErrorNumber) {
+  const TCommandCase& c = GetParam();
+  m_dir.Write("Orbelin.ini", "[ERRORS]\nErrNum=1\nErrCode1=31\nErrComm1=Ask the manager to unlock the order\n");
+  ReadErros(m_dir.File("Orbelin.ini"));
+  FailCommand(c.posCommand, 31, "Locked");
+  EXPECT_EQ(Ask(c.command, c.data), "1;ERR:Ask the manager to unlock the order");
+  m_sim.SetHandler(c.posCommand,
+                   [](simpos::SimCommandContext& ctx) { ctx.reply.SetRawText(R"(<VQ7QueryResult Status="Error"/>)"); });
+  EXPECT_EQ(Ask(c.command, c.data), kUnknownErrorAnswer);
+  m_sim.SetHandler(c.posCommand, [](simpos::SimCommandContext& ctx) { ctx.reply.SetRawText("<VQ7QueryResult"); });
+  EXPECT_EQ(Ask(c.command, c.data), kXmlInfoErrorAnswer);
+}
+
+TEST_P(PosFailureTest, AnUnreachablePosServerIsARefusalNotSuccess) {
+  const TCommandCase& c = GetParam();
+  const int64_t version = Book().Version();
+  CutReplies(c.posCommand);
+  EXPECT_EQ(Ask(c.command, c.data), kConnectionErrorAnswer);
+  EXPECT_EQ(Received(), std::vector<std::string>{Fill(c.request)});
+  for (const simpos::SimExchange& e : m_sim.Exchanges())
+    if (e.command == c.posCommand) {
+      EXPECT_EQ(e.fault, "cut-reply");
+    }
+  EXPECT_EQ(Book().Version(), version);
+}
+
+std::vector<TCommandCase> PosCommands() {
+  std::vector<TCommandCase> cases;
+  for (const TCommandCase& c : kCommands)
+    if (c.posCommand) cases.push_back(c);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, PosFailureTest, ::testing::ValuesIn(PosCommands()), CaseName);
+
+// ---- checks before anything is sent ----
+
+struct TRefusalCase {
+  const char* name;
+  const char* command;
+  std::string data;
+  std::string answer;
+};
+void PrintTo(const TRefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusalTest : public OrderCommandsTest, public ::testing::WithParamInterface<TRefusalCase> {};
+
+TEST_P(RefusalTest, RefusesWithAStatusFieldAndChangesNothing) {
+  const int64_t version = Book().Version();
+  EXPECT_EQ(Ask(GetParam().command, GetParam().data), GetParam().answer);
+  // Only reads: the waiter's orders, and the open orders when the refusal needs their labels.
+  for (const simpos::SimExchange& e : m_sim.Exchanges())
+    EXPECT_TRUE(e.command == "GetOrderList" || e.command == "GetOrder") << e.request;
+  EXPECT_EQ(Book().Version(), version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RefusalTest,
+    ::testing::Values(
+        TRefusalCase{"VisitNotANumber", "PAYORD", "1 OR 1;{oa};1;100;", "1;ERR:The visit is not a number"},
+        TRefusalCase{"AmountNotANumber", "PAYORD", "{va};{oa};1;12.50;", "1;ERR:The amount is not a number"},
+        TRefusalCase{"SeatNotANumber", "PAYORD", "{va};{oa};1;100;two", "1;ERR:The seat is not a number"},
+        TRefusalCase{"OrderMissing", "DFT2AC", "{va}", "1;ERR:The order is not a number"},
+        TRefusalCase{"CloseSeatNotANumber", "CLSPLS", "{va};{oa};1;", "1;ERR:The seat is not a number"},
+        TRefusalCase{"SessionNotANumber", "DELDSH", "{va};{oa};s;1;{d1};1;2;1000", "1;ERR:The session is not a number"},
+        TRefusalCase{"QuantityNotANumber", "DELDSH", "{va};{oa};{sa};1;{d1};1;2;1e3",
+                     "1;ERR:The quantity is not a number"},
+        TRefusalCase{"DishNotANumber", "DSHST", "{va};{oa};{sa};1;\"x\";2", "1;ERR:The dish is not a number"},
+        TRefusalCase{"TransferQuantityNotANumber", "DSHTR", "{va};{oa};{vb};{ob};1;{d1};7;",
+                     "1;ERR:The quantity is not a number"},
+        TRefusalCase{"CloseVisitNotANumber", "CLSEV", "15)/>;1;1", "1;ERR:The visit is not a number"},
+        TRefusalCase{"UnknownWaiter", "PAYORD", "{va};{oa};99;100;", kWaiterNotFoundAnswer},
+        TRefusalCase{"NoWaiter", "DSHST", "{va};{oa};{sa};;{d1};2", kWaiterNotFoundAnswer},
+        TRefusalCase{"AnotherWaitersOrder", "DELDSH", "{vo};{oo};1;1;4;1;2;1000", kOrderClosedAnswer},
+        TRefusalCase{"OrderOfAnotherVisit", "CLSPLS", "{va};7;1;1", kOrderClosedAnswer},
+        TRefusalCase{"TransferFromAnotherWaitersOrder", "DSHTR", "{vo};{oo};{va};{oa};1;4;7;1000", kOrderClosedAnswer},
+        TRefusalCase{"AddSeatToAnotherWaitersOrder", "ADDPLS", "{vo};{oo};1;Ann", kOrderClosedAnswer},
+        TRefusalCase{"LabelInUse", "ADDPLS", "{va};{oa};1;G2", kSeatLabelInUseAnswer},
+        TRefusalCase{"RightsOfAnUnknownWaiter", "RIGHTS", "77", kWaiterNotFoundAnswer}),
+    [](const ::testing::TestParamInfo<TRefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OrderCommandsTest, AClosedOrderIsRefusedAsClosed) {
+  Finish(m_b);
+  EXPECT_EQ(Ask("PAYORD", "{vb};{ob};1;600;"), kOrderClosedAnswer);
+  EXPECT_EQ(Ask("ADDPLS", "{vb};{ob};1;Zoe"), kOrderClosedAnswer);
+  EXPECT_EQ(Sent("PayOrder") + Sent("UpdateOrder"), 0);
+}
+
+TEST_F(OrderCommandsTest, PaymentWithoutItsTwoCodesSendsNothing) {
+  for (const char* missing : {"receipt", "payment"}) {
+    g_PAYOFF.sReceiptMaketCode = missing == std::string("receipt") ? "" : "7";
+    g_PAYOFF.sPaymentCode = missing == std::string("payment") ? "" : "3";
+    EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;1200;"), kPayOffSettingsAnswer) << missing;
+  }
+  EXPECT_EQ(m_sim.ExchangeCount(), 0u);
+}
+
+TEST_F(OrderCommandsTest, ThePosServersListDecidesWhetherTheOrderIsTheWaiters) {
+  FailCommand("GetOrderList", 9, "Server is busy");
+  EXPECT_EQ(Ask("DSHST", "{va};{oa};{sa};1;{d1};2"), "1;ERR:Server is busy");
+  CloseConnects();
+  m_sim.InjectFault("refuse");
+  EXPECT_EQ(Ask("DSHST", "{va};{oa};{sa};1;{d1};2"), kConnectionErrorAnswer);
+  m_sim.ClearFaults();
+  EXPECT_EQ(Sent("SaveOrder"), 0);
+}
+
+// ---- payments ----
+
+TEST_F(OrderCommandsTest, PaymentAmountIsMultipliedByThePriceScale) {
+  g_iPriceScale = 100;
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;5;"), "0;700");
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;2;2"), "0;500");
+  const std::vector<std::string> sent = Requests("PayOrder");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].find(R"(CMD="PayOrder" calcBySeats="0"><Station)"), std::string::npos) << sent[0];
+  EXPECT_NE(sent[0].find(R"(amount="500"/>)"), std::string::npos) << sent[0];
+  EXPECT_NE(sent[1].find(R"(CMD="PayOrder" calcBySeats="1" seat="2"><Station)"), std::string::npos) << sent[1];
+  EXPECT_NE(sent[1].find(R"(amount="200"/>)"), std::string::npos) << sent[1];
+  auto lock = m_sim.LockRestaurant();
+  EXPECT_EQ(Line(m_a, 0).paidAmount, 500);
+  EXPECT_EQ(Line(m_a, 1).paidAmount, 200);  // seat 2's dish
+}
+
+TEST_F(OrderCommandsTest, AnAmountThatOverflowsWithTheScaleIsRefused) {
+  g_iPriceScale = 100;
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;92233720368547759;"), kAmountTooLargeAnswer);
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;-92233720368547759;"), kAmountTooLargeAnswer);
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;99999999999999999999;"), "1;ERR:The amount is not a number");
+  EXPECT_EQ(m_sim.ExchangeCount(), 0u);
+  g_iPriceScale = 1;
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1; 0600;"), "0;600");
+  EXPECT_NE(Requests("PayOrder").at(0).find(R"(amount="600")"), std::string::npos);
+}
+
+TEST_F(OrderCommandsTest, PaymentByStationCodeWhenNoIdentifierIsSet) {
+  g_VQ7SERV.sPayStationID.clear();
+  g_VQ7SERV.sPayStationCode = "PAY&1";
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;100;"), "0;1100");
+  EXPECT_NE(Requests("PayOrder").at(0).find(R"(<Station code="PAY&amp;1"/><Cashier code="1"/>)"), std::string::npos);
+}
+
+// ---- draft courses ----
+
+TEST_F(OrderCommandsTest, EveryDraftCourseIsMovedInListOrder) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+    AddCourse(6, "6", true);
+  }
+  os::SetNow({2013, 8, 27, 14, 5, 9, 0});
+  EXPECT_EQ(Ask("DFT2AC", "{va};{oa};1"), "0;");
+  const std::vector<std::string> sent = Requests("ChangeSessionCourse");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].find(R"(<CourseFrom code="5"/>)"), std::string::npos);
+  EXPECT_NE(sent[1].find(R"(<CourseFrom code="6"/>)"), std::string::npos);
+  // Dumps carry the visit, the time and the course's place in the list.
+  const std::string suffix = std::to_string(m_a.first) + "_14_5_9_";
+  EXPECT_EQ(FileText(VQ7XMLPath("TMP\\CallForChangeSessionCourse" + suffix + "2", 0)), sent[0]);
+  EXPECT_FALSE(FileText(VQ7XMLPath("TMP\\ChangeSessionCourseRes" + suffix + "3", 0)).empty());
+}
+
+TEST_F(OrderCommandsTest, AnErrorOnTheFirstDraftCourseEndsTheLoop) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+    AddCourse(6, "6", true);
+  }
+  FailCommand("ChangeSessionCourse", 5, "Course is closed");
+  EXPECT_EQ(Ask("DFT2AC", "{va};{oa};1"), "1;ERR:Course is closed");
+  EXPECT_EQ(Sent("ChangeSessionCourse"), 1);
+}
+
+TEST_F(OrderCommandsTest, ACourseThatCouldNotBeMovedIsAnErrorEvenWhenTheNextOneMoved) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+    AddCourse(6, "6", true);
+  }
+  int calls = 0;
+  m_sim.SetHandler("ChangeSessionCourse", [&calls](simpos::SimCommandContext& ctx) {
+    if (++calls == 1) ctx.sim.InjectFault("cut-reply*1");
+  });
+  EXPECT_EQ(Ask("DFT2AC", "{va};{oa};1"), kConnectionErrorAnswer);
+  EXPECT_EQ(Sent("ChangeSessionCourse"), 2);
+}
+
+TEST_F(OrderCommandsTest, WithoutACourseListOneRequestMovesTheDrafts) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+    g_VQ7Cources.Clear();
+  }
+  EXPECT_EQ(Ask("DFT2AC", "{va};{oa};1"), "0;");
+  EXPECT_EQ(Requests("ChangeSessionCourse"),
+            std::vector<std::string>{Fill(
+                R"(<?xml version="1.0" encoding="UTF-8"?><VQ7Query><VQ7CMD CMD="ChangeSessionCourse" isDraft="0">)"
+                R"(<Employee code="1"/><Order visit="{va}" orderIdent="{oa}"/></VQ7CMD></VQ7Query>)")});
+  auto lock = m_sim.LockRestaurant();
+  EXPECT_FALSE(Order(m_a).sessions.front().isDraft);
+}
+
+TEST_F(OrderCommandsTest, NoDraftCourseInTheListIsNotReportedAsMoved) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+    g_VQ7Cources.Delete(1);
+  }
+  EXPECT_EQ(Ask("DFT2AC", "{va};{oa};1"), kNoDraftCourseAnswer);
+  EXPECT_EQ(Sent("ChangeSessionCourse"), 0);
+}
+
+// ---- seats ----
+
+class ManySeatsTest : public OrderCommandsTest {
+ protected:
+  // The first order gets `n` guests labelled S1, S2, ...
+  void Guests(int n) {
+    auto lock = m_sim.LockRestaurant();
+    Visit(m_a).guests.clear();
+    for (int i = 1; i <= n; ++i) Visit(m_a).guests.push_back({"S" + std::to_string(i), i == 12});
+    Book().TouchVisit(Visit(m_a));
+  }
+};
+
+TEST_F(ManySeatsTest, TheSeatListNumbersTheSeatsPastTheTenth) {
+  Guests(12);
+  std::string expected = "0;";
+  for (int i = 1; i <= 10; ++i) expected += "S" + std::to_string(i) + "\n" + (i == 3 ? "1" : "0") + "\n\r";
+  expected += "11\n0\n\r12\n1\n\r";
+  EXPECT_EQ(Ask("CLSPLS", "{va};{oa};1;3"), expected);
+}
+
+TEST_F(ManySeatsTest, ASeatAddedPastTheTenthIsUnlabelledAndItsLabelIsNotCompared) {
+  Guests(11);
+  EXPECT_EQ(Ask("ADDPLS", "{va};{oa};1;S11"), "0;");
+  std::string guests;
+  for (int i = 1; i <= 10; ++i) guests += "<Guest GuestLabel=\"S" + std::to_string(i) + "\" />";
+  guests += "<Guest /><Guest/>";
+  EXPECT_EQ(Requests("UpdateOrder"),
+            std::vector<std::string>{Fill(R"(<?xml version="1.0" encoding="utf-8"?><VQ7Query><VQ7CMD CMD="UpdateOrder">)"
+                                          R"(<Order visit="{va}" orderIdent="{oa}"/><Guests>)") +
+                                     guests + "</Guests></VQ7CMD></VQ7Query>"});
+  auto lock = m_sim.LockRestaurant();
+  ASSERT_EQ(Visit(m_a).guests.size(), 12u);
+  EXPECT_EQ(Visit(m_a).guests[10].label, "S11");  // the eleventh keeps its label on the POS server
+  EXPECT_TRUE(Visit(m_a).guests[11].label.empty());
+}
+
+TEST_F(ManySeatsTest, AnOrderWithTheMostGuestsTakesNoMore) {
+  Guests(kMaxOrderGuests);
+  EXPECT_EQ(Ask("ADDPLS", "{va};{oa};1;X"), "1;ERR:Guest quantity can not be less than 1 or greater 99.");
+  EXPECT_EQ(Sent("UpdateOrder"), 0);
+}
+
+TEST_F(OrderCommandsTest, LabelsAndCodesReachThePosServerEscaped) {
+  EXPECT_EQ(Ask("ADDPLS", "{va};{oa};1;A\"/><Guest GuestLabel=\"x"), "0;");
+  EXPECT_NE(Requests("UpdateOrder").at(0).find(R"(<Guest GuestLabel="A&quot;/&gt;&lt;Guest GuestLabel=&quot;x" />)"),
+            std::string::npos)
+      << Requests("UpdateOrder").at(0);
+  {
+    auto lock = m_sim.LockRestaurant();
+    EXPECT_EQ(Visit(m_a).guests.size(), 3u);
+  }
+  FailCommand("SaveOrder", 27, "Void reason not found");
+  EXPECT_EQ(Ask("DELDSH", "{va};{oa};{sa};1;{d1};1;2\"><Dish uni=\"9;1000"), "1;ERR:Void reason not found");
+  EXPECT_NE(Requests("SaveOrder").at(0).find(R"(<Void code="2&quot;&gt;&lt;Dish uni=&quot;9" quantity="1000"/>)"),
+            std::string::npos)
+      << Requests("SaveOrder").at(0);
+}
+
+TEST_F(OrderCommandsTest, AClosedSeatOfAnOrderThatLeftTheListIsStillClosed) {
+  m_sim.SetHandler("CloseSeat", [this](simpos::SimCommandContext& ctx) {
+    // The cashier closes the whole visit at the same moment.
+    ctx.restaurant.State<simpos::SimOrderBook>().FinishVisit(*ctx.restaurant.State<simpos::SimOrderBook>().FindVisit(m_a.first));
+  });
+  EXPECT_EQ(Ask("CLSPLS", "{va};{oa};1;1"), "0;");
+}
+
+// ---- dishes ----
+
+TEST_F(OrderCommandsTest, TransferFieldsMapSourceDestinationDishAndQuantity) {
+  Ids third = Seed("5", "1", 2, 1);
+  EXPECT_EQ(Ask("DSHTR", Fill("{va};{oa};") + std::to_string(third.first) + ";" + std::to_string(third.second) +
+                             ";1;{d2};anything at all;500"),
+            "0;900");
+  EXPECT_EQ(Requests("TransferDishes"),
+            std::vector<std::string>{Fill(R"(<?xml version="1.0" encoding="utf-8"?><VQ7Query><VQ7CMD CMD="TransferDishes">)"
+                                          R"(<OrderSource visit="{va}" orderIdent="{oa}"/>)") +
+                                     R"(<OrderDest visit=")" + std::to_string(third.first) + R"(" orderIdent=")" +
+                                     std::to_string(third.second) +
+                                     Fill(R"("/><Employee code="1"/><Dishes><Dish uni="{d2}" quantity="500"/>)"
+                                          R"(</Dishes></VQ7CMD></VQ7Query>)")});
+  auto lock = m_sim.LockRestaurant();
+  EXPECT_EQ(Line(m_a, 1).quantity, 500);
+  EXPECT_EQ(Order(third).sessions.back().dishes.at(0).quantity, 500);
+  EXPECT_EQ(Order(third).sessions.back().dishes.at(0).id, Line(m_a, 1).id);
+}
+
+TEST_F(OrderCommandsTest, APartialVoidLeavesTheRestOfTheDish) {
+  EXPECT_EQ(Ask("DELDSH", "{va};{oa};{sa};1;{d2};2;1;250"), "0;1049");
+  auto lock = m_sim.LockRestaurant();
+  EXPECT_EQ(Line(m_a, 1).quantity, 750);
+}
+
+TEST_F(OrderCommandsTest, PayingTheWholeOrderAnswersWithoutASum) {
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;1000;"), "0;200");
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;200;"), "0;");
+  auto lock = m_sim.LockRestaurant();
+  EXPECT_TRUE(Order(m_a).closed);
+  EXPECT_EQ(Book().OpenOrderCount(), 3);
+}
+
+// ---- answers ----
+
+TEST_F(OrderCommandsTest, AnAnswerShorterThanItsRequestIsTerminated) {
+  const std::string padding(200, 'z');
+  THandheldCall call("CLSEV", Fill("{ve};" + padding + ";" + padding), "");
+  EXPECT_EQ(Dispatch(call.Request()), TDispatchResult::Replied);
+  EXPECT_EQ(call.Answer(), "0;");
+  EXPECT_EQ(call.Header().FullLength, static_cast<int32_t>(DATAGRAM_HEADER_SIZE + 3));
+  EXPECT_EQ(Requests("CloseVisit").size(), 1u);
+}
+
+TEST_F(OrderCommandsTest, ALongRequestIsCutBeforeItsFieldsAreRead) {
+  // The label lies past the 255th byte: it is cut to what fits.
+  const std::string data = Fill("{va};{oa};1;") + std::string(300, 'L');
+  const std::string expectedLabel(255 - Fill("{va};{oa};1;").size(), 'L');
+  EXPECT_EQ(Ask("ADDPLS", data), "0;");
+  EXPECT_NE(Requests("UpdateOrder").at(0).find("GuestLabel=\"" + expectedLabel + "\" />"), std::string::npos);
+}
+
+TEST_F(OrderCommandsTest, RightsOfAWaiterWithoutTables) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+    g_VQ7PersonalList.GetByCode("2")->Operations = {1, 2, 4, 8, 16};
+  }
+  EXPECT_EQ(Ask("RIGHTS", "2"), "0;1,2,4;;");
+}
+
+TEST_F(OrderCommandsTest, RightsWithATableCodeThatIsNoNumberAreRefused) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+    g_VQ7HallPlans.GetTableByIdent(3002)->Code = "B2";
+  }
+  EXPECT_EQ(Ask("RIGHTS", "1").rfind("1;ERR:", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// End-to-end set-up for the order service: the POS simulator in-process with the demo restaurant, a real WBX7 in a
+// program folder of its own pointed at it, and a handheld that sends each request on a connection of its own, as
+// the real one does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sim/handheld/HandheldClient.h"
+#include "sim/handheld/ServerProcess.h"
+#include "sim/pos/PosSimulator.h"
+#include "sim/pos/SimOrders.h"
+
+namespace orderstest {
+
+class TServerWithPos : public ::testing::Test {
+ protected:
+  // Starts both; `ini` is added to WBX7.ini after the port and the POS server's address, key and station.
+  void StartServers(const std::string& ini) {
+    simpos::SimOptions options;
+    options.dataFile = T7_DEMO_DATA "/restaurant.xml";
+    options.key = "demo key";
+    m_pos = std::make_unique<simpos::PosSimulator>(options);
+    m_pos->Start();
+    m_port = handheld::FreePortPair();
+    ASSERT_NE(m_port, 0);
+    handheld::TServerSetup setup;
+    setup.program = T7_BIN_DIR "/WBX7";
+    setup.ini = "[WBX]\r\nPort=" + std::to_string(m_port) + "\r\nDTWT=0\r\n[VQ7SERV]\r\nServAddr=" + m_pos->Address() +
+                "\r\nServPWD=demo key\r\nStationID=15\r\nRefUpdateTime=3600\r\n" + ini;
+    ASSERT_TRUE(m_server.Start(setup)) << m_server.Error();
+    ASSERT_TRUE(m_server.WaitListening(m_port)) << m_server.Log();
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << "WBX7.LOG:\n" << m_server.Log();
+    m_server.Stop();
+    if (m_pos) m_pos->Stop();
+  }
+
+  // One request on a connection of its own; the reply, or nothing when the server closed without answering.
+  std::optional<handheld::TReply> Request(const std::string& command, const std::string& data,
+                                          const std::string& waiter = "") {
+    handheld::THandheldConnection c;
+    handheld::TConnectOptions o;
+    o.port = m_port;
+    o.timeoutMs = 30000;
+    if (!c.Connect(o)) {
+      ADD_FAILURE() << c.LastError();
+      return std::nullopt;
+    }
+    handheld::TRequest request;
+    request.command = command;
+    request.data = data;
+    request.waiter = waiter;
+    std::optional<handheld::TReply> reply = c.Request(request);
+    if (reply) c.End();
+    return reply;
+  }
+
+  simpos::SimOrderBook& Book() { return m_pos->Restaurant().State<simpos::SimOrderBook>(); }
+
+  std::unique_ptr<simpos::PosSimulator> m_pos;
+  handheld::TServerProcess m_server;
+  std::uint16_t m_port = 0;
+};
+
+}  // namespace orderstest
