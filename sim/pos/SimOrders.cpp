@@ -147,7 +147,15 @@ int64_t SimOrderBook::ToPay(const SimOrder& order) {
       for (const SimComponent& c : d.components) sum -= c.paidAmount.value_or(0);
     }
   }
-  return sum;
+  return sum - CardDiscountAmount(order);
+}
+
+int64_t SimOrderBook::CardDiscountAmount(const SimOrder& order) {
+  if (order.cardCode.empty() || order.cardDiscount == 0) return 0;
+  int64_t lines = 0;
+  for (const SimSession& s : order.sessions)
+    for (const SimDish& d : s.dishes) lines += d.amount;
+  return lines * order.cardDiscount / 100;
 }
 
 int SimOrderBook::OpenOrderCount() const {
@@ -197,6 +205,13 @@ void SimOrderBook::WriteOrder(pugi::xml_node parent, const SimVisit& visit, cons
   pugi::xml_node element = parent.append_child("Order");
   element.append_attribute("visit") = visit.visitID;
   element.append_attribute("orderIdent") = order.orderID;
+  if (!order.promoCode.empty()) element.append_attribute("promoCode") = order.promoCode.c_str();
+  if (!order.cardCode.empty()) {
+    pugi::xml_node discount = element.append_child("Discount");
+    discount.append_attribute("card") = order.cardCode.c_str();
+    discount.append_attribute("percent") = order.cardDiscount;
+    discount.append_attribute("amount") = static_cast<long long>(CardDiscountAmount(order));
+  }
   for (const SimSession& s : order.sessions) {
     pugi::xml_node session = element.append_child("Session");
     session.append_attribute("sessionID") = s.sessionID;

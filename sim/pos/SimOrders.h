@@ -90,6 +90,11 @@ struct SimOrder {
   bool closed = false;  // paid in full: no longer among the open orders
   int64_t version = 0;
   std::vector<SimSession> sessions;
+  // A personal card applied to the order's visit (empty when none) with its discount, percent off the lines, and
+  // the promo code set on the order.
+  std::string cardCode;
+  int32_t cardDiscount = 0;
+  std::string promoCode;
 };
 
 struct SimVisit {
@@ -148,8 +153,10 @@ class SimOrderBook {
   // What a dish or combo line comes to: price x quantity / 1000, plus its modifiers for a dish.
   static int64_t DishAmount(const SimDish& dish);
 
-  // What the order's lines come to, less what was paid on them.
+  // What the order's lines come to, less the card's discount and what was paid on them.
   static int64_t ToPay(const SimOrder& order);
+  // The card's discount on the order's lines.
+  static int64_t CardDiscountAmount(const SimOrder& order);
 
   const std::vector<std::unique_ptr<SimVisit>>& Visits() const { return visits_; }
   int OpenOrderCount() const;
