@@ -8,44 +8,26 @@
 #include <string>
 #include <thread>
 
+#include "ServerWithPos.h"
 #include "platform/os/Clock.h"
 #include "sim/cards/CardServer.h"
-#include "sim/handheld/HandheldClient.h"
-#include "sim/handheld/ServerProcess.h"
-#include "sim/pos/PosSimulator.h"
-#include "sim/pos/SimOrders.h"
 
 namespace {
 
-class CardServerTest : public ::testing::Test {
+class CardServerTest : public orderstest::TServerWithPos {
  protected:
   void SetUp() override {
-    simpos::SimOptions options;
-    options.dataFile = T7_DEMO_DATA "/restaurant.xml";
-    options.key = "demo key";
-    m_pos = std::make_unique<simpos::PosSimulator>(options);
-    m_pos->Start();
-
     cards::ServerOptions cardOptions;
     cardOptions.table = cards::LoadCardTable(T7_DEMO_DATA "/cards.txt");
     cardOptions.compress = true;
     m_cards = std::make_unique<cards::CardServer>(std::move(cardOptions), nullptr);
     m_cards->Start();
-
-    m_port = handheld::FreePortPair();
-    ASSERT_NE(m_port, 0);
-    handheld::TServerSetup setup;
-    setup.program = T7_BIN_DIR "/WBX7";
-    setup.ini = "[WBX]\r\nPort=" + std::to_string(m_port) + "\r\nDTWT=0\r\n[VQ7SERV]\r\nServAddr=" + m_pos->Address() +
-                "\r\nServPWD=demo key\r\nStationID=15\r\nRefUpdateTime=3600\r\n[Kadrion]\r\nAddr=127.0.0.1:" +
-                std::to_string(m_cards->Port()) + "\r\nInterface=3\r\nCashier=9\r\n[LOG]\r\nCardInfo=1\r\n";
-    ASSERT_TRUE(m_server.Start(setup)) << m_server.Error();
-    ASSERT_TRUE(m_server.WaitListening(m_port)) << m_server.Log();
+    StartServers("[Kadrion]\r\nAddr=127.0.0.1:" + std::to_string(m_cards->Port()) +
+                 "\r\nInterface=3\r\nCashier=9\r\n[LOG]\r\nCardInfo=1\r\n");
   }
   void TearDown() override {
-    m_server.Stop();
+    TServerWithPos::TearDown();
     m_cards->Stop();
-    m_pos->Stop();
   }
 
   // The card number as the handheld sends it today.
@@ -54,31 +36,19 @@ class CardServerTest : public ::testing::Test {
     return std::to_string(card + today.year + today.month + today.day);
   }
 
+  // The answer to CARD, checked against the reply convention; nothing when the server closed without answering.
   std::optional<std::string> Ask(const std::string& data) {
-    handheld::THandheldConnection c;
-    handheld::TConnectOptions o;
-    o.port = m_port;
-    o.timeoutMs = 30000;
-    if (!c.Connect(o)) {
-      ADD_FAILURE() << c.LastError();
-      return std::nullopt;
-    }
-    handheld::TRequest request;
-    request.command = "CARD";
-    request.data = data;
-    request.waiter = "1";
-    const std::optional<handheld::TReply> reply = c.Request(request);
+    const std::optional<handheld::TReply> reply = Request("CARD", data, "1");
     if (!reply) return std::nullopt;
     EXPECT_EQ(reply->Header().Seq, 5);
     EXPECT_EQ(reply->Header().FullLength, static_cast<int32_t>(reply->DataText().size() + 31));
-    c.End();
     return reply->DataText();
   }
 
   // An open order with one dish in the POS simulator; its visit.
   int32_t Seed() {
     auto lock = m_pos->LockRestaurant();
-    simpos::SimOrderBook& book = m_pos->Restaurant().State<simpos::SimOrderBook>();
+    simpos::SimOrderBook& book = Book();
     simpos::SimOrderHead head;
     head.tableCode = "3";
     head.orderName = "Table 3";
@@ -98,10 +68,7 @@ class CardServerTest : public ::testing::Test {
                          std::to_string(visit) + "\" orderIdent=\"1\"/></VQ7CMD></VQ7Query>");
   }
 
-  std::unique_ptr<simpos::PosSimulator> m_pos;
   std::unique_ptr<cards::CardServer> m_cards;
-  handheld::TServerProcess m_server;
-  std::uint16_t m_port = 0;
 };
 
 TEST_F(CardServerTest, AValidCardWithAPromoCodeShowsOnThePosOrder) {
@@ -115,7 +82,7 @@ TEST_F(CardServerTest, AValidCardWithAPromoCodeShowsOnThePosOrder) {
   EXPECT_NE(order.find("<Discount card=\"1000\" percent=\"10\" amount=\"500\"/>"), std::string::npos) << order;
   {
     auto lock = m_pos->LockRestaurant();
-    const simpos::SimOrder* o = m_pos->Restaurant().State<simpos::SimOrderBook>().FindOrder(visit, 1);
+    const simpos::SimOrder* o = Book().FindOrder(visit, 1);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->toPaySum, 4500);
   }
