@@ -89,7 +89,10 @@ bool WaiterKnown(const std::string& code) {
 // Refuses unless the waiter is on the staff list and the POS server lists the order among the waiter's open orders
 // now. A handheld could otherwise pay, void or move dishes on any order of the restaurant by naming its numbers.
 void CheckWaiterOrder(const std::string& waiter, int32_t visit, int32_t order) {
-  if (!WaiterKnown(waiter)) throw TRefused{kWaiterNotFoundAnswer};
+  if (!WaiterKnown(waiter)) {
+    SaveMessage("Order command refused: the waiter is not on the staff list");
+    throw TRefused{kWaiterNotFoundAnswer};
+  }
   const std::string request =
       VQ7Request("GetOrderList").Attr("OnlyOpened", "1").Open("Waiter").Attr("code", waiter).Close().Xml();
   SaveVQ7XML("TMP\\CallForWaiterOrders", request, 0);
@@ -110,14 +113,17 @@ void CheckWaiterOrder(const std::string& waiter, int32_t visit, int32_t order) {
     SaveMessage("Error on GetOrderList: " + reply.ErrorText());
     throw TRefused{"1;ERR:" + reply.ErrorForWaiter()};
   }
-  const std::string visitText = std::to_string(visit);
-  const std::string orderText = std::to_string(order);
+  const auto is = [](const pugi::xml_node& node, const char* name, int32_t wanted) {
+    int32_t value = 0;
+    return TryDecimal(node.attribute(name).value(), value) && value == wanted;
+  };
   for (const pugi::xml_node& v : reply.Root().children("Visit")) {
-    if (std::strcmp(v.attribute("Finished").value(), "1") == 0 || visitText != v.attribute("VisitID").value())
-      continue;
+    if (std::strcmp(v.attribute("Finished").value(), "1") == 0 || !is(v, "VisitID", visit)) continue;
     for (const pugi::xml_node& o : v.child("Orders").children("Order"))
-      if (orderText == o.attribute("OrderID").value()) return;
+      if (is(o, "OrderID", order)) return;
   }
+  SaveMessage("Order command refused: visit " + std::to_string(visit) + " order " + std::to_string(order) +
+              " is not among the waiter's open orders");
   throw TRefused{kOrderClosedAnswer};
 }
 
