@@ -55,16 +55,6 @@ void Application::Terminate(int exitCode) {
   }
 }
 
-void Application::ProcessMessages() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(int(msg.wParam));
-      return;
-    }
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-}
+void Application::ProcessMessages() { DispatchPending(); }
 
 }  // namespace forms

@@ -20,26 +20,19 @@ class Control::Router : public WindowImpl {
   Control* owner_;
 };
 
-namespace {
-
-LRESULT ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-}  // namespace
-
-const char16_t* Control::ContainerClass() {
-  static const char16_t* name = u"FormsContainer";
+const char16_t* PlainWindowClass(const char16_t* name, int backgroundColour) {
   WNDCLASS existing;
   if (!GetClassInfo(nullptr, name, &existing)) {
     WNDCLASS wc;
-    wc.lpfnWndProc = ContainerProc;
+    wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = name;
-    wc.hbrBackground = SysColorClassBrush(COLOR_BTNFACE);
+    if (backgroundColour >= 0) wc.hbrBackground = SysColorClassBrush(backgroundColour);
     RegisterClass(wc);
   }
   return name;
 }
+
+const char16_t* Control::ContainerClass() { return PlainWindowClass(u"FormsContainer", COLOR_BTNFACE); }
 
 HFONT DefaultFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 

@@ -49,6 +49,22 @@ class Control {
   bool ReflectToChildren(gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam, gui::LRESULT& result);
   // The window class every container of the forms uses.
   static const char16_t* ContainerClass();
+  // A component that draws itself whole: WM_PAINT calls paint, and there is no separate erase. True when the
+  // message was one of these.
+  template <class Paint>
+  bool PaintMessages(gui::UINT msg, gui::LRESULT& result, Paint paint) {
+    if (msg == gui::WM_ERASEBKGND) {
+      result = 1;
+      return true;
+    }
+    if (msg != gui::WM_PAINT) return false;
+    gui::PAINTSTRUCT ps;
+    gui::HDC hdc = gui::BeginPaint(handle_, &ps);
+    paint(hdc);
+    gui::EndPaint(handle_, &ps);
+    result = 0;
+    return true;
+  }
 
  private:
   class Router;
@@ -58,7 +74,9 @@ class Control {
   gui::HFONT font_ = nullptr;
 };
 
-// The default font of the forms: Arial, 11 pixels high characters.
+// The default font of the forms: the window system's control font.
 gui::HFONT DefaultFont();
+// Registers (once per running window system) a plain window class of the forms and answers its name.
+const char16_t* PlainWindowClass(const char16_t* name, int backgroundColour = -1);
 
 }  // namespace forms

@@ -33,18 +33,8 @@ void GroupBox::Paint(HDC hdc) {
 }
 
 bool GroupBox::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (PaintMessages(msg, result, [this](HDC hdc) { Paint(hdc); })) return true;
   switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(Handle(), &ps);
-      Paint(hdc);
-      EndPaint(Handle(), &ps);
-      result = 0;
-      return true;
-    }
-    case WM_ERASEBKGND:
-      result = 1;
-      return true;
     case WM_SETTEXT:
       result = DefaultHandling(msg, wParam, lParam);
       Invalidate();

@@ -1,6 +1,7 @@
 // Notification-area icons on a hidden window that receives their callback messages.
 #include "platform/forms/NotifyIcon.h"
 
+#include "platform/forms/Control.h"
 #include "platform/gui/Gui.h"
 
 namespace forms {
@@ -8,18 +9,6 @@ namespace forms {
 using namespace gui;
 
 namespace {
-
-const char16_t* IconWindowClass() {
-  static const char16_t* name = u"FormsNotifyIcon";
-  WNDCLASS existing;
-  if (!GetClassInfo(nullptr, name, &existing)) {
-    WNDCLASS wc;
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = name;
-    RegisterClass(wc);
-  }
-  return name;
-}
 
 NOTIFYICONDATA Record(HWND window, UINT id, UINT callback, const std::string& tip) {
   NOTIFYICONDATA data;
@@ -39,7 +28,7 @@ NOTIFYICONDATA Record(HWND window, UINT id, UINT callback, const std::string& ti
 
 NotifyIcon::NotifyIcon(UINT id, UINT callbackMessage, const std::string& tip)
     : id_(id), callback_(callbackMessage), taskbarCreated_(RegisterWindowMessage(u"TaskbarCreated")), tip_(tip) {
-  window_ = CreateWindowEx(0, IconWindowClass(), u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  window_ = CreateWindowEx(0, PlainWindowClass(u"FormsNotifyIcon"), u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   SetWindowLongPtr(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtr(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NotifyIcon::Proc));
 }

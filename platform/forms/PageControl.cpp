@@ -9,19 +9,6 @@ using namespace gui;
 
 namespace {
 
-const char16_t* PageControlClass() {
-  static const char16_t* name = u"FormsPageControl";
-  WNDCLASS existing;
-  if (!GetClassInfo(nullptr, name, &existing)) {
-    WNDCLASS wc;
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = name;
-    wc.hbrBackground = SysColorClassBrush(COLOR_BTNFACE);
-    RegisterClass(wc);
-  }
-  return name;
-}
-
 int TextWidth(HWND hwnd, HFONT font, const std::u16string& text) {
   HDC dc = GetDC(hwnd);
   HGDIOBJ old = SelectObject(dc, font);
@@ -45,7 +32,7 @@ bool TabSheet::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result
 }
 
 PageControl::PageControl(Control* parent, int left, int top, int width, int height) : Control(parent) {
-  CreateHandle(PageControlClass(), u"", WS_VISIBLE | WS_TABSTOP, WS_EX_CONTROLPARENT, left, top, width, height);
+  CreateHandle(PlainWindowClass(u"FormsPageControl", COLOR_BTNFACE), u"", WS_VISIBLE | WS_TABSTOP, WS_EX_CONTROLPARENT, left, top, width, height);
 }
 
 PageControl::~PageControl() { pages_.clear(); }
@@ -148,18 +135,8 @@ void PageControl::Paint(HDC hdc) {
 }
 
 bool PageControl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (PaintMessages(msg, result, [this](HDC hdc) { Paint(hdc); })) return true;
   switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(Handle(), &ps);
-      Paint(hdc);
-      EndPaint(Handle(), &ps);
-      result = 0;
-      return true;
-    }
-    case WM_ERASEBKGND:
-      result = 1;
-      return true;
     case WM_SIZE:
       LayoutPages();
       return false;

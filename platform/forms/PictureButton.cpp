@@ -2,6 +2,8 @@
 #include "platform/forms/PictureButton.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 namespace forms {
 
@@ -18,6 +20,15 @@ void Fill(HDC dc, int l, int t, int r, int b, COLORREF c) {
   DeleteObject(brush);
 }
 
+// Thick lines through the points of each stroke.
+void Strokes(HDC dc, COLORREF colour, std::initializer_list<std::vector<POINT>> strokes) {
+  HPEN pen = CreatePen(PS_SOLID, 3, colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  for (const auto& stroke : strokes) Polyline(dc, stroke.data(), int(stroke.size()));
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
 // The built-in pictures, 16 x 16, drawn at x, y.
 void DrawGlyph(HDC dc, PictureButton::Glyph glyph, int x, int y, bool enabled) {
   COLORREF ink = enabled ? RGB(0, 0, 128) : GetSysColor(COLOR_GRAYTEXT);
@@ -28,27 +39,13 @@ void DrawGlyph(HDC dc, PictureButton::Glyph glyph, int x, int y, bool enabled) {
       Fill(dc, x + 5, y + 10, x + 11, y + 15, enabled ? RGB(192, 192, 192) : GetSysColor(COLOR_BTNFACE));  // shutter
       Fill(dc, x + 9, y + 11, x + 10, y + 14, ink);
       break;
-    case PictureButton::Glyph::Ok: {
-      HPEN pen = CreatePen(PS_SOLID, 3, enabled ? RGB(0, 128, 0) : GetSysColor(COLOR_GRAYTEXT));
-      HGDIOBJ old = SelectObject(dc, pen);
-      MoveToEx(dc, x + 2, y + 8, nullptr);
-      LineTo(dc, x + 6, y + 12);
-      LineTo(dc, x + 14, y + 3);
-      SelectObject(dc, old);
-      DeleteObject(pen);
+    case PictureButton::Glyph::Ok:
+      Strokes(dc, enabled ? RGB(0, 128, 0) : GetSysColor(COLOR_GRAYTEXT), {{{x + 2, y + 8}, {x + 6, y + 12}, {x + 14, y + 3}}});
       break;
-    }
-    case PictureButton::Glyph::Cancel: {
-      HPEN pen = CreatePen(PS_SOLID, 3, enabled ? RGB(192, 0, 0) : GetSysColor(COLOR_GRAYTEXT));
-      HGDIOBJ old = SelectObject(dc, pen);
-      MoveToEx(dc, x + 3, y + 3, nullptr);
-      LineTo(dc, x + 13, y + 13);
-      MoveToEx(dc, x + 13, y + 3, nullptr);
-      LineTo(dc, x + 3, y + 13);
-      SelectObject(dc, old);
-      DeleteObject(pen);
+    case PictureButton::Glyph::Cancel:
+      Strokes(dc, enabled ? RGB(192, 0, 0) : GetSysColor(COLOR_GRAYTEXT),
+              {{{x + 3, y + 3}, {x + 13, y + 13}}, {{x + 13, y + 3}, {x + 3, y + 13}}});
       break;
-    }
     case PictureButton::Glyph::None:
       break;
   }

@@ -11,19 +11,6 @@ namespace {
 
 constexpr int kLine = 1;
 
-const char16_t* GridClass() {
-  static const char16_t* name = u"FormsStringGrid";
-  WNDCLASS existing;
-  if (!GetClassInfo(nullptr, name, &existing)) {
-    WNDCLASS wc;
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = name;
-    wc.hbrBackground = SysColorClassBrush(COLOR_WINDOW);
-    RegisterClass(wc);
-  }
-  return name;
-}
-
 }  // namespace
 
 StringGrid::StringGrid(Control* parent, int left, int top, int width, int height, int columns, int rows)
@@ -31,7 +18,7 @@ StringGrid::StringGrid(Control* parent, int left, int top, int width, int height
       widths_(std::size_t(std::max(columns, 0)), 64),
       heights_(std::size_t(std::max(rows, 0)), 24),
       cells_(std::size_t(std::max(columns, 0)), std::vector<std::string>(std::size_t(std::max(rows, 0)))) {
-  CreateHandle(GridClass(), u"", WS_VISIBLE | WS_TABSTOP, WS_EX_CLIENTEDGE, left, top, width, height);
+  CreateHandle(PlainWindowClass(u"FormsStringGrid", COLOR_WINDOW), u"", WS_VISIBLE | WS_TABSTOP, WS_EX_CLIENTEDGE, left, top, width, height);
 }
 
 void StringGrid::SetCell(int column, int row, const std::string& text) {
@@ -110,21 +97,7 @@ void StringGrid::Paint(HDC hdc) {
 }
 
 bool StringGrid::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
-  switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(Handle(), &ps);
-      Paint(hdc);
-      EndPaint(Handle(), &ps);
-      result = 0;
-      return true;
-    }
-    case WM_ERASEBKGND:
-      result = 1;
-      return true;
-    default:
-      return false;
-  }
+  return PaintMessages(msg, result, [this](HDC hdc) { Paint(hdc); });
 }
 
 }  // namespace forms

@@ -1,30 +1,15 @@
 // Timers on a hidden window of their own.
 #include "platform/forms/Timer.h"
 
+#include "platform/forms/Control.h"
 #include "platform/gui/Gui.h"
 
 namespace forms {
 
 using namespace gui;
 
-namespace {
-
-const char16_t* TimerClass() {
-  static const char16_t* name = u"FormsTimer";
-  WNDCLASS existing;
-  if (!GetClassInfo(nullptr, name, &existing)) {
-    WNDCLASS wc;
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = name;
-    RegisterClass(wc);
-  }
-  return name;
-}
-
-}  // namespace
-
 Timer::Timer(unsigned intervalMs, bool enabled) : interval_(intervalMs), enabled_(enabled) {
-  window_ = CreateWindowEx(0, TimerClass(), u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  window_ = CreateWindowEx(0, PlainWindowClass(u"FormsTimer"), u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   SetWindowLongPtr(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtr(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Timer::Proc));
   Restart();

@@ -7,8 +7,7 @@ namespace gui::core {
 
 namespace {
 
-struct ButtonState : ControlState {
-  HFONT font = nullptr;
+struct ButtonState : FontedState {
   WPARAM check = BST_UNCHECKED;
   bool pushed = false;
   bool tracking = false;
@@ -229,6 +228,11 @@ void PaintButton(HWND hwnd, HDC hdc) {
 }  // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (PaintMessages(hwnd, msg, common, PaintButton) ||
+      FontMessages<ButtonState>(hwnd, msg, wParam, lParam, common)) {
+    return common;
+  }
   switch (msg) {
     case WM_NCCREATE:
       StateOf<ButtonState>(hwnd);
@@ -244,31 +248,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST:
       if (TypeOf(hwnd) == BS_GROUPBOX) return HTTRANSPARENT;
       return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_SETFONT: {
-      if (auto* s = StateOf<ButtonState>(hwnd)) s->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) Repaint(hwnd);
-      return 0;
-    }
-    case WM_GETFONT: {
-      auto* s = StateOf<ButtonState>(hwnd);
-      return s ? reinterpret_cast<LRESULT>(s->font) : 0;
-    }
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
       Repaint(hwnd);
       return r;
-    }
-    case WM_ENABLE:
-      Repaint(hwnd);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      PaintButton(hwnd, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {

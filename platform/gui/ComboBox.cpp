@@ -14,13 +14,12 @@ struct ComboItem {
   LPARAM data = 0;
 };
 
-struct ComboState : ControlState {
+struct ComboState : FontedState {
   std::vector<ComboItem> items;
   int selected = -1;
   int top = 0;
   int itemHeight = 0;  // 0: from the font
   int droppedHeight = 100;
-  HFONT font = nullptr;
   HWND list = nullptr;
   bool focused = false;
   bool pressed = false;
@@ -226,6 +225,11 @@ void ResizeField(HWND combo) {
 }  // namespace
 
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (PaintMessages(hwnd, msg, common, PaintCombo) ||
+      (msg == WM_GETFONT && FontMessages<ComboState>(hwnd, msg, wParam, lParam, common))) {
+    return common;
+  }
   switch (msg) {
     case WM_NCCREATE: {
       ComboState* s = StateOf<ComboState>(hwnd);
@@ -252,14 +256,9 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
-      if (auto* s = StateOf<ComboState>(hwnd)) s->font = reinterpret_cast<HFONT>(wParam);
+      FontMessages<ComboState>(hwnd, msg, wParam, lParam, common);
       ResizeField(hwnd);
-      if (lParam) Repaint(hwnd);
       return 0;
-    case WM_GETFONT: {
-      auto* s = StateOf<ComboState>(hwnd);
-      return s ? reinterpret_cast<LRESULT>(s->font) : 0;
-    }
     case WM_GETTEXT: {
       ComboState* s = StateOf<ComboState>(hwnd);
       auto* buffer = reinterpret_cast<LPWSTR>(lParam);
@@ -475,24 +474,14 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Repaint(hwnd);
       NotifyCommand(hwnd, CBN_KILLFOCUS);
       return 0;
-    case WM_ENABLE:
-      Repaint(hwnd);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      PaintCombo(hwnd, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }
 
 LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (PaintMessages(hwnd, msg, common, PaintList)) return common;
   switch (msg) {
     case WM_NCCREATE:
       StateOf<ComboListState>(hwnd);
@@ -553,15 +542,6 @@ LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->top = std::clamp(top, 0, std::max(0, int(s->items.size()) - page));
       UpdateListScroll(hwnd, s);
       Repaint(hwnd);
-      return 0;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      PaintList(hwnd, hdc);
-      EndPaint(hwnd, &ps);
       return 0;
     }
     default:

@@ -60,6 +60,52 @@ inline RECT ClientOf(HWND hwnd) {
 // Painting a control outside of WM_PAINT (a state change) goes through the normal invalidation.
 inline void Repaint(HWND hwnd) { InvalidateRect(hwnd, nullptr, 1); }
 
+// A control that keeps the font it was given.
+struct FontedState : ControlState {
+  HFONT font = nullptr;
+};
+
+// The painting every drawn control does alike: the whole control in WM_PAINT (so no separate erase), and again
+// when it is enabled or disabled. True when the message was one of these.
+inline bool PaintMessages(HWND hwnd, UINT msg, LRESULT& result, void (*painter)(HWND, HDC)) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      result = 1;
+      return true;
+    case WM_ENABLE:
+      Repaint(hwnd);
+      result = 0;
+      return true;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC hdc = BeginPaint(hwnd, &ps);
+      painter(hwnd, hdc);
+      EndPaint(hwnd, &ps);
+      result = 0;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// WM_SETFONT and WM_GETFONT for a control whose state keeps its font.
+template <class State>
+bool FontMessages(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (msg == WM_SETFONT) {
+    if (State* s = StateOf<State>(hwnd)) s->font = reinterpret_cast<HFONT>(wParam);
+    if (lParam) Repaint(hwnd);
+    result = 0;
+    return true;
+  }
+  if (msg == WM_GETFONT) {
+    State* s = StateOf<State>(hwnd);
+    result = s ? reinterpret_cast<LRESULT>(s->font) : 0;
+    return true;
+  }
+  return false;
+}
+
 void RegisterDialogClass();
 void RegisterMessageBoxClass();
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);

@@ -181,6 +181,7 @@ RECT MinimiseBoxRect(const Window* w);
 LRESULT FrameHitTest(const Window* w, POINT windowPoint);
 
 // Messages.
+MSG MakeMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // stamped with the time and pointer
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void ProcessIncoming(ThreadQueue* queue);
 bool NextTimer(ThreadQueue* queue, MSG* out, bool remove);

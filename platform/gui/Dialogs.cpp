@@ -20,25 +20,6 @@ std::uintptr_t TemplateKey(HINSTANCE instance) {
   return reinterpret_cast<std::uintptr_t>(instance ? instance : GetModuleHandle(nullptr));
 }
 
-bool ReturnsDirectly(UINT msg) {
-  switch (msg) {
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-    case WM_COMPAREITEM:
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-    case WM_INITDIALOG:
-      return true;
-    default:
-      return false;
-  }
-}
-
 HWND FirstTabStop(HWND dialog) { return GetNextDlgTabItem(dialog, nullptr, 0); }
 
 void RestoreDialogFocus(HWND dialog) {
@@ -96,7 +77,7 @@ LRESULT DialogClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (proc) {
     SetWindowLongPtr(hwnd, DWL_MSGRESULT, 0);
     LRESULT r = proc(hwnd, msg, wParam, lParam);
-    if (r) return ReturnsDirectly(msg) ? r : GetWindowLongPtr(hwnd, DWL_MSGRESULT);
+    if (r) return DialogAnswersDirectly(msg) ? r : GetWindowLongPtr(hwnd, DWL_MSGRESULT);
     if (!IsWindow(hwnd)) return 0;
   }
   return DefaultDialogHandling(hwnd, msg, wParam, lParam);

@@ -50,6 +50,12 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate& dialogT
 BOOL EndDialog(HWND dialog, INT_PTR result);
 // Tab and arrow navigation between controls; Enter and Escape as the OK and Cancel commands.
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
+// Messages a dialog procedure answers with its return value itself (colours, comparisons, the start), not through
+// DWL_MSGRESULT.
+constexpr bool DialogAnswersDirectly(UINT msg) {
+  return IsControlColourMessage(msg) || msg == WM_COMPAREITEM || msg == WM_VKEYTOITEM || msg == WM_CHARTOITEM ||
+         msg == WM_INITDIALOG;
+}
 LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kMargin = 2;
 
-struct EditState : ControlState {
+struct EditState : FontedState {
   std::u16string text;
   std::size_t anchor = 0;  // selection from anchor to caret
   std::size_t caret = 0;
@@ -20,7 +20,6 @@ struct EditState : ControlState {
   bool tracking = false;
   bool modified = false;
   std::u16string undo;
-  HFONT font = nullptr;
   std::size_t SelStart() const { return std::min(anchor, caret); }
   std::size_t SelEnd() const { return std::max(anchor, caret); }
 };
@@ -203,6 +202,10 @@ void PaintEdit(HWND hwnd, HDC hdc) {
 }  // namespace
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (PaintMessages(hwnd, msg, common, PaintEdit) || FontMessages<EditState>(hwnd, msg, wParam, lParam, common)) {
+    return common;
+  }
   switch (msg) {
     case WM_NCCREATE: {
       EditState* s = StateOf<EditState>(hwnd);
@@ -238,14 +241,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH: {
       EditState* s = StateOf<EditState>(hwnd);
       return s ? LRESULT(s->text.size()) : 0;
-    }
-    case WM_SETFONT:
-      if (auto* s = StateOf<EditState>(hwnd)) s->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) Repaint(hwnd);
-      return 0;
-    case WM_GETFONT: {
-      auto* s = StateOf<EditState>(hwnd);
-      return s ? reinterpret_cast<LRESULT>(s->font) : 0;
     }
     case WM_CHAR:
       TypeCharacter(hwnd, char16_t(wParam));
@@ -328,9 +323,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (auto* s = StateOf<EditState>(hwnd)) s->focused = false;
       Repaint(hwnd);
       NotifyCommand(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_ENABLE:
-      Repaint(hwnd);
       return 0;
     case EM_GETSEL: {
       EditState* s = StateOf<EditState>(hwnd);
@@ -440,15 +432,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!s) return 0;
       std::vector<int> edges = Edges(s);
       return LRESULT(IndexOfX(edges, GET_X_LPARAM(lParam) - TextLeft(hwnd, s, edges)));
-    }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      PaintEdit(hwnd, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
     }
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -166,6 +166,24 @@ void StrokeWithPen(cairo_t* cr, PenObject* pen) {
   cairo_stroke(cr);
 }
 
+// A closed shape: its inside with the brush, then its outline with the pen; path() lays the shape's path anew.
+template <class Path>
+void FillThenOutline(DeviceContext* dc, cairo_t* cr, Path path) {
+  BrushObject* brush = CurrentBrush(dc);
+  PenObject* pen = CurrentPen(dc);
+  if (BrushFills(brush)) {
+    path();
+    cairo_set_fill_rule(cr, dc->polyFill == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    SetSource(cr, BrushColour(brush));
+    cairo_fill(cr);
+  }
+  if (PenDraws(pen)) {
+    path();
+    StrokeWithPen(cr, pen);
+  }
+  Touch(dc);
+}
+
 // One pen segment that leaves out its last point, as the system's lines do.
 void SegmentPath(cairo_t* cr, int x0, int y0, int x1, int y1, int width) {
   if (width > 1) {
@@ -866,67 +884,40 @@ BOOL RestoreDC(HDC hdc, int saved) {
   DeviceContext* dc = FindDC(hdc);   \
   if (!dc) return fail
 
+namespace {
+
+template <class T>
+T SetAttribute(HDC hdc, T DeviceContext::*field, T value, T fail) {
+  WITH_DC(hdc, fail);
+  T old = dc->*field;
+  dc->*field = value;
+  return old;
+}
+
+template <class T>
+T GetAttribute(HDC hdc, T DeviceContext::*field, T fail) {
+  WITH_DC(hdc, fail);
+  return dc->*field;
+}
+
+}  // namespace
+
 COLORREF SetTextColor(HDC hdc, COLORREF colour) {
-  WITH_DC(hdc, CLR_INVALID);
-  COLORREF old = dc->textColour;
-  dc->textColour = colour;
-  return old;
+  return SetAttribute(hdc, &DeviceContext::textColour, colour, CLR_INVALID);
 }
-
-COLORREF GetTextColor(HDC hdc) {
-  WITH_DC(hdc, CLR_INVALID);
-  return dc->textColour;
-}
-
-COLORREF SetBkColor(HDC hdc, COLORREF colour) {
-  WITH_DC(hdc, CLR_INVALID);
-  COLORREF old = dc->bkColour;
-  dc->bkColour = colour;
-  return old;
-}
-
-COLORREF GetBkColor(HDC hdc) {
-  WITH_DC(hdc, CLR_INVALID);
-  return dc->bkColour;
-}
+COLORREF GetTextColor(HDC hdc) { return GetAttribute(hdc, &DeviceContext::textColour, CLR_INVALID); }
+COLORREF SetBkColor(HDC hdc, COLORREF colour) { return SetAttribute(hdc, &DeviceContext::bkColour, colour, CLR_INVALID); }
+COLORREF GetBkColor(HDC hdc) { return GetAttribute(hdc, &DeviceContext::bkColour, CLR_INVALID); }
 
 int SetBkMode(HDC hdc, int mode) {
-  WITH_DC(hdc, 0);
-  int old = dc->bkMode;
-  if (mode == TRANSPARENT || mode == OPAQUE) dc->bkMode = mode;
-  return old;
+  if (mode != TRANSPARENT && mode != OPAQUE) return GetBkMode(hdc);
+  return SetAttribute(hdc, &DeviceContext::bkMode, mode, 0);
 }
-
-int GetBkMode(HDC hdc) {
-  WITH_DC(hdc, 0);
-  return dc->bkMode;
-}
-
-UINT SetTextAlign(HDC hdc, UINT align) {
-  WITH_DC(hdc, 0);
-  UINT old = dc->textAlign;
-  dc->textAlign = align;
-  return old;
-}
-
-UINT GetTextAlign(HDC hdc) {
-  WITH_DC(hdc, 0);
-  return dc->textAlign;
-}
-
-int SetPolyFillMode(HDC hdc, int mode) {
-  WITH_DC(hdc, 0);
-  int old = dc->polyFill;
-  dc->polyFill = mode;
-  return old;
-}
-
-int SetStretchBltMode(HDC hdc, int mode) {
-  WITH_DC(hdc, 0);
-  int old = dc->stretchMode;
-  dc->stretchMode = mode;
-  return old;
-}
+int GetBkMode(HDC hdc) { return GetAttribute(hdc, &DeviceContext::bkMode, 0); }
+UINT SetTextAlign(HDC hdc, UINT align) { return SetAttribute(hdc, &DeviceContext::textAlign, align, 0u); }
+UINT GetTextAlign(HDC hdc) { return GetAttribute(hdc, &DeviceContext::textAlign, 0u); }
+int SetPolyFillMode(HDC hdc, int mode) { return SetAttribute(hdc, &DeviceContext::polyFill, mode, 0); }
+int SetStretchBltMode(HDC hdc, int mode) { return SetAttribute(hdc, &DeviceContext::stretchMode, mode, 0); }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* old) {
   WITH_DC(hdc, 0);
@@ -1037,24 +1028,11 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
   if (!points || count < 2) return 0;
   WITH_DC(hdc, 0);
   cairo_t* cr = Context(dc);
-  BrushObject* brush = CurrentBrush(dc);
-  PenObject* pen = CurrentPen(dc);
-  auto path = [&] {
+  FillThenOutline(dc, cr, [&] {
     cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
     for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
     cairo_close_path(cr);
-  };
-  if (BrushFills(brush)) {
-    path();
-    cairo_set_fill_rule(cr, dc->polyFill == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    SetSource(cr, BrushColour(brush));
-    cairo_fill(cr);
-  }
-  if (PenDraws(pen)) {
-    path();
-    StrokeWithPen(cr, pen);
-  }
-  Touch(dc);
+  });
   return 1;
 }
 
@@ -1103,18 +1081,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
     cairo_close_path(cr);
     cairo_restore(cr);
   };
-  BrushObject* brush = CurrentBrush(dc);
-  PenObject* pen = CurrentPen(dc);
-  if (BrushFills(brush)) {
-    path();
-    SetSource(cr, BrushColour(brush));
-    cairo_fill(cr);
-  }
-  if (PenDraws(pen)) {
-    path();
-    StrokeWithPen(cr, pen);
-  }
-  Touch(dc);
+  FillThenOutline(dc, cr, path);
   return 1;
 }
 
@@ -1129,18 +1096,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     cairo_arc(cr, 0, 0, 1, 0, 2 * 3.14159265358979323846);
     cairo_restore(cr);
   };
-  BrushObject* brush = CurrentBrush(dc);
-  PenObject* pen = CurrentPen(dc);
-  if (BrushFills(brush)) {
-    path();
-    SetSource(cr, BrushColour(brush));
-    cairo_fill(cr);
-  }
-  if (PenDraws(pen)) {
-    path();
-    StrokeWithPen(cr, pen);
-  }
-  Touch(dc);
+  FillThenOutline(dc, cr, path);
   return 1;
 }
 

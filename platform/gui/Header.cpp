@@ -13,9 +13,8 @@ struct HeaderItem {
   int fmt = HDF_LEFT;
 };
 
-struct HeaderState : ControlState {
+struct HeaderState : FontedState {
   std::vector<HeaderItem> items;
-  HFONT font = nullptr;
   int pressed = -1;
 };
 
@@ -85,17 +84,20 @@ int HeaderPreferredHeight(HWND header) {
 }
 
 LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (PaintMessages(hwnd, msg, common, PaintHeader) ||
+      (msg == WM_GETFONT && FontMessages<HeaderState>(hwnd, msg, wParam, lParam, common))) {
+    return common;
+  }
   switch (msg) {
     case WM_NCCREATE:
       StateOf<HeaderState>(hwnd);
       return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_SETFONT:
-      if (auto* s = StateOf<HeaderState>(hwnd)) s->font = reinterpret_cast<HFONT>(wParam);
+    case WM_SETFONT: {
+      LRESULT ignored = 0;
+      FontMessages<HeaderState>(hwnd, msg, wParam, 0, ignored);
       LayoutChanged(hwnd);
       return 0;
-    case WM_GETFONT: {
-      auto* s = StateOf<HeaderState>(hwnd);
-      return s ? reinterpret_cast<LRESULT>(s->font) : 0;
     }
     case HDM_GETITEMCOUNT: {
       auto* s = StateOf<HeaderState>(hwnd);
@@ -174,15 +176,6 @@ LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         nm.iItem = pressed;
         Notify(hwnd, &nm.hdr);
       }
-      return 0;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      PaintHeader(hwnd, hdc);
-      EndPaint(hwnd, &ps);
       return 0;
     }
     default:

@@ -144,17 +144,6 @@ WPARAM ButtonFlags() {
   return f;
 }
 
-MSG Message(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  MSG m;
-  m.hwnd = hwnd;
-  m.message = msg;
-  m.wParam = w;
-  m.lParam = l;
-  m.time = DWORD(Now());
-  m.pt = I().cursor;
-  return m;
-}
-
 void SendScroll(HWND hwnd, int bar, WORD code, int pos) {
   SendMessage(hwnd, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), 0);
 }
@@ -290,7 +279,7 @@ bool PointerMessage(const RawInput& ev, MSG* out) {
   UINT msg = WM_MOUSEMOVE;
   if (ev.kind == RawKind::Down) msg = left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
   if (ev.kind == RawKind::Up) msg = left ? WM_LBUTTONUP : WM_RBUTTONUP;
-  *out = Message(target, msg, ButtonFlags(), MAKELPARAM(local.x, local.y));
+  *out = MakeMessage(target, msg, ButtonFlags(), MAKELPARAM(local.x, local.y));
   return true;
 }
 
@@ -318,7 +307,7 @@ bool KeyMessage(const RawInput& ev, MSG* out) {
   LPARAM l = 1 | (LPARAM(ev.vk & 0xFF) << 16);
   if (up) l |= LPARAM(0xC0000000u);
   if (!ev.translate) l |= kNoTranslate;
-  *out = Message(target, up ? WM_KEYUP : WM_KEYDOWN, ev.vk, l);
+  *out = MakeMessage(target, up ? WM_KEYUP : WM_KEYDOWN, ev.vk, l);
   return true;
 }
 
@@ -330,7 +319,7 @@ bool CharMessage(const RawInput& ev, MSG* out) {
     if (!w || !EffectivelyEnabled(w)) return false;
     target = w->handle;
   }
-  *out = Message(target, WM_CHAR, ev.ch, 1);
+  *out = MakeMessage(target, WM_CHAR, ev.ch, 1);
   return true;
 }
 

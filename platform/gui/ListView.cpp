@@ -488,6 +488,24 @@ int AutoWidth(HWND hwnd, ListViewState* s, int column, bool useHeader) {
   return width;
 }
 
+// The header item that carries the fields a column record gives.
+HDITEM HeaderItemOf(const LVCOLUMN& column) {
+  HDITEM hi;
+  if (column.mask & LVCF_FMT) {
+    hi.mask |= HDI_FORMAT;
+    hi.fmt = column.fmt & LVCFMT_JUSTIFYMASK;
+  }
+  if ((column.mask & LVCF_TEXT) && column.pszText) {
+    hi.mask |= HDI_TEXT;
+    hi.pszText = column.pszText;
+  }
+  if (column.mask & LVCF_WIDTH) {
+    hi.mask |= HDI_WIDTH;
+    hi.cxy = column.cx;
+  }
+  return hi;
+}
+
 bool SetColumnWidth(HWND hwnd, int column, int width) {
   ListViewState* s = S(hwnd);
   if (!s || !s->header) return false;
@@ -858,17 +876,8 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       ListViewState* s = S(hwnd);
       auto* column = reinterpret_cast<const LVCOLUMN*>(lParam);
       if (!s || !column || !s->header) return -1;
-      HDITEM hi;
-      hi.mask = HDI_FORMAT;
-      hi.fmt = (column->mask & LVCF_FMT) ? column->fmt & LVCFMT_JUSTIFYMASK : LVCFMT_LEFT;
-      if ((column->mask & LVCF_TEXT) && column->pszText) {
-        hi.mask |= HDI_TEXT;
-        hi.pszText = column->pszText;
-      }
-      if (column->mask & LVCF_WIDTH) {
-        hi.mask |= HDI_WIDTH;
-        hi.cxy = column->cx;
-      }
+      HDITEM hi = HeaderItemOf(*column);
+      hi.mask |= HDI_FORMAT;  // a new column always has a format, left when none is given
       return SendMessage(s->header, HDM_INSERTITEM, wParam, reinterpret_cast<LPARAM>(&hi));
     }
     case LVM_DELETECOLUMN: {
@@ -897,19 +906,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       ListViewState* s = S(hwnd);
       auto* column = reinterpret_cast<const LVCOLUMN*>(lParam);
       if (!s || !column || !s->header) return 0;
-      HDITEM hi;
-      if (column->mask & LVCF_FMT) {
-        hi.mask |= HDI_FORMAT;
-        hi.fmt = column->fmt & LVCFMT_JUSTIFYMASK;
-      }
-      if ((column->mask & LVCF_TEXT) && column->pszText) {
-        hi.mask |= HDI_TEXT;
-        hi.pszText = column->pszText;
-      }
-      if (column->mask & LVCF_WIDTH) {
-        hi.mask |= HDI_WIDTH;
-        hi.cxy = column->cx;
-      }
+      HDITEM hi = HeaderItemOf(*column);
       return SendMessage(s->header, HDM_SETITEM, wParam, reinterpret_cast<LPARAM>(&hi));
     }
     case LVM_GETCOLUMNWIDTH: {

@@ -71,17 +71,6 @@ void CompleteSent(SentMessage* sm, LRESULT result) {
   if (sm->sender) Wake(sm->sender);
 }
 
-MSG MakeMsg(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  MSG m;
-  m.hwnd = hwnd;
-  m.message = msg;
-  m.wParam = w;
-  m.lParam = l;
-  m.time = DWORD(Now());
-  m.pt = GetCursorPos();
-  return m;
-}
-
 bool Retrieve(ThreadQueue* q, Lock& lock, MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait) {
   for (;;) {
     ProcessIncoming(q);
@@ -113,12 +102,12 @@ bool Retrieve(ThreadQueue* q, Lock& lock, MSG* out, HWND filter, UINT min, UINT 
       if (got || remove) continue;
     }
     if (q->quit && !filter) {
-      *out = MakeMsg(nullptr, WM_QUIT, WPARAM(q->quitCode), 0);
+      *out = MakeMessage(nullptr, WM_QUIT, WPARAM(q->quitCode), 0);
       if (remove) q->quit = false;
       return true;
     }
     if (Window* w = NextWindowToPaint(q)) {
-      MSG paint = MakeMsg(w->handle, WM_PAINT, 0, 0);
+      MSG paint = MakeMessage(w->handle, WM_PAINT, 0, 0);
       if (Matches(paint, filter, min, max)) {
         *out = paint;
         return true;
@@ -135,6 +124,17 @@ bool Retrieve(ThreadQueue* q, Lock& lock, MSG* out, HWND filter, UINT min, UINT 
 }
 
 }  // namespace
+
+MSG MakeMessage(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  MSG m;
+  m.hwnd = hwnd;
+  m.message = msg;
+  m.wParam = w;
+  m.lParam = l;
+  m.time = DWORD(Now());
+  m.pt = GetCursorPos();
+  return m;
+}
 
 ThreadQueue* CurrentQueue() {
   static thread_local QueueOwner owner;
@@ -212,7 +212,7 @@ bool NextTimer(ThreadQueue* q, MSG* out, bool remove) {
     if (!best || t.due < best->due) best = &t;
   }
   if (!best) return false;
-  *out = MakeMsg(best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc));
+  *out = MakeMessage(best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc));
   if (remove) best->due = now + best->interval;
   return true;
 }
@@ -366,7 +366,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!w) return 0;
     q = w->queue;
   }
-  q->posted.push_back(MakeMsg(hwnd, msg, wParam, lParam));
+  q->posted.push_back(MakeMessage(hwnd, msg, wParam, lParam));
   Wake(q);
   return 1;
 }
@@ -436,6 +436,19 @@ void PostQuitMessage(int exitCode) {
   q->quit = true;
   q->quitCode = exitCode;
   Wake(q);
+}
+
+bool DispatchPending() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));
+      return false;
+    }
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  return true;
 }
 
 int RunMessageLoop() {

@@ -27,6 +27,9 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 void PostQuitMessage(int exitCode);
 BOOL WaitMessage();
+// Delivers every message that waits now, without waiting for more; false when it met a quit request, which stays
+// posted for the loop that owns it.
+bool DispatchPending();
 // GetMessage, TranslateMessage and DispatchMessage until the quit request; answers its exit code.
 int RunMessageLoop();
 

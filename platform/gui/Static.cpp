@@ -5,8 +5,7 @@ namespace gui::core {
 
 namespace {
 
-struct StaticState : ControlState {
-  HFONT font = nullptr;
+struct StaticState : FontedState {
   HBITMAP image = nullptr;
 };
 
@@ -66,6 +65,11 @@ void PaintStatic(HWND hwnd, HDC hdc) {
 }  // namespace
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT common = 0;
+  if (PaintMessages(hwnd, msg, common, PaintStatic) ||
+      FontMessages<StaticState>(hwnd, msg, wParam, lParam, common)) {
+    return common;
+  }
   switch (msg) {
     case WM_NCCREATE:
       StateOf<StaticState>(hwnd);
@@ -78,22 +82,11 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE:
       return DLGC_STATIC;
-    case WM_SETFONT:
-      if (auto* s = StateOf<StaticState>(hwnd)) s->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) Repaint(hwnd);
-      return 0;
-    case WM_GETFONT: {
-      auto* s = StateOf<StaticState>(hwnd);
-      return s ? reinterpret_cast<LRESULT>(s->font) : 0;
-    }
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
       Repaint(hwnd);
       return r;
     }
-    case WM_ENABLE:
-      Repaint(hwnd);
-      return 0;
     case STM_SETIMAGE: {
       auto* s = StateOf<StaticState>(hwnd);
       if (!s || wParam != IMAGE_BITMAP) return 0;
@@ -109,15 +102,6 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       if (StyleOf(hwnd) & SS_NOTIFY) NotifyCommand(hwnd, STN_CLICKED);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      PaintStatic(hwnd, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
   }

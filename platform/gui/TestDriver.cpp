@@ -72,15 +72,7 @@ bool Driver::OnIdle() {
 void Driver::Pump() {
   if (g_stepDepth > 0) return;  // inside a step the waiting loop itself delivers what the step caused
   for (;;) {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(int(msg.wParam));
-        return;
-      }
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    }
+    if (!DispatchPending()) return;
     if (steps_.empty()) return;
     auto step = std::move(steps_.front());
     steps_.pop_front();

@@ -41,6 +41,7 @@ DialogImpl* FindDialogObject(HWND hwnd) {
 
 // The control a notification came from.
 HWND ReflectionTarget(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (IsControlColourMessage(msg)) return lParam ? reinterpret_cast<HWND>(lParam) : nullptr;
   switch (msg) {
     case WM_COMMAND:
       return lParam ? reinterpret_cast<HWND>(lParam) : nullptr;
@@ -62,13 +63,6 @@ HWND ReflectionTarget(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CHARTOITEM:
     case WM_HSCROLL:
     case WM_VSCROLL:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
       return lParam ? reinterpret_cast<HWND>(lParam) : nullptr;
     case WM_PARENTNOTIFY:
       if (LOWORD(wParam) == WM_CREATE || LOWORD(wParam) == WM_DESTROY) return reinterpret_cast<HWND>(lParam);
@@ -241,23 +235,9 @@ LRESULT DialogImpl::DialogProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
     return 0;
   }
   if (!handled) return 0;
-  switch (msg) {
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-    case WM_COMPAREITEM:
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-    case WM_INITDIALOG:
-      return result;
-    default:
-      if (IsWindow(window)) SetWindowLongPtr(window, DWL_MSGRESULT, result);
-      return 1;
-  }
+  if (DialogAnswersDirectly(msg)) return result;
+  if (IsWindow(window)) SetWindowLongPtr(window, DWL_MSGRESULT, result);
+  return 1;
 }
 
 bool ReflectNotifications(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {

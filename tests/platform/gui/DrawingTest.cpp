@@ -180,11 +180,21 @@ TEST_F(DrawingTest, DrawTextPlacesTheTextAsItsFlagsAsk) {
     ASSERT_FALSE(IsRectEmpty(&ink));
     int midX = (ink.left + ink.right) / 2;
     int midY = (ink.top + ink.bottom) / 2;
-    if (k.centredX) EXPECT_NEAR(midX, 100, 3);
-    if (k.right) EXPECT_GE(ink.right, 195);
-    if (!k.centredX && !k.right) EXPECT_LE(ink.left, 2);
-    if (k.centredY) EXPECT_NEAR(midY, 30, 4);
-    if (!k.centredY) EXPECT_LT(ink.bottom, 25);
+    if (k.centredX) {
+      EXPECT_NEAR(midX, 100, 3);
+    }
+    if (k.right) {
+      EXPECT_GE(ink.right, 195);
+    }
+    if (!k.centredX && !k.right) {
+      EXPECT_LE(ink.left, 2);
+    }
+    if (k.centredY) {
+      EXPECT_NEAR(midY, 30, 4);
+    }
+    if (!k.centredY) {
+      EXPECT_LT(ink.bottom, 25);
+    }
   }
 }
 

@@ -119,7 +119,9 @@ TEST_F(InputTest, CaptureKeepsThePointerWithOneWindow) {
   EXPECT_EQ(Filtered({WM_LBUTTONDOWN}).size(), 1u);
   EXPECT_EQ(Log().back().hwnd, a);
   for (auto& r : Log()) {
-    if (r.msg == WM_LBUTTONUP) EXPECT_EQ(GET_X_LPARAM(r.lParam), 250);
+    if (r.msg == WM_LBUTTONUP) {
+      EXPECT_EQ(GET_X_LPARAM(r.lParam), 250);
+    }
   }
   ReleaseCapture();
   (void)b;

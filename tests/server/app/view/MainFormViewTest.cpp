@@ -50,6 +50,20 @@ class MainFormViewTest : public ::testing::Test {
     gui::RECT tab = m_view->Pages().TabRect(index);
     driver.Tap(m_view->Pages().Handle(), (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
   }
+  // Opens the configuration page and unlocks it with the password.
+  void Unlock() {
+    Restore();
+    TapTab(1);
+    driver.Type(u"plumbot");
+    driver.Key(gui::VK_RETURN);
+  }
+  // Replaces the text of an edit the way a person does: tap, go to the end, rub out, type.
+  void Retype(forms::Edit& edit, const std::u16string& text) {
+    driver.TapCentre(edit.Handle());
+    driver.Key(gui::VK_END);
+    for (std::size_t i = edit.Text().size(); i > 0; --i) driver.Key(gui::VK_BACK);
+    driver.Type(text);
+  }
   // Puts the window on screen as the user does from the task bar: restored.
   void Restore() {
     m_view->Form().Show();
@@ -115,18 +129,9 @@ TEST_F(MainFormViewTest, ConfigurationPageUnlocksOnlyWithThePasswordAndEnter) {
 }
 
 TEST_F(MainFormViewTest, SaveStoresTheTypedPortAndAdapterAndEndsTheProcess) {
-  Restore();
-  TapTab(1);
-  driver.Type(u"plumbot");
-  driver.Key(gui::VK_RETURN);
-  driver.TapCentre(m_view->TxtPort().Handle());
-  driver.Key(gui::VK_END);
-  for (int i = 0; i < 3; ++i) driver.Key(gui::VK_BACK);
-  driver.Type(u"700");
-  driver.TapCentre(m_view->AdapterNumEdit().Handle());
-  driver.Key(gui::VK_END);
-  driver.Key(gui::VK_BACK);
-  driver.Type(u"2");
+  Unlock();
+  Retype(m_view->TxtPort(), u"700");
+  Retype(m_view->AdapterNumEdit(), u"2");
   EXPECT_EQ(m_form->txtPort.Text, "700");
   driver.TapCentre(m_view->SaveButton().Handle());
   EXPECT_EQ(m_exitCode, 0);
@@ -135,14 +140,8 @@ TEST_F(MainFormViewTest, SaveStoresTheTypedPortAndAdapterAndEndsTheProcess) {
 }
 
 TEST_F(MainFormViewTest, SaveRefusesAPortThatIsNotANumberAndKeepsTheWindow) {
-  Restore();
-  TapTab(1);
-  driver.Type(u"plumbot");
-  driver.Key(gui::VK_RETURN);
-  driver.TapCentre(m_view->TxtPort().Handle());
-  driver.Key(gui::VK_END);
-  for (int i = 0; i < 3; ++i) driver.Key(gui::VK_BACK);
-  driver.Type(u"abc");
+  Unlock();
+  Retype(m_view->TxtPort(), u"abc");
   driver.TapCentre(m_view->SaveButton().Handle());
   EXPECT_FALSE(m_exitCode.has_value());
   ASSERT_EQ(m_messages.size(), 1u);
