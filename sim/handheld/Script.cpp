@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -90,11 +91,46 @@ class TScriptRunner {
   }
 
   TRequest MakeRequest(const std::string& rest) const {
-    auto [command, data] = SplitWord(rest);
+    auto [command, data] = SplitWord(Substitute(rest));
     TRequest request = m_template;
     request.command = command;
     request.data = Unescape(data);
     return request;
+  }
+
+  // Replaces every {NAME} kept by an earlier "keep" step by its value; other braces stay as they are.
+  std::string Substitute(const std::string& text) const {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::size_t close = text[i] == '{' ? text.find('}', i) : std::string::npos;
+      if (close != std::string::npos) {
+        const auto found = m_kept.find(text.substr(i + 1, close - i - 1));
+        if (found != m_kept.end()) {
+          out += found->second;
+          i = close;
+          continue;
+        }
+      }
+      out += text[i];
+    }
+    return out;
+  }
+
+  // keep NAME N: field N (from 0) of the last reply's text, fields separated by ';'.
+  bool Keep(const std::string& rest) {
+    auto [name, index] = SplitWord(rest);
+    if (!m_last) return Fail("no reply to keep a field of");
+    const std::string text = m_last->DataText();
+    std::size_t start = 0;
+    for (long field = Number(index); field > 0; --field) {
+      start = text.find(';', start);
+      if (start == std::string::npos) return Fail("the reply has no field " + index + ": \"" + text + "\"");
+      ++start;
+    }
+    const std::size_t end = text.find(';', start);
+    m_kept[name] = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    m_out << name << " = " << m_kept[name] << "\n";
+    return true;
   }
 
   bool SendAndRead(const TRequest& request) {
@@ -208,6 +244,11 @@ class TScriptRunner {
       return true;
     }
     if (word == "load") return Load(rest);
+    if (word == "keep") return Keep(rest);
+    if (word == "say") {
+      m_out << "-- " << Substitute(rest) << "\n";
+      return true;
+    }
     return Fail("unknown step \"" + word + "\"");
   }
 
@@ -217,6 +258,7 @@ class TScriptRunner {
   TRequest m_template;
   std::vector<std::size_t> m_pieces;
   std::optional<TReply> m_last;
+  std::map<std::string, std::string> m_kept;
 };
 
 }  // namespace

@@ -18,6 +18,8 @@
 //   close                   close without END
 //   sleep MS                pause
 //   load N CMD [data]       N connections at once, each sending one request and reading its reply; prints counts
+//   keep NAME N             keep field N (from 0, fields separated by ';') of the last reply as {NAME} for later sends
+//   say TEXT                print a line of narration (with {NAME} values filled in)
 // Blank lines and lines starting with # are skipped.
 #pragma once
 
