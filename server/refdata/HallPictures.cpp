@@ -194,6 +194,9 @@ bool ReadLayout(const uint8_t* b, std::size_t size, TBmpLayout& l, std::string& 
   } else if (l.bits == 32) {
     l.masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
   }
+  // Only pictures of 8 bits or fewer use a palette; a colour count in a deeper picture's header is a hint to
+  // display hardware, not a table in the file.
+  if (l.bits > 8) l.paletteCount = 0;
   if (l.bits <= 8) {
     if (l.paletteCount == 0) l.paletteCount = 1 << l.bits;
     l.paletteAt = after;

@@ -64,6 +64,8 @@ class TComboIndex {
   TComboIndex() {
     m_dishes.reserve(static_cast<std::size_t>(g_VQ7Menu.Count()));
     for (const TVQ7DishItem& dish : g_VQ7Menu) m_dishes.emplace(dish.Sifr, &dish);
+    // The first scheme with an identifier counts, as in a lookup by identifier.
+    for (const TVQ7ModSchemeItem& scheme : g_VQ7ModySchemes) m_schemes.emplace(scheme.Ident, &scheme);
     for (const TVQ7ModItem& item : g_VQ7Mody) {
       if (item.Group != 0)
         m_groups.insert(item.Sifr);
@@ -77,8 +79,9 @@ class TComboIndex {
   void ForOffered(int64_t ident, Add add) const {
     const auto dish = m_dishes.find(static_cast<int32_t>(ident));
     if (dish == m_dishes.end() || static_cast<int64_t>(dish->second->Sifr) != ident) return;
-    const TVQ7ModSchemeItem* scheme = g_VQ7ModySchemes.GetBySifr(dish->second->ModScheme);
-    if (!scheme) return;
+    const auto found = m_schemes.find(dish->second->ModScheme);
+    if (found == m_schemes.end()) return;
+    const TVQ7ModSchemeItem* scheme = found->second;
     const int details = std::clamp(scheme->DetailNumber, 0, kSchemeDetailSlots);
     for (int i = 0; i < details; ++i) {
       const int32_t group = scheme->Detailes[static_cast<std::size_t>(i)].ModiGroup;
@@ -92,6 +95,7 @@ class TComboIndex {
 
  private:
   std::unordered_map<int32_t, const TVQ7DishItem*> m_dishes;
+  std::unordered_map<int32_t, const TVQ7ModSchemeItem*> m_schemes;
   std::unordered_set<int32_t> m_groups;
   std::unordered_map<int32_t, std::vector<int32_t>> m_offered;
 };
@@ -121,6 +125,7 @@ class TPacketWriter {
       m_cut = true;
       return false;
     }
+    if (bytes.empty()) return true;
     std::memcpy(m_data + m_offset, bytes.data(), bytes.size());
     m_offset += bytes.size();
     return true;

@@ -114,6 +114,8 @@ TEST(BitmapTest, DecodesTheBitmapFormsABackOfficeWrites) {
       // 16 bits with masks 5-6-5: pure green is 0x07E0.
       {"16-bit 565 masks", HandBitmap(1, 1, 16, 3, {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}, {0xE0, 0x07, 0, 0}),
        {0, 255, 0}, {0, 255, 0}},
+      // 24 bits whose header names a colour count: there is no palette to read.
+      {"24-bit with a colour count", HandBitmap(1, 1, 24, 0, {}, {7, 8, 9, 0}, 0xFFFFFFFF), {9, 8, 7}, {9, 8, 7}},
       // 32 bits, blue green red unused.
       {"32-bit", HandBitmap(1, 1, 32, 0, {}, {1, 2, 3, 0}), {3, 2, 1}, {3, 2, 1}},
   };
