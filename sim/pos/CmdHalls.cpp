@@ -21,6 +21,7 @@
 
 #include "sim/pos/PosSimulator.h"
 #include "sim/pos/SimCommands.h"
+#include "sim/pos/SimStatus.h"
 
 namespace simpos {
 
@@ -28,11 +29,6 @@ namespace {
 
 inline constexpr int32_t SimErrorNoHall = 30;
 inline constexpr int32_t SimErrorNoBlob = 31;
-
-bool Active(const pugi::xml_node& item) {
-  const pugi::xml_attribute status = item.attribute("Status");
-  return !status || std::string_view(status.value()) == "3";
-}
 
 void CopyAttributes(const pugi::xml_node& from, pugi::xml_node to, std::initializer_list<const char*> names) {
   for (const char* name : names)
@@ -44,7 +40,7 @@ std::vector<pugi::xml_node> Halls(SimCommandContext& ctx) {
   const bool onlyActive = std::string_view(ctx.cmd.attribute("OnlyActive").value()) == "1";
   std::vector<pugi::xml_node> halls;
   for (const pugi::xml_node& hall : ctx.restaurant.Items("HallPlans"))
-    if (!onlyActive || Active(hall)) halls.push_back(hall);
+    if (!onlyActive || SimActive(hall)) halls.push_back(hall);
   return halls;
 }
 

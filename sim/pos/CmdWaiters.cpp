@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/pos/SimCommands.h"
+#include "sim/pos/SimStatus.h"
 
 namespace simpos {
 
@@ -20,11 +21,6 @@ namespace {
 
 inline constexpr int32_t SimErrorNoEmployee = 32;
 inline constexpr int32_t SimErrorNoSuchTable = 33;
-
-bool Active(const pugi::xml_node& item) {
-  const pugi::xml_attribute status = item.attribute("Status");
-  return !status || std::string_view(status.value()) == "3";
-}
 
 // The entries of a comma-separated list, blanks around them removed.
 std::vector<std::string> ListEntries(std::string_view list) {
@@ -53,7 +49,7 @@ bool SameCode(std::string_view a, std::string_view b) {
 
 pugi::xml_node ActiveEmployee(const SimRestaurant& restaurant, std::string_view code) {
   for (const pugi::xml_node& e : restaurant.Items("Employees"))
-    if (Active(e) && code == e.attribute("Code").value()) return e;
+    if (SimActive(e) && code == e.attribute("Code").value()) return e;
   return {};
 }
 
@@ -87,14 +83,14 @@ void AppendPrice(pugi::xml_node list, const pugi::xml_node& item) {
 void AppendPriceList(const SimRestaurant& restaurant, pugi::xml_node root, const std::set<std::string>& categories) {
   pugi::xml_node dishes = root.append_child("Dishes");
   for (const pugi::xml_node& item : restaurant.Items("MenuItems")) {
-    if (!Active(item) || !item.attribute("Price")) continue;
+    if (!SimActive(item) || !item.attribute("Price")) continue;
     if (std::string_view(item.attribute("SaleObjectType").value()) == "1") continue;
     if (!categories.empty() && !categories.count(item.attribute("MainParentIdent").value())) continue;
     AppendPrice(dishes, item);
   }
   pugi::xml_node modifiers = root.append_child("Modifiers");
   for (const pugi::xml_node& group : restaurant.Items("ModiGroups")) {
-    if (!Active(group)) continue;
+    if (!SimActive(group)) continue;
     for (const pugi::xml_node& modifier : group.child("RIChildItems").children("TModifier"))
       if (modifier.attribute("Price")) AppendPrice(modifiers, modifier);
   }
@@ -118,7 +114,7 @@ SIMPOS_COMMAND(GetEmployeeInfo) {
   const std::vector<std::string> served = simpos::ListEntries(employee.attribute("Tables").value());
   pugi::xml_node tables = ctx.reply.Root().append_child("Tables");
   for (const pugi::xml_node& table : ctx.restaurant.Items("Tables")) {
-    if (!simpos::Active(table)) continue;
+    if (!simpos::SimActive(table)) continue;
     const std::string tableCode = table.attribute("Code").value();
     if (employee.attribute("Tables") && std::find(served.begin(), served.end(), tableCode) == served.end()) continue;
     tables.append_child("Table").append_attribute("id") = table.attribute("Ident").value();
@@ -163,7 +159,7 @@ SIMPOS_COMMAND_VARIANT(GetOrderMenu, ForTable, [](const pugi::xml_node& cmd) {
 }) {
   const std::string code = ctx.cmd.attribute("TableCode").value();
   const pugi::xml_node table = ctx.restaurant.FindItem("Tables", "Code", code);
-  if (code.empty() || !table || !simpos::Active(table))
+  if (code.empty() || !table || !simpos::SimActive(table))
     return ctx.reply.Fail(simpos::SimErrorNoSuchTable, "Table not found: " + code);
   simpos::AppendPriceList(ctx.restaurant, ctx.reply.Root(), {});
 }

@@ -4,83 +4,52 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "server/refdata/HallPictures.h"
-#include "sim/handheld/HandheldClient.h"
-#include "sim/handheld/ServerProcess.h"
-#include "sim/pos/PosSimulator.h"
+#include "server/orders/ServerWithPos.h"
 #include "sim/pos/hallpics/DemoHalls.h"
 
 namespace {
 
-class ServiceEndToEndTest : public ::testing::Test {
+class ServiceEndToEndTest : public orderstest::TServerWithPos {
  protected:
-  static void SetUpTestSuite() {
-    simpos::SimOptions options;
-    options.dataFile = T7_DEMO_DATA "/restaurant.xml";
-    options.key = "demo key";
-    s_pos = new simpos::PosSimulator(options);
-    s_pos->Start();
-    s_port = handheld::FreePortPair();
-    ASSERT_NE(s_port, 0);
-    s_server = new handheld::TServerProcess;
-    handheld::TServerSetup setup;
-    setup.program = T7_BIN_DIR "/WBX7";
-    setup.ini = "[WBX]\r\nPort=" + std::to_string(s_port) +
-                "\r\nDTWT=0\r\n[VQ7SERV]\r\nServAddr=" + s_pos->Address() +
-                "\r\nServPWD=demo key\r\nStationID=15\r\nRefUpdateTime=3600\r\n[LOG]\r\nPersQuery=1\r\nMenuQuery=1\r\n"
-                "[CFGXML]\r\n7=handheld_7.xml\r\n";
-    setup.files["handheld_7.xml"] = "<Settings>\r\n<Plan Use=\"1\"/>\r\n</Settings>";
-    setup.files["1002_7.xml"] = "<Settings Own=\"1\"/>";
-    setup.files["Sounds/new.wav"] = "RIFF0123WAVEdata";
-    ASSERT_TRUE(s_server->Start(setup)) << s_server->Error();
-    ASSERT_TRUE(s_server->WaitListening(s_port)) << s_server->Log();
+  void SetUp() override {
+    StartServers("[LOG]\r\nPersQuery=1\r\nMenuQuery=1\r\n[CFGXML]\r\n7=handheld_7.xml\r\n");
+    // Read by the server when a handheld asks, so they may come after the start.
+    Write("handheld_7.xml", "<Settings>\r\n<Plan Use=\"1\"/>\r\n</Settings>");
+    Write("1002_7.xml", "<Settings Own=\"1\"/>");
+    Write("Sounds/new.wav", "RIFF0123WAVEdata");
   }
-  static void TearDownTestSuite() {
-    delete s_server;
-    s_server = nullptr;
-    s_pos->Stop();
-    delete s_pos;
-    s_pos = nullptr;
+  void Write(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = std::filesystem::path(m_server.Dir()) / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
   }
 
-  // One request on a connection of its own, as the handheld sends it.
-  static std::optional<handheld::TReply> Ask(const std::string& command, const std::string& data,
-                                             const std::string& waiter, bool terminate = true) {
-    handheld::THandheldConnection c;
-    handheld::TConnectOptions o;
-    o.port = s_port;
-    o.timeoutMs = 30000;
-    if (!c.Connect(o)) {
-      ADD_FAILURE() << c.LastError();
-      return std::nullopt;
-    }
-    handheld::TRequest request;
-    request.command = command;
-    request.data = data;
-    request.terminateData = terminate;
-    request.waiter = waiter;
-    std::optional<handheld::TReply> reply = c.Request(request);
+  // One request as the handheld sends it, with the reply convention every answer keeps.
+  std::optional<handheld::TReply> Ask(const std::string& command, const std::string& data, const std::string& waiter) {
+    std::optional<handheld::TReply> reply = Request(command, data, waiter);
     if (reply) {
       EXPECT_EQ(reply->Header().Seq, 5) << command;
       EXPECT_EQ(reply->Command(), command);
       EXPECT_EQ(reply->Header().ProtocolNo, 158) << command;
       EXPECT_EQ(static_cast<std::size_t>(reply->Header().FullLength), reply->bytes.size()) << command;
     }
-    c.End();
     return reply;
   }
   static std::string Data(const handheld::TReply& reply) { return std::string(reply.bytes.begin() + 30, reply.bytes.end()); }
 
   // The registration answer for a code. A known waiter is asked again until the server has read the staff (it
   // reads it right after starting).
-  static std::string Register(const std::string& code, bool known = true) {
+  std::string Register(const std::string& code, bool known = true) {
     std::string answer;
     for (int i = 0; i < 200; ++i) {
-      const auto reply = Ask("REGIS", "7" + code + std::string("\0\2", 2), code, false);
+      const auto reply = Ask("REGIS", "7" + code + std::string("\0\2", 2), code);
       if (!reply) return "";
       answer = reply->DataText();
       if (!known || answer.rfind("2\n", 0) == 0) return answer;
@@ -89,7 +58,7 @@ class ServiceEndToEndTest : public ::testing::Test {
     return answer;
   }
 
-  static std::vector<uint8_t> Picture(const std::string& command, int hall) {
+  std::vector<uint8_t> Picture(const std::string& command, int hall) {
     std::vector<uint8_t> bytes;
     int32_t size = -1;
     for (int page = 0; page < 20 && static_cast<int32_t>(bytes.size()) != size; ++page) {
@@ -105,15 +74,7 @@ class ServiceEndToEndTest : public ::testing::Test {
     }
     return bytes;
   }
-
-  static simpos::PosSimulator* s_pos;
-  static handheld::TServerProcess* s_server;
-  static std::uint16_t s_port;
 };
-
-simpos::PosSimulator* ServiceEndToEndTest::s_pos = nullptr;
-handheld::TServerProcess* ServiceEndToEndTest::s_server = nullptr;
-std::uint16_t ServiceEndToEndTest::s_port = 0;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -128,7 +89,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST_F(ServiceEndToEndTest, AWaiterLogsInWithTheCommonOrTheirOwnSettings) {
   const std::vector<std::string> anna = Lines(Register("1"));
-  ASSERT_EQ(anna.size(), 15u) << s_server->Log();
+  ASSERT_EQ(anna.size(), 15u) << m_server.Log();
   EXPECT_EQ(anna[0], "2");
   EXPECT_EQ(anna[1], "1");
   EXPECT_EQ(anna[2], "Anna Berg");
@@ -152,7 +113,7 @@ TEST_F(ServiceEndToEndTest, AWaiterLogsInWithTheCommonOrTheirOwnSettings) {
   EXPECT_EQ(alexey[1], "0000");
   EXPECT_EQ(alexey[2], "Unregistered");
   EXPECT_EQ(alexey[3], "TIME");
-  const std::string log = s_server->Log();
+  const std::string log = m_server.Log();
   EXPECT_NE(log.find("Call VQ7Registrize ***"), std::string::npos);
   EXPECT_EQ(log.find("Call VQ7Registrize 1002"), std::string::npos) << "a login code reached the log";
   EXPECT_EQ(log.find("Password 1011"), std::string::npos) << "a login code reached the log";
@@ -191,7 +152,7 @@ TEST_F(ServiceEndToEndTest, MessagesComeOnceAndAreDeletedAfterTheAnswer) {
   // The POS simulator is asked to delete them after the answer went out.
   bool deleted = false;
   for (int i = 0; i < 100 && !deleted; ++i) {
-    for (const auto& e : s_pos->Exchanges()) deleted = deleted || e.command == "DelWaiterMessages";
+    for (const auto& e : m_pos->Exchanges()) deleted = deleted || e.command == "DelWaiterMessages";
     if (!deleted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(deleted);
