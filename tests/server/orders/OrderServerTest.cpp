@@ -93,10 +93,17 @@ TEST_F(OrderServerTest, OpeningAnOrderAnswersTheStationPricesOfTheOrder) {
   }
   EXPECT_EQ(Ask("OPENO", ids, "1002"), ids + ";0;0");
 
-  // An identifier that is no number ends the session without an answer, and nothing reaches the POS server.
-  const size_t sent = m_pos->ExchangeCount();
+  // An identifier that is no number ends the session without an answer, and no order request reaches the POS
+  // server (the reference refresh may still be talking to it meanwhile, so only order requests are counted).
+  auto orderRequests = [this] {
+    size_t n = 0;
+    for (const simpos::SimExchange& e : m_pos->Exchanges())
+      if (e.command == "GetOrder" || e.request.find("1 OR 1") != std::string::npos) ++n;
+    return n;
+  };
+  const size_t sent = orderRequests();
   EXPECT_FALSE(Ask("OPENO", "1 OR 1;2", "1002").has_value());
-  EXPECT_EQ(m_pos->ExchangeCount(), sent);
+  EXPECT_EQ(orderRequests(), sent);
   EXPECT_NE(m_server.Log().find("Open order: "), std::string::npos) << m_server.Log();
 }
 
