@@ -1,46 +1,24 @@
-// Start, timer loop and end of the watchdog process.
+// Start and end of the watchdog process, and its test clock.
 #include "watchdog/SentiroApp.h"
 
 #include <signal.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-#include <mutex>
 #include <thread>
 
+#include "platform/gui/Gui.h"
 #include "platform/os/Paths.h"
 #include "platform/os/WindowPresence.h"
 #include "watchdog/ServerLauncher.h"
 #include "watchdog/SentiroUnit.h"
+#include "watchdog/SentiroView.h"
 
 namespace {
 
 using std::chrono::steady_clock;
-
-// The main thread waits here for the next tick or for a close request from another thread.
-class TTickLoop {
- public:
-  void PostClose() {
-    {
-      std::lock_guard guard(m_lock);
-      m_close = true;
-    }
-    m_wake.notify_all();
-  }
-  // True when a close was posted before `until`.
-  bool WaitUntil(steady_clock::time_point until) {
-    std::unique_lock lock(m_lock);
-    return m_wake.wait_until(lock, until, [this] { return m_close; });
-  }
-
- private:
-  std::mutex m_lock;
-  std::condition_variable m_wake;
-  bool m_close = false;
-};
 
 bool ReadDigits(std::string_view text, std::size_t& pos, std::size_t count, int& value) {
   value = 0;
@@ -84,16 +62,19 @@ std::function<os::DateTime()> MakeWatchdogClock(const char* testNow) {
 
 int RunWatchdog() {
   ::signal(SIGPIPE, SIG_IGN);
-  static TTickLoop loop;
   // SIGTERM and SIGINT close the form as the system's close does.
-  platform::WatchCloseSignals([] { loop.PostClose(); });
+  platform::WatchCloseSignals([] { TSentiroView::RequestClose(); });
+  const bool onDisplay = StartSentiroDisplay();
 
   TServerLauncher launcher(os::ProgramDir() + kServerProgram);
   std::string lastLaunchError;
   std::string shownMemo;
 
   TSentiroServices services;
-  services.WindowExists = [](const std::string& caption) { return platform::WindowExists(caption); };
+  services.WindowExists = [&](const std::string& caption) {
+    launcher.Reap();
+    return platform::WindowExists(caption);
+  };
   services.CloseWindow = [](const std::string& caption) { platform::RequestWindowClose(caption); };
   services.StartServer = [&] {
     if (launcher.Start()) {
@@ -105,32 +86,28 @@ int RunWatchdog() {
   };
   services.Sleep = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
   services.Now = MakeWatchdogClock(std::getenv("T7_TEST_NOW"));
-  services.ShowError = [](const std::string& text) { std::cerr << "Sentiro7: " << text << std::endl; };
+  services.ShowError = [onDisplay](const std::string& text) {
+    std::cerr << "Sentiro7: " << text << std::endl;
+    if (!onDisplay) return;
+    const std::u16string wide = gui::Utf8ToWide(text);
+    gui::MessageBox(nullptr, wide.c_str(), u"Sentiro7", gui::MB_OK);
+  };
 
   TForm1 form(services);
-  // Without a window the memo's changes go to the output, where the person who runs the watchdog sees them.
+  TSentiroView view(form);
+  // The memo's changes also go to the output, where the person who runs the watchdog without a display sees them.
+  const auto showInView = form.OnChange;
   form.OnChange = [&] {
+    if (showInView) showInView();
     if (form.Memo1 == shownMemo) return;
     shownMemo = form.Memo1;
     std::cout << "Sentiro7: " << shownMemo << std::endl;
   };
 
   // The window is there before the first check, so a server started by it finds its watchdog.
-  platform::WindowPresence presence(form.Caption, [] { loop.PostClose(); });
+  platform::WindowPresence presence(form.Caption, [] { TSentiroView::RequestClose(); });
   form.FormCreate(os::MapPath("WBX7.ini"));
-
-  auto next = steady_clock::now() + std::chrono::milliseconds(SentiroLayout::kTimerInterval);
-  while (!form.Ended()) {
-    if (loop.WaitUntil(next)) {
-      form.CloseMIClick();
-      break;
-    }
-    next += std::chrono::milliseconds(SentiroLayout::kTimerInterval);
-    // After a long stall (a suspended machine) the ticks that were missed are not made up in a burst.
-    if (next < steady_clock::now()) next = steady_clock::now() + std::chrono::milliseconds(SentiroLayout::kTimerInterval);
-    if (form.TimerEnabled) form.TimerTimer();
-    launcher.Reap();
-  }
+  view.Run();
   launcher.Reap();
   return 0;
 }

@@ -85,6 +85,7 @@ void TForm1::FormCreate(const std::string& iniPath) {
   }
   TimerTimer();
   TimerEnabled = !m_ended;
+  if (OnChange) OnChange();
 }
 
 void TForm1::ReadSettings(const std::string& iniPath) {

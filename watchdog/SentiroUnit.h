@@ -112,6 +112,8 @@ class TForm1 {
 
   // The watchdog has ended (close time, or the form closed).
   bool Ended() const { return m_ended; }
+  // A view plugs its parts (icon, foreground, pop-up, repaint, end of the loop) in here before FormCreate.
+  TSentiroServices& Services() { return m_services; }
 
  private:
   void ReadSettings(const std::string& iniPath);

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -147,11 +148,15 @@ class WatchdogProcessTest : public ::testing::Test {
     m_dir.Write("WBX7.ini", "[WBX]\r\nPort=" + std::to_string(m_port) + "\r\nDTWT=0\r\n" + more);
   }
 
-  // Starts Sentiro7 from a folder that is not its own, with a decoy WBX7 first on PATH.
+  // Starts Sentiro7 from a folder that is not its own, with a decoy WBX7 first on PATH and without a display.
   void StartWatchdog(const std::string& testNow = "") {
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "PATH=", 5) != 0 && std::strncmp(*e, "T7_TEST_NOW=", 12) != 0) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry(*e);
+      const bool replaced = entry.starts_with("PATH=") || entry.starts_with("T7_TEST_NOW=") ||
+                            entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=");
+      if (!replaced) env.emplace_back(entry);
+    }
     env.push_back("PATH=" + m_dir.File("decoy") + ":/usr/bin:/bin");
     if (!testNow.empty()) env.push_back("T7_TEST_NOW=" + testNow);
     std::vector<char*> envp;
