@@ -27,13 +27,16 @@ bool ReadNumber(std::string_view text, std::size_t& pos, int& value) {
   return pos > start;
 }
 
-TTimeOfDay ReadTimeKey(const char* section, const std::string& text) {
+// [section] Time: nothing when it is empty (no such time is set); a text that is not a time of day stops the form.
+std::optional<TTimeOfDay> ReadTimeKey(const os::IniFile& ini, const char* section) {
+  const std::string text = ini.ReadString(section, "Time", "");
+  if (text.empty()) return std::nullopt;
   const auto time = ParseTimeText(text);
   if (!time)
     throw TSettingError(std::string("[") + section + "] Time \"" + text +
                         "\" of WBX7.ini is not a valid time of day; the watchdog does nothing until it is mended "
                         "and the watchdog is started again");
-  return *time;
+  return time;
 }
 
 int32_t ReadWaitSeconds(const os::IniFile& ini) {
@@ -92,22 +95,17 @@ void TForm1::ReadSettings(const std::string& iniPath) {
   const os::IniFile ini = OpenIni(iniPath);
   sTitle = os::CutUtf8(ini.ReadString("WBX", "Title", "WBX7"), kShortString);
 
-  const std::string restart = ini.ReadString("Restart", "Time", "");
-  if (!restart.empty()) {
-    const TTimeOfDay time = ReadTimeKey("Restart", restart);
-    iRestartHour = static_cast<uint32_t>(time.hour);
-    iRestartMin = static_cast<uint32_t>(time.minute);
+  if (const auto time = ReadTimeKey(ini, "Restart")) {
+    iRestartHour = static_cast<uint32_t>(time->hour);
+    iRestartMin = static_cast<uint32_t>(time->minute);
     bRestart = true;
     iWaitSeconds = ReadWaitSeconds(ini);
     iWaitCount = 0;
-    if (iWaitSeconds > 0) ResumeWait(Now(), time);
+    if (iWaitSeconds > 0) ResumeWait(Now(), *time);
   }
-
-  const std::string close = ini.ReadString("Close", "Time", "");
-  if (!close.empty()) {
-    const TTimeOfDay time = ReadTimeKey("Close", close);
-    iCloseHour = static_cast<uint32_t>(time.hour);
-    iCloseMin = static_cast<uint32_t>(time.minute);
+  if (const auto time = ReadTimeKey(ini, "Close")) {
+    iCloseHour = static_cast<uint32_t>(time->hour);
+    iCloseMin = static_cast<uint32_t>(time->minute);
     bClose = true;
   }
 }
