@@ -3,6 +3,7 @@
 // Each area keeps its RegisterHandler calls in a registration function of its own (for instance
 // RegisterOrderHandlers() beside the order commands) and adds one call to it here. Until an area is plugged in, its
 // commands are echoed back as unknown commands are.
+#include "server/orders/BillExchange.h"
 #include "server/orders/Cards.h"
 #include "server/orders/Dispatcher.h"
 #include "server/orders/OrderCommands.h"
@@ -13,5 +14,6 @@ void RegisterAllHandlers() {
   RegisterOrderCreateHandlers();
   RegisterOrderCommandHandlers();
   RegisterRefServiceHandlers();
+  RegisterBillExchangeHandlers();
   RegisterCardHandlers();
 }

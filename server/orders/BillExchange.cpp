@@ -1,0 +1,232 @@
+// SYNC and SYNCDR: the bill exchange's handlers and the waiter's open orders they answer with.
+#include "server/orders/BillExchange.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include "common/Datagram.h"
+#include "server/foundation/Log.h"
+#include "server/foundation/Settings.h"
+#include "server/orders/BillExchangeJournal.h"
+#include "server/orders/BillExchangeSave.h"
+#include "server/orders/BillExchangeText.h"
+#include "server/orders/Dispatcher.h"
+#include "server/refdata/RefLockScope.h"
+
+namespace {
+
+// The last-update mark every answered order carries.
+constexpr const char* kAnswerLastUpdate = "123456789";
+
+std::atomic<uint64_t> g_lockExchanges{0};
+std::atomic<int64_t> g_lockHeldNs{0};
+
+// Counts the time from its construction to its end; declared right after the lock scope, it ends just before the
+// lock is released.
+class TLockHeldTimer {
+ public:
+  TLockHeldTimer() : m_start(std::chrono::steady_clock::now()) {}
+  ~TLockHeldTimer() {
+    const auto held = std::chrono::steady_clock::now() - m_start;
+    g_lockHeldNs += std::chrono::duration_cast<std::chrono::nanoseconds>(held).count();
+    ++g_lockExchanges;
+  }
+  TLockHeldTimer(const TLockHeldTimer&) = delete;
+  TLockHeldTimer& operator=(const TLockHeldTimer&) = delete;
+
+ private:
+  std::chrono::steady_clock::time_point m_start;
+};
+
+std::mutex g_soundLock;
+TNewOrderSound& Sound() {
+  static TNewOrderSound sound = [](int32_t) {
+    if (::isatty(STDERR_FILENO) == 1) (void)!::write(STDERR_FILENO, "\a", 1);
+  };
+  return sound;
+}
+
+void PlayNewOrderSound() {
+  if (g_iSaveNewOrderSound <= 0) return;
+  TNewOrderSound sound;
+  {
+    std::lock_guard<std::mutex> lock(g_soundLock);
+    sound = Sound();
+  }
+  if (sound) sound(g_iSaveNewOrderSound);
+}
+
+// The request's data: FullLength - 30 bytes, never beyond the buffer.
+std::string_view RequestData(TSessionRequest& request) {
+  const TDatagramHeader& header = request.Header();
+  const int64_t length = std::clamp<int64_t>(int64_t{header.FullLength} - int64_t{DATAGRAM_HEADER_SIZE}, 0,
+                                             static_cast<int64_t>(request.DataCapacity()));
+  return {reinterpret_cast<const char*>(&header) + DATAGRAM_HEADER_SIZE, static_cast<std::size_t>(length)};
+}
+
+int32_t WaiterNumber(const TSessionRequest& request) { return DecimalValue(request.WaiterNum(), "waiter number"); }
+
+DishType AnswerKind(const TVQ7OrderItem& item, bool draft) {
+  if (draft) return item.Dish == 'd' ? DishType::Bludo : DishType::Modificator;
+  switch (item.Dish) {
+    case 'd': return item.Parent != 0 ? DishType::ComboMeal : DishType::Bludo;
+    case 'c': return DishType::Combo;
+    default: return DishType::Modificator;
+  }
+}
+
+// The checks whose pre-check was asked for are printed; false (with the answer written) when one could not be.
+bool PrintPreChecks(TSessionRequest& request, const TNCheckList& checks, int32_t waiter, TVQ7OrderList& orders) {
+  for (const TNCheck& check : checks) {
+    if (check.FPrintPreCheck == 0) continue;
+    for (TVQ7Order& order : orders) {
+      if (order.VisitID != check.FVisitID || order.OrderID != check.FOrderID || order.PreCheck) continue;
+      std::string message;
+      order.PreCheck = PrintPreCheck(waiter, order.VisitID, order.OrderID, message);
+      if (!order.PreCheck) {
+        VQ7CreateErrorAnswer(request, message, true);
+        return false;
+      }
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReadTables(const std::string& waiterCode, TVQ7OrderList& orders) {
+  SaveMessage("Call ReadTables");
+  try {
+    LoadOrders();
+  } catch (const std::exception& e) {
+    SaveMessage(std::string("Exception LoadOrders: ") + e.what());
+    return;
+  }
+  try {
+    UpdateOrders();
+  } catch (const std::exception& e) {
+    SaveMessage(std::string("Exception UpdateOrders: ") + e.what());
+    return;
+  }
+  const std::unique_ptr<TBufOrderList> mine = GetWaiterOrders(CutChars(waiterCode, DATAGRAM_WAITER_SIZE));
+  CopyWaiterOrders(*mine, orders);
+  SaveMessage("Finish ReadTables");
+}
+
+void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers) {
+  for (const TVQ7Order& order : orders) {
+    TAnswer& answer = *answers.Add();
+    answer.FCommand = TableComm::CRTB;
+    answer.FTable1 = CutChars(order.TableName, kCheckTableLen);
+    answer.FTable2 = answer.FTable1;
+    answer.FLastUpdate = kAnswerLastUpdate;
+    answer.FSumToPay = order.SumToPay;
+    answer.FPreCheck = order.PreCheck;
+    answer.FVisitID = order.VisitID;
+    answer.FOrderID = order.OrderID;
+    if (draft) {
+      answer.FGuests = 1;
+    } else {
+      answer.LabelsNumber = std::clamp(order.LabelsNumber, 0, kMaxOrderLabels);
+      answer.FGuests = static_cast<int16_t>(answer.LabelsNumber);
+      for (int i = 0; i < answer.LabelsNumber; ++i) {
+        answer.Labels[static_cast<std::size_t>(i)] = order.Labels[i];
+        answer.SeatClosed[static_cast<std::size_t>(i)] = order.SeatClosed[static_cast<std::size_t>(i)];
+      }
+    }
+    for (const TVQ7OrderItem& item : order.OrderItems) {
+      TNCheckLine& line = *answer.FCheckLines.Add();
+      line.Shifr = item.Sifr;
+      line.iQnt = item.Qnt;
+      line.iPrice = item.Price;
+      line.Flag = AnswerKind(item, draft);
+      line.ParShifr = draft ? 0 : item.Parent;
+      line.Draft = item.Draft;
+      line.Seat = item.Seat;
+      line.Name = item.Name;
+      line.Session = item.Session;
+      line.Printed = item.Printed;
+      line.Paid = item.Paid;
+      line.UNI = item.UNI;
+      line.Amount = item.Amount;
+      line.CourceCode = item.CourceCode;
+    }
+  }
+}
+
+void VQ7SynchroTables(TSessionRequest& request) {
+  TRefLockScope lock("VQ7SynchroTables");
+  TLockHeldTimer timer;
+  const int32_t waiter = WaiterNumber(request);
+  const std::string waiterCode = request.WaiterNum();
+  std::shared_ptr<TNCheckList> checks = VQ7GetChecksFromDatagram(RequestData(request));
+
+  if (!g_WBX.sExpDir.empty()) {
+    checks->WriteToDir(g_WBX.sExpDir);
+    VQ7CreateAnswerDatagram(request, TAnswerList());
+    return;
+  }
+
+  TVQ7OrderList orders;
+  bool ordersRead = false;
+  bool newBill = false;
+  for (const TNCheck& check : *checks) {
+    if (check.FCheckLines.Count() > 0 && check.FStoredLines == 0) newBill = true;
+    const bool linesToSave = SaveJournal().Start(waiterCode, check).line < check.FCheckLines.Count();
+    if (!linesToSave && check.FDelSessions.empty()) continue;
+    if (!ordersRead) {
+      ReadTables(waiterCode, orders);
+      ordersRead = true;
+    }
+    std::string result;
+    if (!SaveOrder(check, waiter, waiterCode, result)) {
+      VQ7CreateErrorAnswer(request, result, false);
+      return;
+    }
+  }
+
+  ReadTables(waiterCode, orders);
+  if (!PrintPreChecks(request, *checks, waiter, orders)) return;
+  TAnswerList answers;
+  FillAnswers(orders, false, answers);
+  if (!VQ7CreateAnswerDatagram(request, answers)) return;
+
+  // What this exchange saved is the handheld's knowledge once it has the answer; until then (a lost answer, a
+  // failed send) a repeated SYNC still finds it in the journal.
+  request.AfterReplySent([checks, waiterCode, newBill] {
+    for (const TNCheck& check : *checks) SaveJournal().Forget(waiterCode, check);
+    if (newBill) PlayNewOrderSound();
+  });
+}
+
+void VQ7SynchroDraftTables(TSessionRequest& request) {
+  TRefLockScope lock("VQ7SynchroDraftTables");
+  TLockHeldTimer timer;
+  WaiterNumber(request);
+  TVQ7OrderList orders;
+  ReadTables(request.WaiterNum(), orders);
+  TAnswerList answers;
+  FillAnswers(orders, true, answers);
+  VQ7CreateAnswerDatagram(request, answers);
+}
+
+void RegisterBillExchangeHandlers() {
+  RegisterHandler("SYNC", VQ7SynchroTables);
+  RegisterHandler("SYNCDR", VQ7SynchroDraftTables);
+}
+
+void SetNewOrderSound(TNewOrderSound sound) {
+  std::lock_guard<std::mutex> lock(g_soundLock);
+  Sound() = std::move(sound);
+}
+
+TBillExchangeLockTime BillExchangeLockTime() {
+  return {g_lockExchanges.load(), std::chrono::nanoseconds(g_lockHeldNs.load())};
+}

@@ -1,0 +1,75 @@
+// What a bill exchange saved on the POS server before it failed, so that the handheld's next SYNC, which sends the
+// same lines again (it learns that lines are stored only from a successful answer), does not save them twice.
+//
+// A SYNC saves a check's new lines one course session at a time. When a later session, a later check or the
+// pre-check fails, the handheld gets only the error text and keeps its lines as unsent. The journal remembers, per
+// waiter and order, the handheld's stored-line count and the new lines that did reach the POS server; the next SYNC
+// whose check states the same count and carries the same lines there starts after them. An entry ends when the
+// handheld has had a full answer (its stored count then moves on), when a check no longer matches it, or after
+// kSaveJournalKeep.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "server/orders/BillExchangeModel.h"
+
+// How long a saved part is kept for the handheld's next attempt, and how many are kept at most.
+inline constexpr std::chrono::hours kSaveJournalKeep{12};
+inline constexpr std::size_t kSaveJournalLimit = 4096;
+
+// Where a check's saving starts.
+struct TSaveStart {
+  int line = 0;                // index of the first line to save
+  bool previousDraft = false;  // draft flag of the last session saved before it (false when none was)
+};
+
+class TSaveJournal {
+ public:
+  // The check's new lines start at its FStoredLines, or after the lines an earlier exchange already saved when the
+  // check still states the same count and carries those lines unchanged. An entry the check does not match is
+  // dropped.
+  TSaveStart Start(const std::string& waiter, const TNCheck& check);
+  // The check's lines up to `end` (exclusive, counted from the check's first line) are on the POS server; the last
+  // session saved had the draft flag `draft`.
+  void Saved(const std::string& waiter, const TNCheck& check, int end, bool draft);
+  // The handheld has had the answer after saving this check.
+  void Forget(const std::string& waiter, const TNCheck& check);
+
+  std::size_t Size() const;
+  void Clear();
+
+ private:
+  // The fields of a line that say what was ordered.
+  struct TLineMark {
+    DishType Flag;
+    int32_t Shifr, iQnt, ParShifr, Seat, Session;
+    int64_t iPrice;
+    std::string Name;
+    friend bool operator==(const TLineMark&, const TLineMark&) = default;
+  };
+  struct TEntry {
+    int16_t storedLines = 0;
+    std::vector<TLineMark> saved;  // the check's lines from storedLines on that are on the POS server
+    bool lastDraft = false;
+    std::chrono::steady_clock::time_point when;
+  };
+  using TKey = std::tuple<std::string, int32_t, int32_t>;  // waiter, visit, order
+
+  static TKey KeyOf(const std::string& waiter, const TNCheck& check) {
+    return {waiter, check.FVisitID, check.FOrderID};
+  }
+  static TLineMark MarkOf(const TNCheckLine& line);
+  void DropOld(std::chrono::steady_clock::time_point now);
+
+  mutable std::mutex m_lock;
+  std::map<TKey, TEntry> m_entries;
+};
+
+// The server's journal.
+TSaveJournal& SaveJournal();

@@ -1,0 +1,274 @@
+// SaveOrder requests per course session, session clears, and the pre-check print.
+#include "server/orders/BillExchangeSave.h"
+
+#include <optional>
+#include <string_view>
+
+#include "platform/os/Clock.h"
+#include "platform/os/Paths.h"
+#include "server/foundation/Log.h"
+#include "server/foundation/Settings.h"
+#include "server/foundation/VQ7Envelope.h"
+#include "server/orders/BillExchangeJournal.h"
+#include "server/refdata/VQ7info.h"
+
+namespace {
+
+// Sends one prepared request and judges its reply: true only for a confirmed session, whose identifier goes into
+// `result` after "OK:"; every other outcome puts "ERR:" and the reason there.
+bool CallVQAction(const std::string& xml, const std::string& callName, const std::string& replyName, int32_t number,
+                  std::string& result) {
+  SaveVQ7XML(callName, xml, number);
+  VQ7Reply reply;
+  std::string error;
+  std::string replyText;
+  const bool sent = VQ7Call2(xml, reply, error, &replyText);
+  if (!sent) {
+    SaveMessage("Error on SaveOrder: " + error);
+    result = std::string("ERR:") + kServerConnectionErrorText;
+    return false;
+  }
+  SaveVQ7XML(replyName, replyText, number);
+  if (!reply.Loaded() || !reply.IsQueryResult()) {
+    SaveMessage(std::string("Error on SaveOrder: ") + kUnreadableReplyText);
+    result = std::string("ERR:") + kUnreadableReplyText;
+    return false;
+  }
+  if (!reply.IsOk()) {
+    const std::string text = reply.HasErrorText() ? reply.ErrorText() : kUnknownErrorText;
+    SaveMessage("Error on SaveOrder: " + text);
+    result = "ERR:" + text;
+    return false;
+  }
+  const pugi::xml_node session = reply.Root().child("Session");
+  if (!session) {
+    SaveMessage(std::string("Error on SaveOrder: ") + kSessionNotConfirmedText);
+    result = std::string("ERR:") + kSessionNotConfirmedText;
+    return false;
+  }
+  const pugi::xml_attribute id = session.attribute("sessionID");
+  if (!id) {
+    result = std::string("ERR:") + kWrongParameterListText;
+    return false;
+  }
+  result = std::string("OK:") + id.value();
+  return true;
+}
+
+// The head of a session request: the order, the session, the station, the author and the course.
+VQ7Request StartSession(const TNCheck& check, int32_t waiter, bool draft, const std::string& course,
+                        std::optional<int32_t> sessionID = std::nullopt) {
+  VQ7Request q("SaveOrder", VQ7Request::Encoding::Upper);
+  q.Attr("deferred", "0");
+  q.Open("Order").Attr("visit", check.FVisitID).Attr("orderIdent", check.FOrderID).Close();
+  q.Open("Session").Attr("isDraft", draft ? "1" : "0");
+  if (sessionID) q.Attr("sessionID", *sessionID);
+  q.Open("Station");
+  if (!g_VQ7SERV.sStationID.empty()) {
+    q.Attr("id", g_VQ7SERV.sStationID);
+  } else {
+    q.Attr("code", g_VQ7SERV.sStationCode);
+  }
+  q.Close(VQ7Request::EmptyEnd::Blank);
+  q.Open("Author").Attr("code", waiter).Close(VQ7Request::EmptyEnd::Blank);
+  if (!course.empty()) q.Open("Course").Attr("code", course).Close();
+  return q;
+}
+
+void AddModi(VQ7Request& q, const TNCheckLine& line) {
+  q.Open("Modi").Attr("id", line.Shifr);
+  if (!line.Name.empty()) q.Attr("openName", line.Name);
+  q.Close();
+}
+
+// The new lines of one check, sent session by session.
+class TCheckSaver {
+ public:
+  TCheckSaver(const TNCheck& check, int32_t waiter, const std::string& waiterCode, std::string& result)
+      : m_check(check), m_waiter(waiter), m_waiterCode(waiterCode), m_result(result) {
+    const os::DateTime now = os::Now();
+    m_suffix = os::SafeComponent(check.FTableNum) + "_" + std::to_string(now.hour) + "_" + std::to_string(now.minute) +
+               "_" + std::to_string(now.second) + "_";
+  }
+
+  // The sessions to clear; false when any of them failed (the others are still sent).
+  bool ClearSessions() {
+    bool cleared = true;
+    std::string failure;
+    int32_t n = 0;
+    for (const int32_t session : m_check.FDelSessions) {
+      const VQ7Request q = StartSession(m_check, m_waiter, false, g_DRAFTTODO.sActiveCourseCode, session);
+      if (!CallVQAction(q.Xml(), "TMP\\CallClearSession", "TMP\\ResSVORD_", ++n, m_result)) {
+        cleared = false;
+        failure = m_result;
+      }
+    }
+    if (!cleared) m_clearFailure = failure;
+    return cleared;
+  }
+
+  bool SaveLines(TSaveStart start) {
+    const int end = m_check.FCheckLines.Count();
+    m_sessionsLeft = 1;
+    for (int i = start.line + 1; i < end; ++i) m_sessionsLeft += Line(i).Flag == DishType::Divider;
+    m_previousDraft = start.previousDraft;
+    Begin(false, g_DRAFTTODO.sActiveCourseCode);
+
+    for (int i = start.line; i < end; ++i) {
+      const TNCheckLine& line = Line(i);
+      switch (line.Flag) {
+        case DishType::Divider:
+          if (i != start.line && !Send(i)) return false;
+          BeginCourse(line.Shifr);
+          break;
+        case DishType::Bludo:
+        case DishType::Combo:
+          CloseItem();
+          if (line.Flag == DishType::Combo) {
+            m_request->Open("Combo");
+          } else {
+            m_request->Open("Dish");
+          }
+          m_request->Attr("id", line.Shifr).Attr("quantity", line.iQnt);
+          if (m_check.FGuests > 0) m_request->Attr("seat", line.Seat);
+          m_itemOpen = true;
+          m_comboOpen = line.Flag == DishType::Combo;
+          break;
+        default:
+          if (!m_comboOpen) {
+            AddModi(*m_request, line);
+          } else {
+            i = AddComponent(i, end);
+          }
+          break;
+      }
+    }
+    return Send(end);
+  }
+
+  // The result of the whole check once the lines went through.
+  bool Finish(bool linesSaved) {
+    if (linesSaved && !m_clearFailure.empty()) {
+      m_result = m_clearFailure;
+      return false;
+    }
+    return linesSaved;
+  }
+
+ private:
+  const TNCheckLine& Line(int i) const { return *m_check.FCheckLines.GetItem(i); }
+
+  void Begin(bool draft, const std::string& course) {
+    m_draft = draft;
+    m_request.emplace(StartSession(m_check, m_waiter, draft, course));
+    m_itemOpen = false;
+    m_comboOpen = false;
+  }
+
+  // A divider's session: its course when the course is known, else the active course with the draft flag of the
+  // session before.
+  void BeginCourse(int32_t courseIdent) {
+    std::string code;
+    bool draft = false;
+    bool delayCooking = false;
+    if (GetCourceInfoByIdent(courseIdent, code, draft, delayCooking)) {
+      Begin(draft, code);
+    } else {
+      Begin(m_previousDraft, g_DRAFTTODO.sActiveCourseCode);
+    }
+  }
+
+  void CloseItem() {
+    if (m_itemOpen) m_request->Close();
+    m_itemOpen = false;
+  }
+
+  // A line inside an open combo: a component standing for the line's dish. A line without a parent takes the
+  // lines right after it that name it as their parent as its modifiers. Returns the last line used.
+  int AddComponent(int i, int end) {
+    const TNCheckLine& line = Line(i);
+    int32_t dish = GetModiDish(line.Shifr);
+    if (dish == 0) dish = line.Shifr;
+    if (dish <= 0) return i;
+    m_request->Open("Component").Attr("id", dish);
+    if (line.ParShifr == 0) {
+      while (i + 1 < end && Line(i + 1).ParShifr == line.Shifr) AddModi(*m_request, Line(++i));
+    }
+    m_request->Close();
+    return i;
+  }
+
+  // Sends the session built so far, which holds the lines before `end`.
+  bool Send(int end) {
+    CloseItem();
+    const int32_t n = m_sessionsLeft--;
+    if (!CallVQAction(m_request->Xml(), "TMP\\CallSVORD_" + m_suffix, "TMP\\ResSVORD_" + m_suffix, n, m_result))
+      return false;
+    SaveJournal().Saved(m_waiterCode, m_check, end, m_draft);
+    m_previousDraft = m_draft;
+    return true;
+  }
+
+  const TNCheck& m_check;
+  int32_t m_waiter;
+  const std::string& m_waiterCode;
+  std::string& m_result;
+  std::string m_suffix;
+  std::string m_clearFailure;
+  std::optional<VQ7Request> m_request;
+  bool m_draft = false;
+  bool m_previousDraft = false;
+  bool m_itemOpen = false;
+  bool m_comboOpen = false;
+  int32_t m_sessionsLeft = 0;
+};
+
+}  // namespace
+
+bool SaveOrder(const TNCheck& check, int32_t waiterNumber, const std::string& waiterCode, std::string& result) {
+  TCheckSaver saver(check, waiterNumber, waiterCode, result);
+  saver.ClearSessions();
+  return saver.Finish(saver.SaveLines(SaveJournal().Start(waiterCode, check)));
+}
+
+bool PrintPreCheck(int32_t waiterNumber, int32_t visitID, int32_t orderID, std::string& message) {
+  VQ7Request q("PrintBill");
+  q.Attr("bySeats", g_PrecheckInf.bBySeats ? "1" : "0");
+  q.Open("Order").Attr("visit", visitID).Attr("orderIdent", orderID).Close();
+  q.Open("Station");
+  if (!g_PrecheckInf.PrecheckStationID.empty()) {
+    q.Attr("id", g_PrecheckInf.PrecheckStationID);
+  } else if (!g_PrecheckInf.PrecheckStationCode.empty()) {
+    q.Attr("code", g_PrecheckInf.PrecheckStationCode);
+  } else if (!g_VQ7SERV.sStationID.empty()) {
+    q.Attr("id", g_VQ7SERV.sStationID);
+  } else {
+    q.Attr("code", g_VQ7SERV.sStationCode);
+  }
+  q.Close(VQ7Request::EmptyEnd::Blank);
+  q.Open("Cashier").Attr("code", waiterNumber).Close(VQ7Request::EmptyEnd::Blank);
+  q.Open("Maket").Attr("code", g_PrecheckInf.MaketCode).Close(VQ7Request::EmptyEnd::Blank);
+  const std::string xml = q.Xml();
+  SaveVQ7XML("TMP\\CallForPrintPreCheck", xml, 0);
+
+  VQ7Reply reply;
+  std::string error;
+  std::string replyText;
+  std::string reason;
+  if (!VQ7Call2(xml, reply, error, &replyText)) {
+    SaveMessage("Error on PrintPreCheck: " + error);
+    reason = kServerConnectionErrorText;
+  } else {
+    SaveVQ7XML("TMP\\CallForPrintPreCheckRes", replyText, 0);
+    if (!reply.Loaded() || !reply.IsQueryResult()) {
+      reason = kUnreadableReplyText;
+    } else if (!reply.IsOk()) {
+      reason = reply.HasErrorText() ? reply.ErrorText() : kUnknownErrorText;
+    } else {
+      return true;
+    }
+    SaveMessage("Error on PrintPreCheck: " + reason);
+  }
+  message = "ERR: " + reason;
+  return false;
+}

@@ -1,0 +1,35 @@
+// Saving a handheld's check on the POS server: the sessions it asks to clear, then its new lines as one SaveOrder
+// request per course session; and printing an order's pre-check with PrintBill.
+//
+// A session request, as one line (shown here with breaks):
+//
+//   <?xml version="1.0" encoding="UTF-8"?><VQ7Query><VQ7CMD CMD="SaveOrder" deferred="0">
+//     <Order visit="12" orderIdent="1"/>
+//     <Session isDraft="0"><Station id="15" /><Author code="1002" /><Course code="1"/>
+//       <Dish id="1001" quantity="1000" seat="1"><Modi id="5002" openName="no salt"/></Dish>
+//       <Combo id="1190" quantity="1000"><Component id="1183"/></Combo>
+//     </Session></VQ7CMD></VQ7Query>
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "server/orders/BillExchangeModel.h"
+
+// Sends the requests that save one check, the waiter number being the author of each. `result` ends as "OK:" and
+// the last session identifier, or "ERR:" and what failed; only a clean success of every request returns true.
+// A failed session stops the check there (the sessions before it stay saved and are noted in SaveJournal() under
+// `waiterCode`); a failed clear does not stop it, but the check then ends with that clear's error. The lines start
+// where SaveJournal() says.
+bool SaveOrder(const TNCheck& check, int32_t waiterNumber, const std::string& waiterCode, std::string& result);
+
+// Asks the POS server to print the order's pre-check. False, with `message` "ERR: " and the reason, when it was not
+// printed: refused, not reachable, or no readable answer.
+bool PrintPreCheck(int32_t waiterNumber, int32_t visitID, int32_t orderID, std::string& message);
+
+// Texts of the answers, each following "ERR:".
+inline constexpr const char* kServerConnectionErrorText = "Server connection error";
+inline constexpr const char* kWrongParameterListText = "Wrong parameter list";
+inline constexpr const char* kUnknownErrorText = "Unknown error";
+inline constexpr const char* kSessionNotConfirmedText = "The POS server did not confirm the saved session";
+inline constexpr const char* kUnreadableReplyText = "The reply of the POS server could not be read";

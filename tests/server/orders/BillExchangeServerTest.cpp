@@ -1,0 +1,280 @@
+// End to end: a handheld (sim/handheld) exchanges its bills with a real WBX7 in the two passes the handheld makes,
+// and WBX7 saves them on the POS simulator; a large SYNC arrives in many TCP pieces; a SYNC that fails half-way
+// is repeated by the handheld without saving anything twice.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "sim/handheld/HandheldClient.h"
+#include "sim/handheld/ServerProcess.h"
+#include "sim/handheld/SyncPayload.h"
+#include "sim/pos/PosSimulator.h"
+#include "sim/pos/SimCommands.h"
+#include "sim/pos/SimOrders.h"
+
+namespace {
+
+using handheld::TSyncLine;
+using handheld::TSyncRecord;
+using handheld::TSyncTable;
+
+const std::string kWaiter = "1002";
+const std::string kNoSalt = "\xD0\xB1\xD0\xB5\xD0\xB7 \xD1\x81\xD0\xBE\xD0\xBB\xD0\xB8";  // "без соли"
+
+class BillExchangeServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    simpos::SimOptions options;
+    options.dataFile = T7_DEMO_DATA "/restaurant.xml";
+    options.key = "demo key";
+    m_pos = std::make_unique<simpos::PosSimulator>(options);
+    m_pos->Start();
+    m_port = handheld::FreePortPair();
+    ASSERT_NE(m_port, 0);
+    handheld::TServerSetup setup;
+    setup.program = T7_BIN_DIR "/WBX7";
+    setup.ini = "[WBX]\r\nPort=" + std::to_string(m_port) + "\r\nDTWT=0\r\n[VQ7SERV]\r\nServAddr=" + m_pos->Address() +
+                "\r\nServPWD=demo key\r\nStationID=15\r\nRefUpdateTime=3600\r\n[DRAFTTODO]\r\nActiveCourseCode=1\r\n"
+                "[BIGMENU]\r\nUse=1\r\n[LOG]\r\nTableCheck=1\r\n";
+    ASSERT_TRUE(m_server.Start(setup)) << m_server.Error();
+    ASSERT_TRUE(m_server.WaitListening(m_port)) << m_server.Log();
+    // The courses and modifiers the bill exchange looks up come with the first reference read, which ends with the
+    // menu archives (written with [BIGMENU] Use set).
+    const std::string modifiers = m_server.Dir() + "XMLs/mody.zip";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(modifiers) && std::chrono::steady_clock::now() < deadline && m_server.Running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(std::filesystem::exists(modifiers)) << m_server.Log();
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << "WBX7.LOG:\n" << m_server.Log();
+    m_server.Stop();
+    m_pos->Stop();
+  }
+
+  simpos::SimOrderBook& Book() { return m_pos->Restaurant().State<simpos::SimOrderBook>(); }
+
+  // An open order of the waiter on a table, with one soup already sent.
+  void Seed(const std::string& table, int guests = 2) {
+    auto lock = m_pos->LockRestaurant();
+    simpos::SimOrderHead head;
+    head.tableCode = table;
+    head.orderName = "Table " + table;
+    head.waiterCode = kWaiter;
+    head.waiterID = 2002;
+    std::vector<simpos::SimGuest> seats;
+    for (int i = 0; i < guests; ++i) seats.push_back({"G" + std::to_string(i + 1), false});
+    simpos::SimOrder& order = Book().CreateOrder(seats, 0, head);
+    simpos::SimDish soup;
+    soup.id = 1001;
+    soup.price = 450;
+    soup.seat = 1;
+    Book().AddDish(Book().AddSession(order, {}), soup);
+    Book().Touch(order);
+  }
+
+  handheld::TConnectOptions Options() const {
+    handheld::TConnectOptions o;
+    o.port = m_port;
+    o.timeoutMs = 60000;
+    return o;
+  }
+  static handheld::TRequest SyncRequest(const std::string& payload) {
+    handheld::TRequest r;
+    r.command = "SYNC";
+    r.data = payload;
+    r.terminateData = false;
+    r.waiter = kWaiter;
+    return r;
+  }
+
+  // One pass as the handheld sends it, on a connection of its own; the answer's data (CurrLength bytes).
+  std::string Pass(const std::vector<TSyncTable>& tables, bool secondPass,
+                   const std::vector<std::size_t>& pieces = {}) {
+    handheld::THandheldConnection c;
+    if (!c.Connect(Options())) {
+      ADD_FAILURE() << c.LastError();
+      return {};
+    }
+    const std::vector<char> bytes =
+        handheld::BuildRequest(SyncRequest(handheld::BuildSyncPayload(tables, kWaiter, secondPass)));
+    const bool sent = pieces.empty() ? c.SendRaw(bytes) : c.SendInPieces(bytes, pieces, 2);
+    EXPECT_TRUE(sent) << c.LastError();
+    const std::optional<handheld::TReply> reply = c.Receive();
+    if (!reply) {
+      ADD_FAILURE() << c.LastError();
+      return {};
+    }
+    EXPECT_EQ(reply->Command(), "SYNC");
+    EXPECT_EQ(reply->Header().Seq, 5);
+    c.End();
+    const auto length = static_cast<std::size_t>(std::max(0, reply->Header().CurrLength));
+    return std::string(reply->bytes.data() + DATAGRAM_HEADER_SIZE, std::min(length, reply->bytes.size() - 30));
+  }
+
+  // The waiter's tables as the first pass answers them: as the server sent them (state 2), every line sent.
+  static std::vector<TSyncTable> TablesOf(const std::string& answer) {
+    std::vector<TSyncTable> tables;
+    for (const TSyncRecord& r : handheld::SplitSyncAnswer(answer)) {
+      if (r.Keyword() == "TABL") {
+        TSyncTable t;
+        t.visit = std::stoi(r.Field(2));
+        t.order = std::stoi(r.Field(3));
+        t.name = r.Field(5);
+        t.guests = std::stoi(r.Field(7));
+        t.lastUpdate = r.Field(8);
+        t.state = 2;
+        tables.push_back(t);
+      } else if (r.Keyword() == "CKLN" && !tables.empty()) {
+        TSyncLine line;
+        line.kind = r.Field(3)[0];
+        line.id = std::stoi(r.Field(4));
+        line.sent = true;
+        line.quantity = std::stoi(r.Field(6));
+        line.parent = std::stoi(r.Field(5));
+        line.price = std::stoll(r.Field(7));
+        line.seat = std::stoi(r.Field(9));
+        line.session = std::stoi(r.Field(11));
+        tables.back().lines.push_back(line);
+        tables.back().storedLines = static_cast<int>(tables.back().lines.size());
+      }
+    }
+    return tables;
+  }
+
+  // The waiter adds lines to a table: it is changed on the handheld now.
+  static void Add(TSyncTable& t, std::vector<TSyncLine> lines) {
+    t.state = 1;
+    for (TSyncLine& l : lines) t.lines.push_back(std::move(l));
+  }
+
+  // Every record's NUML counter runs 1, 2, 3, ... without a gap.
+  static void ExpectCountersInOrder(const std::string& answer) {
+    int expected = 1;
+    for (const TSyncRecord& r : handheld::SplitSyncAnswer(answer)) {
+      if (r.fields.size() < 2 || r.fields[r.fields.size() - 2] != "NUML") continue;
+      EXPECT_EQ(r.fields.back(), std::to_string(expected)) << r.Keyword();
+      ++expected;
+    }
+    EXPECT_GT(expected, 2);
+  }
+
+  // The order on a table as the simulator holds it: each session's course and lines.
+  std::vector<std::string> Stored(const std::string& table) {
+    auto lock = m_pos->LockRestaurant();
+    std::vector<std::string> out;
+    for (const auto& visit : Book().Visits())
+      for (const auto& order : visit->orders) {
+        if (order->tableCode != table) continue;
+        for (const simpos::SimSession& s : order->sessions) {
+          std::string text = "course" + std::to_string(s.courseCode) + (s.isDraft ? " draft" : "") + ":";
+          for (const simpos::SimDish& d : s.dishes) {
+            text += std::string(d.combo ? " Combo" : " Dish") + std::to_string(d.id);
+            if (d.seat != 0) text += "@" + std::to_string(d.seat);
+            for (const simpos::SimModifier& m : d.modifiers)
+              text += " [Modi" + std::to_string(m.id) + (m.openName.empty() ? "" : " '" + m.openName + "'") + "]";
+            for (const simpos::SimComponent& c : d.components) text += " [Component" + std::to_string(c.id) + "]";
+          }
+          out.push_back(text);
+        }
+      }
+    return out;
+  }
+
+  std::unique_ptr<simpos::PosSimulator> m_pos;
+  handheld::TServerProcess m_server;
+  std::uint16_t m_port = 0;
+};
+
+TEST_F(BillExchangeServerTest, TheWaitersDishesReachThePosServerAndComeBackInTheAnswer) {
+  Seed("12");
+  // First pass: no tables, only the server's view.
+  std::vector<TSyncTable> tables = TablesOf(Pass({}, false));
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].name, "Table 12");
+  EXPECT_EQ(tables[0].storedLines, 1);
+
+  // The waiter adds a soup without salt, a kids combo, and a trout for guest 2 as the main course.
+  Add(tables[0], {{.kind = 'd', .id = 1001, .seat = 1, .session = 1},
+                  {.kind = 'm', .id = 5002, .parent = 1001, .seat = 1, .session = 1, .name = kNoSalt, .named = true},
+                  {.kind = 'c', .id = 1190, .seat = 1, .session = 1},
+                  {.kind = 'm', .id = 5151, .parent = 1190, .seat = 1, .session = 1},
+                  {.kind = 'm', .id = 5152, .parent = 1190, .seat = 1, .session = 1},
+                  {.kind = 'l', .id = 3, .quantity = 0, .session = 2},
+                  {.kind = 'd', .id = 1003, .seat = 2, .session = 2}});
+  const std::string answer = Pass(tables, true);
+  EXPECT_EQ(Stored("12"), (std::vector<std::string>{"course0: Dish1001@1",
+                                                    "course1: Dish1001@1 [Modi5002 '" + kNoSalt +
+                                                        "'] Combo1190@1 [Component1183] [Component1184]",
+                                                    "course3: Dish1003@2"}));
+
+  // The answer shows the order as the POS server holds it now.
+  ExpectCountersInOrder(answer);
+  std::vector<std::string> lines;
+  for (const TSyncRecord& r : handheld::SplitSyncAnswer(answer))
+    if (r.Keyword() == "CKLN") lines.push_back(r.Field(3) + r.Field(4) + "^" + r.Field(5) + " course" + r.Field(16));
+  EXPECT_EQ(lines, (std::vector<std::string>{"d1001^0 course0", "d1001^0 course1", "m5002^0 course1", "c1190^0 course1",
+                                             "d1183^1190 course1", "d1184^1190 course1", "d1003^0 course3"}));
+  const std::vector<TSyncTable> after = TablesOf(answer);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].storedLines, 7);
+  EXPECT_NE(m_server.Log().find("Command SYNC"), std::string::npos);
+}
+
+TEST_F(BillExchangeServerTest, ASyncOfFortyTablesArrivingInManyPiecesIsServedWhole) {
+  for (int t = 1; t <= 40; ++t) Seed(std::to_string(t));
+  std::vector<TSyncTable> tables = TablesOf(Pass({}, false));
+  ASSERT_EQ(tables.size(), 40u);
+  for (TSyncTable& t : tables)
+    Add(t,
+        {{.kind = 'd', .id = 1003, .seat = 2, .session = 1},
+         {.kind = 'm', .id = 5002, .parent = 1003, .seat = 2, .session = 1, .name = "table " + t.name, .named = true}});
+  const std::vector<std::size_t> pieces(200, 61);
+  const std::string answer = Pass(tables, true, pieces);
+  ExpectCountersInOrder(answer);
+  int orders = 0;
+  for (const TSyncRecord& r : handheld::SplitSyncAnswer(answer)) orders += r.Keyword() == "TABL";
+  EXPECT_EQ(orders, 40);
+  for (int t = 1; t <= 40; ++t)
+    EXPECT_EQ(Stored(std::to_string(t)),
+              (std::vector<std::string>{"course0: Dish1001@1",
+                                        "course1: Dish1003@2 [Modi5002 'table Table " + std::to_string(t) + "']"}))
+        << t;
+}
+
+TEST_F(BillExchangeServerTest, ASyncThatFailsHalfWayIsRepeatedWithoutSavingTwice) {
+  Seed("3");
+  Seed("4");
+  std::vector<TSyncTable> tables = TablesOf(Pass({}, false));
+  ASSERT_EQ(tables.size(), 2u);
+  for (TSyncTable& t : tables)
+    Add(t, {{.kind = 'd', .id = 1003, .seat = 1, .session = 1},
+            {.kind = 'l', .id = 5, .quantity = 0, .session = 2},
+            {.kind = 'd', .id = 1001, .seat = 2, .session = 2}});
+  // The POS server refuses the third session: the first table is saved, the second is not.
+  auto saves = std::make_shared<std::atomic<int>>(0);
+  m_pos->SetHandler("SaveOrder", [saves](simpos::SimCommandContext& ctx) {
+    if (++*saves == 3) return ctx.reply.Fail(77, "Kitchen printer is offline");
+    simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+  });
+  EXPECT_EQ(Pass(tables, true), "ERR:Kitchen printer is offline");
+  EXPECT_EQ(Stored("3").size(), 3u);
+  EXPECT_EQ(Stored("4").size(), 1u);
+
+  // The handheld kept its lines as unsent; its next synchronisation sends them again.
+  EXPECT_EQ(TablesOf(Pass({}, false)).size(), 2u);
+  const std::string answer = Pass(tables, true);
+  ExpectCountersInOrder(answer);
+  for (const std::string table : {"3", "4"})
+    EXPECT_EQ(Stored(table),
+              (std::vector<std::string>{"course0: Dish1001@1", "course1: Dish1003@1", "course5 draft: Dish1001@2"}))
+        << table;
+  EXPECT_EQ(saves->load(), 5);
+}
+
+}  // namespace
