@@ -169,7 +169,12 @@ void VQ7SynchroTables(TSessionRequest& request) {
   std::shared_ptr<TNCheckList> checks = VQ7GetChecksFromDatagram(RequestData(request));
 
   if (!g_WBX.sExpDir.empty()) {
-    checks->WriteToDir(g_WBX.sExpDir);
+    // The export folder is the bills' only destination: a bill not written there must not look saved.
+    std::string error;
+    if (!checks->WriteToDir(g_WBX.sExpDir, error)) {
+      VQ7CreateErrorAnswer(request, "ERR:" + error, false);
+      return;
+    }
     VQ7CreateAnswerDatagram(request, TAnswerList());
     return;
   }

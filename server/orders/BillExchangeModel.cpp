@@ -22,11 +22,11 @@ void SetBillExportWriter(TBillExportWriter writer) {
   ExportWriter() = std::move(writer);
 }
 
-void TNCheckList::WriteToDir(const std::string& folder) const {
+bool TNCheckList::WriteToDir(const std::string& folder, std::string& error) const {
   TBillExportWriter writer;
   {
     std::lock_guard<std::mutex> lock(g_exportWriterLock);
     writer = ExportWriter();
   }
-  if (writer) writer(*this, folder);
+  return !writer || writer(*this, folder, error);
 }

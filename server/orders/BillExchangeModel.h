@@ -93,8 +93,9 @@ struct TNCheck {
 class TNCheckList : public TVQ7Collection<TNCheck> {
  public:
   // Writes every check into the export folder and to the kitchen displays (export mode). Runs the writer installed
-  // with SetBillExportWriter; does nothing while none is installed.
-  void WriteToDir(const std::string& folder) const;
+  // with SetBillExportWriter; does nothing while none is installed. False, with the reason for the handheld in
+  // `error`, when a bill could not be written.
+  bool WriteToDir(const std::string& folder, std::string& error) const;
 };
 
 // One open order of the answer.
@@ -122,6 +123,8 @@ class TAnswerList : public TVQ7Collection<TAnswer> {};
 
 // The export mode's writer: called with the parsed checks of a SYNC and the export folder ([EXTSAVE] Dir), under the
 // reference-data lock. Each check's new lines are its lines from FStoredLines on. The bill export installs it at
-// start-up; an empty function takes it out again.
-using TBillExportWriter = std::function<void(const TNCheckList& checks, const std::string& folder)>;
+// start-up; an empty function takes it out again. It returns false, with the reason in `error`, when a bill could
+// not be written.
+using TBillExportWriter =
+    std::function<bool(const TNCheckList& checks, const std::string& folder, std::string& error)>;
 void SetBillExportWriter(TBillExportWriter writer);

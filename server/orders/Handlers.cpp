@@ -4,6 +4,7 @@
 // RegisterOrderHandlers() beside the order commands) and adds one call to it here. Until an area is plugged in, its
 // commands are echoed back as unknown commands are.
 #include "server/orders/BillExchange.h"
+#include "server/orders/BillExport.h"
 #include "server/orders/Cards.h"
 #include "server/orders/Dispatcher.h"
 #include "server/orders/OrderCommands.h"
@@ -15,5 +16,6 @@ void RegisterAllHandlers() {
   RegisterOrderCommandHandlers();
   RegisterRefServiceHandlers();
   RegisterBillExchangeHandlers();
+  RegisterBillExport();
   RegisterCardHandlers();
 }

@@ -491,8 +491,9 @@ TEST_F(BillExchangeTest, ExportModeHandsTheChecksToTheExportAndAsksThePosServerN
   g_WBX.sExpDir = m_dir.Dir() + "bills/";
   g_iSaveNewOrderSound = 64;
   std::vector<std::string> exported;
-  SetBillExportWriter([&exported](const TNCheckList& checks, const std::string& folder) {
+  SetBillExportWriter([&exported](const TNCheckList& checks, const std::string& folder, std::string&) {
     for (const TNCheck& c : checks) exported.push_back(folder + c.FTableNum + ":" + std::to_string(c.NewLineCount()));
+    return true;
   });
   int sounds = 0;
   SetNewOrderSound([&sounds](int32_t) { ++sounds; });

@@ -1,0 +1,182 @@
+// End to end in export mode: a handheld (sim/handheld) sends its bills with SYNC to a real WBX7 that has a kitchen
+// display configured; the bills land in the export folder and the orders reach a simulated display unit (sim/kds)
+// through libLumora.so on loopback.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/handheld/HandheldClient.h"
+#include "sim/handheld/ServerProcess.h"
+#include "sim/handheld/SyncPayload.h"
+#include "sim/kds/decoder/KdsDisplay.h"
+#include "sim/pos/PosSimulator.h"
+
+namespace {
+
+constexpr int32_t kRestCode = 4321;
+constexpr auto kWait = std::chrono::seconds(20);
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+handheld::TSyncLine Line(char kind, int32_t id, bool sent, int32_t quantity, int32_t parent = 0) {
+  handheld::TSyncLine line;
+  line.kind = kind;
+  line.id = id;
+  line.sent = sent;
+  line.quantity = quantity;
+  line.parent = parent;
+  return line;
+}
+
+class BillExportServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    simpos::SimOptions options;
+    options.dataFile = T7_DEMO_DATA "/restaurant.xml";
+    options.key = "demo key";
+    m_pos = std::make_unique<simpos::PosSimulator>(options);
+    m_pos->Start();
+    TKdsOptions kds;
+    kds.RestCode = kRestCode;
+    m_kds = std::make_unique<TKdsDisplay>(kds, 0, "127.0.0.1");
+    // The server's Lumora sends to this display on loopback, never to the network's broadcast address.
+    ::setenv("LUMORA_BROADCAST_ADDRESS", "127.0.0.1", 1);
+    ::setenv("LUMORA_BROADCAST_PORT", std::to_string(m_kds->Port()).c_str(), 1);
+    m_port = handheld::FreePortPair();
+    ASSERT_NE(m_port, 0);
+  }
+  void TearDown() override {
+    m_server.Stop();
+    ::unsetenv("LUMORA_BROADCAST_ADDRESS");
+    ::unsetenv("LUMORA_BROADCAST_PORT");
+    m_pos->Stop();
+  }
+
+  // Starts WBX7 exporting into `exportDir` with display unit 3, and waits until the reference data is in (the
+  // demo waiter 1 can log in), so that the kitchen gets the dishes' names.
+  void StartServer(const std::string& exportDir, std::map<std::string, std::string> files = {}) {
+    handheld::TServerSetup setup;
+    setup.program = T7_BIN_DIR "/WBX7";
+    setup.files = std::move(files);
+    setup.files["libLumora.so"] = FileBytes(T7_BIN_DIR "/libLumora.so");
+    ASSERT_FALSE(setup.files["libLumora.so"].empty());
+    setup.ini = "[WBX]\r\nPort=" + std::to_string(m_port) + "\r\nDTWT=0\r\n[VQ7SERV]\r\nServAddr=" + m_pos->Address() +
+                "\r\nServPWD=demo key\r\nStationID=15\r\nRefUpdateTime=3600\r\n[VDU]\r\nVDUID=3\r\nLocalPort=0\r\n"
+                "RestCode=" + std::to_string(kRestCode) + "\r\nWaiter=Kitchen pass\r\n[EXTSAVE]\r\nDir=" +
+                exportDir + "\r\n[DRAFTTODO]\r\nActiveCourseCode=1\r\n[LOG]\r\nVDU=1\r\n";
+    ASSERT_TRUE(m_server.Start(setup)) << m_server.Error();
+    ASSERT_TRUE(m_server.WaitListening(m_port)) << m_server.Log();
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (Ask("REGIS", "71", "").value_or("").rfind("2\n", 0) != 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the reference data never came\n" << m_server.Log();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
+  std::optional<std::string> Ask(const std::string& command, const std::string& data, const std::string& waiter,
+                                 bool terminate = true) {
+    handheld::THandheldConnection c;
+    handheld::TConnectOptions o;
+    o.port = m_port;
+    o.timeoutMs = 30000;
+    if (!c.Connect(o)) return std::nullopt;
+    handheld::TRequest request;
+    request.command = command;
+    request.data = data;
+    request.waiter = waiter;
+    request.terminateData = terminate;
+    const std::optional<handheld::TReply> reply = c.Request(request);
+    if (!reply) return std::nullopt;
+    c.End();
+    return reply->DataText();
+  }
+
+  std::optional<std::string> Sync(const std::vector<handheld::TSyncTable>& tables) {
+    return Ask("SYNC", handheld::BuildSyncPayload(tables, "1", true), "1", false);
+  }
+
+  // Table 12 with Борщ, two fish and chips with a note and a kids' combo; the first line is stored already.
+  static std::vector<handheld::TSyncTable> Table12() {
+    handheld::TSyncTable t;
+    t.name = "12";
+    t.storedLines = 1;
+    t.lines = {Line('d', 1005, true, 1000), Line('d', 1037, false, 2000), Line('m', 5081, false, 1000, 1037),
+               Line('c', 1190, false, 1000), Line('d', 1183, false, 1000, 1190)};
+    return {t};
+  }
+
+  std::unique_ptr<simpos::PosSimulator> m_pos;
+  std::unique_ptr<TKdsDisplay> m_kds;
+  handheld::TServerProcess m_server;
+  std::uint16_t m_port = 0;
+};
+
+TEST_F(BillExportServerTest, ABillReachesTheExportFolderAndTheKitchenDisplay) {
+  StartServer("Bills");
+  const std::size_t posExchanges = m_pos->ExchangeCount();
+
+  const std::optional<std::string> answer = Sync(Table12());
+  ASSERT_TRUE(answer.has_value()) << m_server.Log();
+  // An answer without orders: the head record and the end record, counted 2.
+  const std::vector<handheld::TSyncRecord> records = handheld::SplitSyncAnswer(*answer);
+  ASSERT_EQ(records.size(), 2u) << *answer;
+  EXPECT_EQ(records[0].Keyword(), "TIME");
+  EXPECT_EQ(records[1].Keyword(), "$");
+  EXPECT_EQ(records[1].Field(3), "2");
+  EXPECT_EQ(m_pos->ExchangeCount(), posExchanges);  // the POS server is not asked
+
+  EXPECT_EQ(m_server.ReadFile("Bills/12.xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Order>\r\n<Session>\r\n<Course code=\"1\"/>\r\n"
+            "<Dish id=\"1037\" quantity = \"2000\">\r\n<Modi id=\"5081\"/></Dish>"
+            "<Combo id=\"1190\" quantity = \"1000\" >\r\n<Component id=\"1183\"/></Combo>\r\n</Session>\r\n"
+            "</Order>\r\n");
+  const std::string copy = m_server.ReadFile("Bills/12_VDU.xml");
+  EXPECT_NE(copy.find("<DishName>Fish &amp; chips</DishName>"), std::string::npos) << copy;
+
+  // The display sees the session start, then the order with every line of the bill.
+  const std::optional<TKdsPacket> start = m_kds->Next(kWait);
+  ASSERT_TRUE(start.has_value()) << m_kds->NextProblem(std::chrono::milliseconds(1)).value_or("no packet");
+  EXPECT_EQ(start->Raw.Type, VDU_PACKET_SESSION_START);
+  const std::optional<TKdsPacket> order = m_kds->Next(kWait);
+  ASSERT_TRUE(order.has_value()) << m_kds->NextProblem(std::chrono::milliseconds(1)).value_or("no packet");
+  EXPECT_EQ(order->Raw.Type, VDU_PACKET_ORDER);
+  EXPECT_EQ(order->VDUID, 3);
+  EXPECT_EQ(order->Raw.UnitNum, 61);
+  EXPECT_EQ(order->Raw.StartSession, 12);
+  EXPECT_EQ(order->Raw.ExtraOrderID, 12);
+  EXPECT_EQ(order->Waiter, "Kitchen pass");
+  ASSERT_EQ(order->Dishes.size(), 5u) << FormatKdsPacket(*order);
+  EXPECT_EQ(order->Dishes[0].DishName, "Борщ");
+  EXPECT_EQ(order->Dishes[1].DishName, "Fish & chips");
+  EXPECT_EQ(order->Dishes[1].QNT, 2.0);
+  EXPECT_EQ(order->Dishes[2].DishFlag, 0);  // cltModi
+  EXPECT_EQ(order->Dishes[2].DishName, "No salt / Без соли");
+  // The demo restaurant shows combo titles (KDSVDUComboComponents 1): the combo and its dish line.
+  EXPECT_EQ(order->Dishes[3].DishFlag, 3);  // cltCombo
+  EXPECT_EQ(order->Dishes[3].DishName, "Kids combo");
+  EXPECT_EQ(order->Dishes[4].DishFlag, 1);  // cltDishLine
+  EXPECT_EQ(order->Dishes[4].DishName, "Kids nuggets");
+}
+
+TEST_F(BillExportServerTest, AnExportFolderThatCannotBeWrittenAnswersAnError) {
+  StartServer("Bills", {{"Bills", "a file where the export folder should be"}});
+  const std::optional<std::string> answer = Sync(Table12());
+  ASSERT_TRUE(answer.has_value()) << m_server.Log();
+  EXPECT_EQ(answer->rfind("ERR:", 0), 0u) << *answer;
+  EXPECT_NE(m_server.Log().find("Error: bill export"), std::string::npos) << m_server.Log();
+}
+
+}  // namespace
