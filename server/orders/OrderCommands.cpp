@@ -16,9 +16,11 @@
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
 #include "server/foundation/VQ7Envelope.h"
+#include "server/orders/BillExchange.h"
 #include "server/orders/BufOrders.h"
 #include "server/orders/Dispatcher.h"
 #include "server/orders/OrderCreate.h"
+#include "server/orders/VQ7Orders.h"
 #include "server/refdata/VQ7info.h"
 #include "server/refdata/WaiterInfo.h"
 
@@ -191,11 +193,11 @@ std::string WithSumToPay(const std::string& waiter, int32_t visit, int32_t order
   return found ? "0;" + std::to_string(found->SumToPay) : std::string("0;");
 }
 
-// The waiter's open orders with their labels and closed seats, the cache brought up to date first.
-std::unique_ptr<TBufOrderList> RefreshedWaiterOrders(const std::string& waiter) {
-  LoadOrders();
-  UpdateOrders();
-  return GetWaiterOrders(waiter);
+// The order among the waiter's open orders as the refreshed cache has them (labels, closed seats), or null.
+const TVQ7Order* FindOrder(const TVQ7OrderList& orders, int32_t visit, int32_t order) {
+  for (const TVQ7Order& o : orders)
+    if (o.VisitID == visit && o.OrderID == order) return &o;
+  return nullptr;
 }
 
 // Station of the request: by identifier when one is set, else by code.
@@ -291,7 +293,7 @@ std::string ChangeOrderCources(const std::string& text) {
 }
 
 // The seat list of CLSPLS.
-std::string SeatList(const TBufOrder& order) {
+std::string SeatList(const TVQ7Order& order) {
   std::string list;
   for (int i = 0; i < std::min(order.LabelsNumber, kMaxOrderLabels); ++i) {
     list += i < kLabelledSeats ? order.Labels[i] : std::to_string(i + 1);
@@ -318,8 +320,9 @@ std::string CloseSeat(const std::string& text) {
   const TPosOutcome outcome = Exchange(kCloseSeat, request.Xml(), "TMP\\CallForCloseSeat", "TMP\\CallForCloseSeatRes");
   if (!outcome.ok) return outcome.answer;
   // The seat is closed; when the refreshed list no longer holds the order there is no seat list to give.
-  const std::unique_ptr<TBufOrderList> orders = RefreshedWaiterOrders(waiter);
-  const TBufOrder* found = orders->GetOrderByVisitOrderIDs(visit, order);
+  TVQ7OrderList orders;
+  ReadTables(waiter, orders);
+  const TVQ7Order* found = FindOrder(orders, visit, order);
   return "0;" + (found ? SeatList(*found) : std::string());
 }
 
@@ -331,13 +334,14 @@ std::string AddSeat(const std::string& text) {
   const std::string& label = f[3];
   CheckWaiterOrder(waiter, visit, order);
 
-  const std::unique_ptr<TBufOrderList> orders = RefreshedWaiterOrders(waiter);
-  const TBufOrder* found = orders->GetOrderByVisitOrderIDs(visit, order);
+  TVQ7OrderList orders;
+  ReadTables(waiter, orders);
+  const TVQ7Order* found = FindOrder(orders, visit, order);
   if (!found) return kOrderClosedAnswer;
   const int labels = std::min(found->LabelsNumber, kMaxOrderLabels);
-  // The order's guest list is sent whole; with more guests than the cache keeps labels for, some would be lost.
-  if (labels >= kMaxOrderGuests || found->Guests >= kMaxOrderGuests)
-    return std::string("1;ERR:") + kGuestCountText;
+  // The order's guest list is sent whole, and the cache keeps no more labels than this: guests past them would be
+  // lost.
+  if (labels >= kMaxOrderGuests) return std::string("1;ERR:") + kGuestCountText;
   for (int i = 0; i < std::min(labels, kLabelledSeats); ++i)
     if (found->Labels[i] == label) return kSeatLabelInUseAnswer;
 

@@ -1,6 +1,6 @@
 // End to end: a handheld (sim/handheld) works on open orders through a real WBX7 and the POS simulator: it creates
-// two orders, voids a dish, moves one to another seat and one to the other order, adds and closes seats, activates
-// the drafts and pays; the POS simulator's orders show each step.
+// two orders, saves dishes with a bill exchange, voids one, moves one to another seat and one to the other order,
+// adds and closes seats, activates the drafts and pays; the POS simulator's orders show each step.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ServerWithPos.h"
+#include "sim/handheld/SyncPayload.h"
 
 namespace {
 
@@ -57,21 +58,37 @@ TEST_F(OrderCommandsServerTest, AHandheldWorksOnItsOpenOrdersUntilOneIsPaid) {
   const Ids first = Created(Ask("NEWORD", "5;1;2;Ann|Bob|"));
   const Ids second = Created(Ask("NWORD", "6;1;1;Cy|"));
 
-  // Three dishes of 450 on the first order, as a bill exchange would have saved them.
+  // Three soups of 450 reach the first order with a bill exchange, two for seat 1 and one for seat 2.
+  handheld::TSyncTable table;
+  table.name = "Table 5";
+  table.visit = first.first;
+  table.order = first.second;
+  table.guests = 2;
+  for (int32_t seat : {1, 1, 2}) {
+    handheld::TSyncLine soup;
+    soup.id = 1001;
+    soup.price = 450;
+    soup.seat = seat;
+    table.lines.push_back(soup);
+  }
+  handheld::TRequest sync;
+  sync.command = "SYNC";
+  sync.waiter = "1";
+  sync.data = handheld::BuildSyncPayload({table}, "1", true);
+  sync.terminateData = false;
+  const std::optional<handheld::TReply> synced = Request(sync);
+  ASSERT_TRUE(synced.has_value());
+  ASSERT_EQ(synced->DataText().find("ERR"), std::string::npos) << synced->DataText();
+
   int32_t session = 0;
   int32_t unis[3] = {};
   {
     auto lock = m_pos->LockRestaurant();
-    simpos::SimSession& s = Book().AddSession(Order(first), {});
+    ASSERT_EQ(Order(first).sessions.size(), 1u);
+    const simpos::SimSession& s = Order(first).sessions[0];
+    ASSERT_EQ(s.dishes.size(), 3u);
     session = s.sessionID;
-    for (int i = 0; i < 3; ++i) {
-      simpos::SimDish dish;
-      dish.id = 1001;
-      dish.price = 450;
-      dish.seat = 1;
-      unis[i] = Book().AddDish(s, dish).uni;
-    }
-    Book().Touch(Order(first));
+    for (int i = 0; i < 3; ++i) unis[i] = s.dishes[static_cast<std::size_t>(i)].uni;
   }
   const std::string ids = Text(first);
   const std::string sessionText = std::to_string(session);

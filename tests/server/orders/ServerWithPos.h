@@ -43,8 +43,7 @@ class TServerWithPos : public ::testing::Test {
   }
 
   // One request on a connection of its own; the reply, or nothing when the server closed without answering.
-  std::optional<handheld::TReply> Request(const std::string& command, const std::string& data,
-                                          const std::string& waiter = "") {
+  std::optional<handheld::TReply> Request(const handheld::TRequest& request) {
     handheld::THandheldConnection c;
     handheld::TConnectOptions o;
     o.port = m_port;
@@ -53,13 +52,17 @@ class TServerWithPos : public ::testing::Test {
       ADD_FAILURE() << c.LastError();
       return std::nullopt;
     }
+    std::optional<handheld::TReply> reply = c.Request(request);
+    if (reply) c.End();
+    return reply;
+  }
+  std::optional<handheld::TReply> Request(const std::string& command, const std::string& data,
+                                          const std::string& waiter = "") {
     handheld::TRequest request;
     request.command = command;
     request.data = data;
     request.waiter = waiter;
-    std::optional<handheld::TReply> reply = c.Request(request);
-    if (reply) c.End();
-    return reply;
+    return Request(request);
   }
 
   simpos::SimOrderBook& Book() { return m_pos->Restaurant().State<simpos::SimOrderBook>(); }
