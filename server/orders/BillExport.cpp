@@ -5,7 +5,6 @@
 #include <atomic>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #include "platform/os/Paths.h"
 #include "server/foundation/Log.h"
@@ -48,7 +47,7 @@ class TExportFile {
           if (m_comboOpen) {
             i = AddComponent(i, end);
           } else {
-            AddModi(line);
+            m_text += ModiElement(line);
           }
           break;
       }
@@ -100,10 +99,10 @@ class TExportFile {
     return true;
   }
 
-  void AddModi(const TNCheckLine& line) {
-    m_text += "<Modi id=\"" + std::to_string(line.Shifr) + "\"";
-    if (!line.Name.empty()) m_text += " openName=\"" + XmlEscape(line.Name) + "\"";
-    m_text += "/>";
+  static std::string ModiElement(const TNCheckLine& line) {
+    std::string element = "<Modi id=\"" + std::to_string(line.Shifr) + "\"";
+    if (!line.Name.empty()) element += " openName=\"" + XmlEscape(line.Name) + "\"";
+    return element + "/>";
   }
 
   // A line inside an open combo: a component standing for the line's dish (the modifier's dish, or the line's own
@@ -117,10 +116,7 @@ class TExportFile {
     m_text += "<Component id=\"" + std::to_string(dish) + "\"";
     std::string modifiers;
     if (line.ParShifr == 0) {
-      const std::size_t before = m_text.size();
-      while (i + 1 < end && Line(i + 1).ParShifr == line.Shifr) AddModi(Line(++i));
-      modifiers = m_text.substr(before);
-      m_text.resize(before);
+      while (i + 1 < end && Line(i + 1).ParShifr == line.Shifr) modifiers += ModiElement(Line(++i));
     }
     m_text += modifiers.empty() ? "/>" : ">" + modifiers + "</Component>";
     return i;
