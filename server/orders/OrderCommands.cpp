@@ -81,54 +81,6 @@ int64_t PosAmount(const std::string& field) {
   return scaled;
 }
 
-// ---- who may act on which order ----
-
-bool WaiterKnown(const std::string& code) {
-  std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
-  return !code.empty() && g_VQ7PersonalList.GetByCode(code) != nullptr;
-}
-
-// Refuses unless the waiter is on the staff list and the POS server lists the order among the waiter's open orders
-// now. A handheld could otherwise pay, void or move dishes on any order of the restaurant by naming its numbers.
-void CheckWaiterOrder(const std::string& waiter, int32_t visit, int32_t order) {
-  if (!WaiterKnown(waiter)) {
-    SaveMessage("Order command refused: the waiter is not on the staff list");
-    throw TRefused{kWaiterNotFoundAnswer};
-  }
-  const std::string request =
-      VQ7Request("GetOrderList").Attr("OnlyOpened", "1").Open("Waiter").Attr("code", waiter).Close().Xml();
-  SaveVQ7XML("TMP\\CallForWaiterOrders", request, 0);
-  VQ7Reply reply;
-  std::string text;
-  std::string error;
-  if (!VQ7Call2(request, reply, error, &text)) {
-    SaveMessage("Error on GetOrderList: " + error);
-    throw TRefused{kConnectionErrorAnswer};
-  }
-  SaveVQ7XML("TMP\\CallForWaiterOrdersRes", text, 0);
-  if (!reply.Loaded()) throw TRefused{kXmlInfoErrorAnswer};
-  if (!reply.IsOk()) {
-    if (!reply.HasErrorText()) {
-      SaveMessage("Error on GetOrderList: Unknown error");
-      throw TRefused{kUnknownErrorAnswer};
-    }
-    SaveMessage("Error on GetOrderList: " + reply.ErrorText());
-    throw TRefused{"1;ERR:" + reply.ErrorForWaiter()};
-  }
-  const auto is = [](const pugi::xml_node& node, const char* name, int32_t wanted) {
-    int32_t value = 0;
-    return TryDecimal(node.attribute(name).value(), value) && value == wanted;
-  };
-  for (const pugi::xml_node& v : reply.Root().children("Visit")) {
-    if (std::strcmp(v.attribute("Finished").value(), "1") == 0 || !is(v, "VisitID", visit)) continue;
-    for (const pugi::xml_node& o : v.child("Orders").children("Order"))
-      if (is(o, "OrderID", order)) return;
-  }
-  SaveMessage("Order command refused: visit " + std::to_string(visit) + " order " + std::to_string(order) +
-              " is not among the waiter's open orders");
-  throw TRefused{kOrderClosedAnswer};
-}
-
 // ---- the POS exchange shared by every command ----
 
 // How one kind of request is named in the log.
@@ -140,6 +92,7 @@ struct TPosWork {
 constexpr TPosWork kPayOrder{"Error on PayOrder: ", "Error on PayOrder: Unknown error"};
 constexpr TPosWork kChangeCourse{"Error on ChangeSessionCourse: ", "Error on ChangeSessionCourse: Unknown error"};
 constexpr TPosWork kCloseSeat{"Error on CloseSeat: ", "Error on CloseSeat: Unknown error"};
+constexpr TPosWork kWaiterOrders{"Error on GetOrderList: ", "Error on GetOrderList: Unknown error"};
 // Every command sent by the shared sender logs under these names, whatever it was; log readers know them so.
 constexpr TPosWork kShared{"Error on DelDish: ", "Error on DelDisht: Unknown error"};
 
@@ -149,12 +102,11 @@ struct TPosOutcome {
   std::string answer;  // the refusal when delivered and not ok
 };
 
-// Dumps the request, sends it, dumps the reply and judges it.
+// Dumps the request, sends it, dumps the reply (kept in `reply`) and judges it.
 TPosOutcome Exchange(const TPosWork& work, const std::string& request, const std::string& dumpName,
-                     const std::string& replyDumpName) {
+                     const std::string& replyDumpName, VQ7Reply& reply) {
   TPosOutcome outcome;
   SaveVQ7XML(dumpName, request, 0);
-  VQ7Reply reply;
   std::string text;
   std::string error;
   if (!VQ7Call2(request, reply, error, &text)) {
@@ -176,6 +128,46 @@ TPosOutcome Exchange(const TPosWork& work, const std::string& request, const std
     outcome.answer = kUnknownErrorAnswer;
   }
   return outcome;
+}
+
+TPosOutcome Exchange(const TPosWork& work, const std::string& request, const std::string& dumpName,
+                     const std::string& replyDumpName) {
+  VQ7Reply reply;
+  return Exchange(work, request, dumpName, replyDumpName, reply);
+}
+
+// ---- who may act on which order ----
+
+bool WaiterKnown(const std::string& code) {
+  std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+  return !code.empty() && g_VQ7PersonalList.GetByCode(code) != nullptr;
+}
+
+// Refuses unless the waiter is on the staff list and the POS server lists the order among the waiter's open orders
+// now. A handheld could otherwise pay, void or move dishes on any order of the restaurant by naming its numbers.
+void CheckWaiterOrder(const std::string& waiter, int32_t visit, int32_t order) {
+  if (!WaiterKnown(waiter)) {
+    SaveMessage("Order command refused: the waiter is not on the staff list");
+    throw TRefused{kWaiterNotFoundAnswer};
+  }
+  const std::string request =
+      VQ7Request("GetOrderList").Attr("OnlyOpened", "1").Open("Waiter").Attr("code", waiter).Close().Xml();
+  VQ7Reply reply;
+  TPosOutcome outcome =
+      Exchange(kWaiterOrders, request, "TMP\\CallForWaiterOrders", "TMP\\CallForWaiterOrdersRes", reply);
+  if (!outcome.ok) throw TRefused{std::move(outcome.answer)};
+  const auto is = [](const pugi::xml_node& node, const char* name, int32_t wanted) {
+    int32_t value = 0;
+    return TryDecimal(node.attribute(name).value(), value) && value == wanted;
+  };
+  for (const pugi::xml_node& v : reply.Root().children("Visit")) {
+    if (std::strcmp(v.attribute("Finished").value(), "1") == 0 || !is(v, "VisitID", visit)) continue;
+    for (const pugi::xml_node& o : v.child("Orders").children("Order"))
+      if (is(o, "OrderID", order)) return;
+  }
+  SaveMessage("Order command refused: visit " + std::to_string(visit) + " order " + std::to_string(order) +
+              " is not among the waiter's open orders");
+  throw TRefused{kOrderClosedAnswer};
 }
 
 // The shared sender: refuses unless the POS server took the request.
