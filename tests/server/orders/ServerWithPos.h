@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "sim/handheld/HandheldClient.h"
 #include "sim/handheld/ServerProcess.h"
@@ -20,8 +22,9 @@ namespace orderstest {
 
 class TServerWithPos : public ::testing::Test {
  protected:
-  // Starts both; `ini` is added to WBX7.ini after the port and the POS server's address, key and station.
-  void StartServers(const std::string& ini) {
+  // Starts both; `ini` is added to WBX7.ini after the port and the POS server's address, key and station; `files`
+  // (name -> bytes) are put into the program folder before the server starts.
+  void StartServers(const std::string& ini, std::map<std::string, std::string> files = {}) {
     simpos::SimOptions options;
     options.dataFile = T7_DEMO_DATA "/restaurant.xml";
     options.key = "demo key";
@@ -31,6 +34,7 @@ class TServerWithPos : public ::testing::Test {
     ASSERT_NE(m_port, 0);
     handheld::TServerSetup setup;
     setup.program = T7_BIN_DIR "/WBX7";
+    setup.files = std::move(files);
     setup.ini = "[WBX]\r\nPort=" + std::to_string(m_port) + "\r\nDTWT=0\r\n[VQ7SERV]\r\nServAddr=" + m_pos->Address() +
                 "\r\nServPWD=demo key\r\nStationID=15\r\nRefUpdateTime=3600\r\n" + ini;
     ASSERT_TRUE(m_server.Start(setup)) << m_server.Error();

@@ -15,11 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "sim/handheld/HandheldClient.h"
-#include "sim/handheld/ServerProcess.h"
+#include "server/orders/ServerWithPos.h"
 #include "sim/handheld/SyncPayload.h"
 #include "sim/kds/decoder/KdsDisplay.h"
-#include "sim/pos/PosSimulator.h"
 
 namespace {
 
@@ -41,71 +39,53 @@ handheld::TSyncLine Line(char kind, int32_t id, bool sent, int32_t quantity, int
   return line;
 }
 
-class BillExportServerTest : public ::testing::Test {
+class BillExportServerTest : public orderstest::TServerWithPos {
  protected:
   void SetUp() override {
-    simpos::SimOptions options;
-    options.dataFile = T7_DEMO_DATA "/restaurant.xml";
-    options.key = "demo key";
-    m_pos = std::make_unique<simpos::PosSimulator>(options);
-    m_pos->Start();
     TKdsOptions kds;
     kds.RestCode = kRestCode;
     m_kds = std::make_unique<TKdsDisplay>(kds, 0, "127.0.0.1");
     // The server's Lumora sends to this display on loopback, never to the network's broadcast address.
     ::setenv("LUMORA_BROADCAST_ADDRESS", "127.0.0.1", 1);
     ::setenv("LUMORA_BROADCAST_PORT", std::to_string(m_kds->Port()).c_str(), 1);
-    m_port = handheld::FreePortPair();
-    ASSERT_NE(m_port, 0);
   }
   void TearDown() override {
-    m_server.Stop();
+    TServerWithPos::TearDown();
     ::unsetenv("LUMORA_BROADCAST_ADDRESS");
     ::unsetenv("LUMORA_BROADCAST_PORT");
-    m_pos->Stop();
   }
 
-  // Starts WBX7 exporting into `exportDir` with display unit 3, and waits until the reference data is in (the
-  // demo waiter 1 can log in), so that the kitchen gets the dishes' names.
+  // Starts WBX7 exporting into `exportDir` with display unit 3 and libLumora.so beside it, and waits until the
+  // reference data is in (the demo waiter 1 can log in), so that the kitchen gets the dishes' names.
   void StartServer(const std::string& exportDir, std::map<std::string, std::string> files = {}) {
-    handheld::TServerSetup setup;
-    setup.program = T7_BIN_DIR "/WBX7";
-    setup.files = std::move(files);
-    setup.files["libLumora.so"] = FileBytes(T7_BIN_DIR "/libLumora.so");
-    ASSERT_FALSE(setup.files["libLumora.so"].empty());
-    setup.ini = "[WBX]\r\nPort=" + std::to_string(m_port) + "\r\nDTWT=0\r\n[VQ7SERV]\r\nServAddr=" + m_pos->Address() +
-                "\r\nServPWD=demo key\r\nStationID=15\r\nRefUpdateTime=3600\r\n[VDU]\r\nVDUID=3\r\nLocalPort=0\r\n"
-                "RestCode=" + std::to_string(kRestCode) + "\r\nWaiter=Kitchen pass\r\n[EXTSAVE]\r\nDir=" +
-                exportDir + "\r\n[DRAFTTODO]\r\nActiveCourseCode=1\r\n[LOG]\r\nVDU=1\r\n";
-    ASSERT_TRUE(m_server.Start(setup)) << m_server.Error();
-    ASSERT_TRUE(m_server.WaitListening(m_port)) << m_server.Log();
+    files["libLumora.so"] = FileBytes(T7_BIN_DIR "/libLumora.so");
+    ASSERT_FALSE(files["libLumora.so"].empty());
+    StartServers("[VDU]\r\nVDUID=3\r\nLocalPort=0\r\nRestCode=" + std::to_string(kRestCode) +
+                     "\r\nWaiter=Kitchen pass\r\n[EXTSAVE]\r\nDir=" + exportDir +
+                     "\r\n[DRAFTTODO]\r\nActiveCourseCode=1\r\n[LOG]\r\nVDU=1\r\n",
+                 std::move(files));
+    if (HasFatalFailure()) return;
     const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (Ask("REGIS", "71", "").value_or("").rfind("2\n", 0) != 0) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the reference data never came\n" << m_server.Log();
+    while (RegistrationAnswer().rfind("2\n", 0) != 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the reference data never came";
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
 
-  std::optional<std::string> Ask(const std::string& command, const std::string& data, const std::string& waiter,
-                                 bool terminate = true) {
-    handheld::THandheldConnection c;
-    handheld::TConnectOptions o;
-    o.port = m_port;
-    o.timeoutMs = 30000;
-    if (!c.Connect(o)) return std::nullopt;
-    handheld::TRequest request;
-    request.command = command;
-    request.data = data;
-    request.waiter = waiter;
-    request.terminateData = terminate;
-    const std::optional<handheld::TReply> reply = c.Request(request);
-    if (!reply) return std::nullopt;
-    c.End();
-    return reply->DataText();
+  std::string RegistrationAnswer() {
+    const std::optional<handheld::TReply> reply = Request("REGIS", "71");
+    return reply ? reply->DataText() : std::string();
   }
 
   std::optional<std::string> Sync(const std::vector<handheld::TSyncTable>& tables) {
-    return Ask("SYNC", handheld::BuildSyncPayload(tables, "1", true), "1", false);
+    handheld::TRequest request;
+    request.command = "SYNC";
+    request.data = handheld::BuildSyncPayload(tables, "1", true);
+    request.waiter = "1";
+    request.terminateData = false;
+    const std::optional<handheld::TReply> reply = Request(request);
+    if (!reply) return std::nullopt;
+    return reply->DataText();
   }
 
   // Table 12 with Борщ, two fish and chips with a note and a kids' combo; the first line is stored already.
@@ -118,10 +98,7 @@ class BillExportServerTest : public ::testing::Test {
     return {t};
   }
 
-  std::unique_ptr<simpos::PosSimulator> m_pos;
   std::unique_ptr<TKdsDisplay> m_kds;
-  handheld::TServerProcess m_server;
-  std::uint16_t m_port = 0;
 };
 
 TEST_F(BillExportServerTest, ABillReachesTheExportFolderAndTheKitchenDisplay) {
