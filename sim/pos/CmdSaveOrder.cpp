@@ -36,7 +36,7 @@ simpos::SimOrder* RequestedOrder(simpos::SimCommandContext& ctx) {
   }
   simpos::SimOrderBook& book = ctx.restaurant.State<simpos::SimOrderBook>();
   simpos::SimOrder* order = book.FindOrder(static_cast<int32_t>(*visitID), static_cast<int32_t>(*orderID));
-  if (order == nullptr || book.VisitOf(*order)->finished) {
+  if (order == nullptr || order->closed || book.VisitOf(*order)->finished) {
     ctx.reply.Fail(simpos::SimErrorNoOrder, "Order not found");
     return nullptr;
   }

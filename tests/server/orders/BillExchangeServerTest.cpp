@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -23,6 +24,18 @@ using handheld::TSyncRecord;
 using handheld::TSyncTable;
 
 const std::string kWaiter = "1002";
+
+// What a command prints on its standard output.
+std::string OutputOf(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
 const std::string kNoSalt = "\xD0\xB1\xD0\xB5\xD0\xB7 \xD1\x81\xD0\xBE\xD0\xBB\xD0\xB8";  // "без соли"
 
 class BillExchangeServerTest : public ::testing::Test {
@@ -224,6 +237,14 @@ TEST_F(BillExchangeServerTest, TheWaitersDishesReachThePosServerAndComeBackInThe
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].storedLines, 7);
   EXPECT_NE(m_server.Log().find("Command SYNC"), std::string::npos);
+
+  // The demo's look at the order as the POS server holds it.
+  const std::string shown = OutputOf(std::string(T7_BIN_DIR "/vq7order --key 'demo key' ") + m_pos->Address());
+  EXPECT_NE(shown.find("table 12 \"Table 12\", waiter 1002"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("session 2, printed, course 1\n    Tomato soup (1001)  x1  seat 1"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("+ Rare (5002) \"" + kNoSalt + "\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("combo Kids combo (1190)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("- Kids nuggets (1183)"), std::string::npos) << shown;
 }
 
 TEST_F(BillExchangeServerTest, ASyncOfFortyTablesArrivingInManyPiecesIsServedWhole) {

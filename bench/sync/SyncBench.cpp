@@ -1,0 +1,240 @@
+// The bill exchange under load: N handhelds at once, each a waiter with 3 tables, each SYNC carrying 15 new lines
+// per table (two course sessions), through the real session thread on loopback and the POS transport to the POS
+// simulator. Reports SYNC round trips per second and the share of the run during which the bill exchange held the
+// reference-data lock g_vq7CS (every SYNC holds it for its whole run, POS requests included).
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/Paths.h"
+#include "server/foundation/Log.h"
+#include "server/foundation/Settings.h"
+#include "server/foundation/Transport.h"
+#include "server/orders/BillExchange.h"
+#include "server/orders/Dispatcher.h"
+#include "server/orders/Session.h"
+#include "sim/handheld/HandheldClient.h"
+#include "sim/handheld/SyncPayload.h"
+#include "sim/pos/PosSimulator.h"
+#include "sim/pos/SimCommands.h"
+#include "sim/pos/SimOrders.h"
+
+namespace {
+
+constexpr int kHandhelds = 50;
+constexpr int kTables = 3;
+constexpr int kLines = 15;
+constexpr int kFirstWaiter = 101;
+constexpr const char* kKey = "bench key";
+
+// Fifteen dishes with a modifier each, and the employees who save them.
+std::string Restaurant() {
+  std::string xml = R"(<?xml version="1.0" encoding="utf-8"?><Restaurant><MenuItems>)";
+  for (int i = 0; i < kLines; ++i)
+    xml += "<Item Ident=\"" + std::to_string(1001 + i) + "\" Name=\"Dish " + std::to_string(i) + "\" Price=\"" +
+           std::to_string(450 + 10 * i) + "\" Status=\"3\"/>";
+  xml += R"(</MenuItems><ModiGroups><Item Ident="50" Name="Cooking"><RIChildItems>)"
+         R"(<TModifier Ident="501" Name="Rare" Price="0"/><TModifier Ident="502" Name="Extra sauce" Price="150"/>)"
+         R"(</RIChildItems></Item></ModiGroups><Employees>)";
+  for (int w = 0; w < kHandhelds; ++w)
+    xml += "<Item Ident=\"" + std::to_string(2000 + w) + "\" Code=\"" + std::to_string(kFirstWaiter + w) +
+           "\" Name=\"Waiter\" Status=\"3\"/>";
+  return xml + "</Employees></Restaurant>";
+}
+
+// Runs the server's session thread for every connection, as the handheld listener does.
+class TListener {
+ public:
+  TListener() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_fd, 256) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+      std::cerr << "cannot listen\n";
+      std::exit(1);
+    }
+    m_port = ntohs(a.sin_port);
+    std::thread([fd = m_fd] {
+      for (;;) {
+        const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        std::thread(VQ7DataThreadFunc, client).detach();
+      }
+    }).detach();
+  }
+  std::uint16_t Port() const { return m_port; }
+
+ private:
+  int m_fd = -1;
+  std::uint16_t m_port = 0;
+};
+
+// The POS simulator, the server's settings and handlers, and every waiter's three open orders.
+struct TSetup {
+  std::string dir;
+  std::unique_ptr<simpos::PosSimulator> pos;
+  std::unique_ptr<TListener> listener;
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> orders;  // per waiter: visit and order of each table
+
+  TSetup() {
+    char pattern[] = "/tmp/syncbench-XXXXXX";
+    dir = ::mkdtemp(pattern);
+    os::SetProgramDir(dir);
+    InitLog(dir + "/WBX7.LOG");
+
+    simpos::SimOptions options;
+    options.key = kKey;
+    options.journalLimit = 100;
+    pos = std::make_unique<simpos::PosSimulator>(options);
+    pos->Restaurant().LoadText(Restaurant());
+    // Each order keeps only its two newest sessions, so that its size stays steady however long the run.
+    pos->SetHandler("SaveOrder", [](simpos::SimCommandContext& ctx) {
+      simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+      const pugi::xml_node asked = ctx.cmd.child("Order");
+      simpos::SimOrderBook& book = ctx.restaurant.State<simpos::SimOrderBook>();
+      simpos::SimOrder* order =
+          book.FindOrder(asked.attribute("visit").as_int(), asked.attribute("orderIdent").as_int());
+      if (order != nullptr && order->sessions.size() > 2)
+        order->sessions.erase(order->sessions.begin(), order->sessions.end() - 2);
+    });
+    pos->Start();
+    {
+      auto lock = pos->LockRestaurant();
+      simpos::SimOrderBook& book = pos->Restaurant().State<simpos::SimOrderBook>();
+      for (int w = 0; w < kHandhelds; ++w) {
+        orders.emplace_back();
+        for (int t = 0; t < kTables; ++t) {
+          simpos::SimOrderHead head;
+          head.tableCode = std::to_string(w * kTables + t + 1);
+          head.orderName = "Table " + head.tableCode;
+          head.waiterCode = std::to_string(kFirstWaiter + w);
+          simpos::SimOrder& order = book.CreateOrder({{"A", false}, {"B", false}}, 0, head);
+          orders.back().emplace_back(book.VisitOf(order)->visitID, order.orderID);
+        }
+      }
+    }
+
+    g_VQ7SERV.sServIP = pos->Address();
+    g_VQ7SERV.sServPWD = kKey;
+    g_VQ7SERV.sStationID = "15";
+    g_DRAFTTODO.sActiveCourseCode = "1";
+    RegisterBillExchangeHandlers();
+    listener = std::make_unique<TListener>();
+  }
+};
+
+TSetup& Setup() {
+  static TSetup setup;
+  return setup;
+}
+
+// The second pass of a waiter's synchronisation: three tables, each with fifteen new lines in two sessions. The
+// first dish's quantity changes from round to round, as a waiter's orders do.
+std::string Payload(int waiter, int round) {
+  std::vector<handheld::TSyncTable> tables;
+  for (int t = 0; t < kTables; ++t) {
+    const auto [visit, order] = Setup().orders[static_cast<std::size_t>(waiter)][static_cast<std::size_t>(t)];
+    handheld::TSyncTable table;
+    table.name = std::to_string(waiter * kTables + t + 1);
+    table.visit = visit;
+    table.order = order;
+    table.guests = 2;
+    for (int i = 0; i < kLines; ++i) {
+      if (i == 8) {
+        table.lines.push_back({.kind = 'l', .id = 3, .quantity = 0, .session = 2});
+      } else if (i % 3 == 1) {
+        table.lines.push_back({.kind = 'm', .id = 502, .parent = 1001 + i - 1, .seat = 1, .session = 1});
+      } else {
+        const int32_t quantity = i == 0 ? 1000 * (1 + round % 3) : 1000;
+        table.lines.push_back({.kind = 'd', .id = 1001 + i, .quantity = quantity, .seat = 1 + i % 2, .session = 1});
+      }
+    }
+    tables.push_back(std::move(table));
+  }
+  return handheld::BuildSyncPayload(tables, std::to_string(kFirstWaiter + waiter), true);
+}
+
+bool OneSync(std::uint16_t port, int waiter, int round) {
+  handheld::THandheldConnection c;
+  handheld::TConnectOptions options;
+  options.port = port;
+  options.timeoutMs = 120000;
+  if (!c.Connect(options)) return false;
+  handheld::TRequest request;
+  request.command = "SYNC";
+  request.data = Payload(waiter, round);
+  request.terminateData = false;
+  request.waiter = std::to_string(kFirstWaiter + waiter);
+  const auto reply = c.Request(request);
+  c.End();
+  if (reply && reply->DataText().rfind("TIME\n", 0) == 0) return true;
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true)) std::cerr << "SYNC failed: " << (reply ? reply->DataText() : c.LastError()) << "\n";
+  return false;
+}
+
+void BM_SyncRoundTrips(benchmark::State& state) {
+  const int handhelds = static_cast<int>(state.range(0));
+  TSetup& setup = Setup();
+  const std::uint16_t port = setup.listener->Port();
+
+  std::barrier start(handhelds + 1), done(handhelds + 1);
+  std::atomic<bool> stop{false};
+  std::atomic<long> failed{0};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < handhelds; ++i)
+    workers.emplace_back([&, i] {
+      for (int round = 0;; ++round) {
+        start.arrive_and_wait();
+        if (stop) return;
+        if (!OneSync(port, i, round)) ++failed;
+        done.arrive_and_wait();
+      }
+    });
+
+  const std::size_t requestsBefore = setup.pos->ExchangeCount();
+  const TBillExchangeLockTime before = BillExchangeLockTime();
+  const auto began = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    start.arrive_and_wait();
+    done.arrive_and_wait();
+  }
+  const auto wall = std::chrono::steady_clock::now() - began;
+  const TBillExchangeLockTime after = BillExchangeLockTime();
+  stop = true;
+  start.arrive_and_wait();
+  for (auto& w : workers) w.join();
+
+  const double syncs = static_cast<double>(state.iterations() * handhelds);
+  state.SetItemsProcessed(state.iterations() * handhelds);
+  state.counters["syncs_per_s"] = benchmark::Counter(syncs, benchmark::Counter::kIsRate);
+  state.counters["vq7CS_held_share"] =
+      std::chrono::duration<double>(after.held - before.held).count() / std::chrono::duration<double>(wall).count();
+  state.counters["ms_held_per_sync"] = std::chrono::duration<double, std::milli>(after.held - before.held).count() /
+                                       static_cast<double>(std::max<uint64_t>(1, after.exchanges - before.exchanges));
+  state.counters["pos_requests_per_sync"] =
+      static_cast<double>(setup.pos->ExchangeCount() - requestsBefore) / std::max(1.0, syncs);
+  state.counters["failed"] = static_cast<double>(failed);
+}
+
+BENCHMARK(BM_SyncRoundTrips)->Arg(1)->Arg(kHandhelds)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
