@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "ServerWithPos.h"
 #include "sim/handheld/HandheldClient.h"
 #include "sim/handheld/ServerProcess.h"
 #include "sim/handheld/SyncPayload.h"
@@ -38,23 +39,11 @@ std::string OutputOf(const std::string& command) {
 }
 const std::string kNoSalt = "\xD0\xB1\xD0\xB5\xD0\xB7 \xD1\x81\xD0\xBE\xD0\xBB\xD0\xB8";  // "без соли"
 
-class BillExchangeServerTest : public ::testing::Test {
+class BillExchangeServerTest : public orderstest::TServerWithPos {
  protected:
   void SetUp() override {
-    simpos::SimOptions options;
-    options.dataFile = T7_DEMO_DATA "/restaurant.xml";
-    options.key = "demo key";
-    m_pos = std::make_unique<simpos::PosSimulator>(options);
-    m_pos->Start();
-    m_port = handheld::FreePortPair();
-    ASSERT_NE(m_port, 0);
-    handheld::TServerSetup setup;
-    setup.program = T7_BIN_DIR "/WBX7";
-    setup.ini = "[WBX]\r\nPort=" + std::to_string(m_port) + "\r\nDTWT=0\r\n[VQ7SERV]\r\nServAddr=" + m_pos->Address() +
-                "\r\nServPWD=demo key\r\nStationID=15\r\nRefUpdateTime=3600\r\n[DRAFTTODO]\r\nActiveCourseCode=1\r\n"
-                "[BIGMENU]\r\nUse=1\r\n[LOG]\r\nTableCheck=1\r\n";
-    ASSERT_TRUE(m_server.Start(setup)) << m_server.Error();
-    ASSERT_TRUE(m_server.WaitListening(m_port)) << m_server.Log();
+    StartServers("[DRAFTTODO]\r\nActiveCourseCode=1\r\n[BIGMENU]\r\nUse=1\r\n[LOG]\r\nTableCheck=1\r\n");
+    if (HasFatalFailure()) return;
     // The courses and modifiers the bill exchange looks up come with the first reference read, which ends with the
     // menu archives (written with [BIGMENU] Use set).
     const std::string modifiers = m_server.Dir() + "XMLs/mody.zip";
@@ -64,13 +53,6 @@ class BillExchangeServerTest : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(std::filesystem::exists(modifiers)) << m_server.Log();
   }
-  void TearDown() override {
-    if (HasFailure()) std::cerr << "WBX7.LOG:\n" << m_server.Log();
-    m_server.Stop();
-    m_pos->Stop();
-  }
-
-  simpos::SimOrderBook& Book() { return m_pos->Restaurant().State<simpos::SimOrderBook>(); }
 
   // An open order of the waiter on a table, with one soup already sent.
   void Seed(const std::string& table, int guests = 2) {
@@ -198,10 +180,6 @@ class BillExchangeServerTest : public ::testing::Test {
       }
     return out;
   }
-
-  std::unique_ptr<simpos::PosSimulator> m_pos;
-  handheld::TServerProcess m_server;
-  std::uint16_t m_port = 0;
 };
 
 TEST_F(BillExchangeServerTest, TheWaitersDishesReachThePosServerAndComeBackInTheAnswer) {
