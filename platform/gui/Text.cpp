@@ -1,7 +1,9 @@
 // Text with Pango: font metrics in the system's terms, measuring, and DrawText with its alignment flags.
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <map>
+#include <unordered_map>
 #include <tuple>
 
 #include "platform/gui/GdiCore.h"
@@ -96,21 +98,59 @@ double CellRatio(const std::string& face, int weight, bool italic) {
   return ratio;
 }
 
-void PrepareLayout(FontObject* font, std::u16string_view text) {
-  PangoLayout* layout = Engine().layout;
-  pango_layout_set_font_description(layout, font->desc);
-  pango_layout_set_width(layout, -1);
-  std::string utf8 = WideToUtf8(text);
-  pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
-  if (font->logFont.lfUnderline || font->logFont.lfStrikeOut) {
-    PangoAttrList* attrs = pango_attr_list_new();
-    if (font->logFont.lfUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    if (font->logFont.lfStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-    pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
-  } else {
-    pango_layout_set_attributes(layout, nullptr);
+// Shaping a text is most of what drawing it costs, and screens draw the same texts again and again: the laid-out
+// texts of the most recent uses are kept, by font and text.
+class LayoutCache {
+ public:
+  PangoLayout* Get(FontObject* font, std::u16string_view text) {
+    std::string key = Key(font, text);
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+      order_.splice(order_.begin(), order_, it->second);
+      return it->second->layout;
+    }
+    PangoLayout* layout = pango_layout_new(Engine().context);
+    pango_layout_set_font_description(layout, font->desc);
+    pango_layout_set_width(layout, -1);
+    std::string utf8 = WideToUtf8(text);
+    pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
+    if (font->logFont.lfUnderline || font->logFont.lfStrikeOut) {
+      PangoAttrList* attrs = pango_attr_list_new();
+      if (font->logFont.lfUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+      if (font->logFont.lfStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+      pango_layout_set_attributes(layout, attrs);
+      pango_attr_list_unref(attrs);
+    }
+    order_.push_front(Entry{key, layout});
+    index_[key] = order_.begin();
+    if (order_.size() > kCapacity) {
+      g_object_unref(order_.back().layout);
+      index_.erase(order_.back().key);
+      order_.pop_back();
+    }
+    return layout;
   }
+
+ private:
+  static constexpr std::size_t kCapacity = 1024;
+  struct Entry {
+    std::string key;
+    PangoLayout* layout;
+  };
+  static std::string Key(FontObject* font, std::u16string_view text) {
+    const LOGFONT& lf = font->logFont;
+    std::string key = FaceOf(lf) + '\x1f' + std::to_string(font->metrics.em) + '\x1f' + std::to_string(lf.lfWeight) +
+                      char('0' + (lf.lfItalic ? 1 : 0) + (lf.lfUnderline ? 2 : 0) + (lf.lfStrikeOut ? 4 : 0)) + '\x1f';
+    key += WideToUtf8(text);
+    return key;
+  }
+  std::list<Entry> order_;
+  std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+};
+
+PangoLayout* LayoutOf(FontObject* font, std::u16string_view text) {
+  static LayoutCache* cache = new LayoutCache;  // lives as long as the text engine
+  return cache->Get(font, text);
 }
 
 std::u16string RemovePrefixes(std::u16string_view text) {
@@ -209,17 +249,15 @@ TextSize MeasureText(FontObject* font, std::u16string_view text) {
   TextSize size;
   size.height = font->metrics.height;
   if (text.empty()) return size;
-  PrepareLayout(font, text);
   PangoRectangle logical;
-  pango_layout_get_pixel_extents(Engine().layout, nullptr, &logical);
+  pango_layout_get_pixel_extents(LayoutOf(font, text), nullptr, &logical);
   size.width = logical.width;
   return size;
 }
 
 void DrawTextRun(cairo_t* cr, FontObject* font, std::u16string_view text, double x, double top, COLORREF colour) {
   if (text.empty()) return;
-  PrepareLayout(font, text);
-  PangoLayout* layout = Engine().layout;
+  PangoLayout* layout = LayoutOf(font, text);
   double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
   cairo_save(cr);
   SetSource(cr, colour);
@@ -232,8 +270,7 @@ void DrawTextRun(cairo_t* cr, FontObject* font, std::u16string_view text, double
 std::vector<int> CharacterEdges(FontObject* font, std::u16string_view text) {
   std::vector<int> edges(text.size(), 0);
   if (text.empty()) return edges;
-  PrepareLayout(font, text);
-  PangoLayout* layout = Engine().layout;
+  PangoLayout* layout = LayoutOf(font, text);
   std::string utf8 = WideToUtf8(text);
   std::vector<int> byteOfUnit(text.size() + 1, 0);
   int bytes = 0;
