@@ -1051,7 +1051,11 @@ HWND SetFocus(HWND hwnd) {
       if (!w || w->queue != q) return nullptr;
       if (!EffectivelyEnabled(w)) return nullptr;
       Window* t = TopLevelOf(w);
-      if (q->active != t->handle && !(t->exStyle & WS_EX_NOACTIVATE)) top = t->handle;
+      if (q->active != t->handle) {
+        // A window that is never activated (a soft keyboard) never takes the focus either.
+        if (t->exStyle & WS_EX_NOACTIVATE) return nullptr;
+        top = t->handle;
+      }
     }
   }
   if (top) {

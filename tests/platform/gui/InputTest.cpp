@@ -166,3 +166,42 @@ TEST_F(InputTest, FocusMovesWithKillBeforeSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The on-screen keyboard's pattern: a window that is never activated, whose buttons type into the focused edit.
+TEST_F(InputTest, KeysOfAWindowThatNeverActivatesTypeIntoTheFocusedEdit) {
+  HWND screen = guitest::CreateRecorder(0, 0, 480, 400);
+  HWND edit = CreateWindowEx(0, WC_EDIT, u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200, 30, screen,
+                             ControlId(5000), nullptr, nullptr);
+  SetFocus(edit);
+  struct Keyboard {
+    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+      if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        UINT shift = 3;
+        UINT ch = UINT(LOWORD(wParam));
+        PostKeybdMessage(HWND_BROADCAST, 0, 3, 1, &shift, &ch);
+        return 0;
+      }
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+  };
+  WNDCLASS wc;
+  wc.lpfnWndProc = Keyboard::Proc;
+  wc.lpszClassName = u"SoftKeyboard";
+  RegisterClass(wc);
+  HWND keyboard = CreateWindowEx(WS_EX_NOACTIVATE | WS_EX_TOPMOST, u"SoftKeyboard", u"", WS_POPUP | WS_VISIBLE, 0, 420,
+                                 480, 220, nullptr, nullptr, nullptr, nullptr);
+  HWND q = CreateWindowEx(0, WC_BUTTON, u"Q", WS_CHILD | WS_VISIBLE, 10, 10, 40, 40, keyboard, ControlId(u'Q'), nullptr,
+                          nullptr);
+  HWND w = CreateWindowEx(0, WC_BUTTON, u"w", WS_CHILD | WS_VISIBLE, 60, 10, 40, 40, keyboard, ControlId(u'w'), nullptr,
+                          nullptr);
+  EXPECT_EQ(GetActiveWindow(), screen);
+  driver.TapCentre(q);
+  driver.TapCentre(w);
+  EXPECT_EQ(WindowText(edit), u"Qw");
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(GetActiveWindow(), screen);
+}
+
+}  // namespace
