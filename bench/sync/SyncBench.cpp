@@ -157,12 +157,12 @@ std::string Payload(int waiter, int round) {
     table.guests = 2;
     for (int i = 0; i < kLines; ++i) {
       if (i == 8) {
-        table.lines.push_back({.kind = 'l', .id = 3, .quantity = 0, .session = 2});
+        table.lines.push_back(handheld::TSyncLine::Separator(3, 2));
       } else if (i % 3 == 1) {
-        table.lines.push_back({.kind = 'm', .id = 502, .parent = 1001 + i - 1, .seat = 1, .session = 1});
+        table.lines.push_back(handheld::TSyncLine::Modifier(502, 1001 + i - 1, 1, 1));
       } else {
         const int32_t quantity = i == 0 ? 1000 * (1 + round % 3) : 1000;
-        table.lines.push_back({.kind = 'd', .id = 1001 + i, .quantity = quantity, .seat = 1 + i % 2, .session = 1});
+        table.lines.push_back(handheld::TSyncLine::Dish(1001 + i, 1 + i % 2, 1, quantity));
       }
     }
     tables.push_back(std::move(table));

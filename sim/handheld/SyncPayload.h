@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace handheld {
@@ -28,6 +29,40 @@ struct TSyncLine {
   int32_t session = 0;
   std::string name;    // a modifier's open name, UTF-8
   bool named = false;  // the modifier's name was given by the waiter
+
+  static TSyncLine Dish(int32_t id, int32_t seat, int32_t session, int32_t quantity = 1000) {
+    return Make('d', id, 0, seat, session, quantity);
+  }
+  static TSyncLine Combo(int32_t id, int32_t seat, int32_t session, int32_t quantity = 1000) {
+    return Make('c', id, 0, seat, session, quantity);
+  }
+  // A modifier of the line whose item is `parent`; named by the waiter when `name` is not empty.
+  static TSyncLine Modifier(int32_t id, int32_t parent, int32_t seat, int32_t session, std::string name = "") {
+    TSyncLine line = Make('m', id, parent, seat, session, 1000);
+    line.named = !name.empty();
+    line.name = std::move(name);
+    return line;
+  }
+  // A course separator starting the course session `session`.
+  static TSyncLine Separator(int32_t course, int32_t session) { return Make('l', course, 0, 0, session, 0); }
+  // The same line as the server already holds it.
+  TSyncLine Sent() const {
+    TSyncLine line = *this;
+    line.sent = true;
+    return line;
+  }
+
+ private:
+  static TSyncLine Make(char kind, int32_t id, int32_t parent, int32_t seat, int32_t session, int32_t quantity) {
+    TSyncLine line;
+    line.kind = kind;
+    line.id = id;
+    line.parent = parent;
+    line.seat = seat;
+    line.session = session;
+    line.quantity = quantity;
+    return line;
+  }
 };
 
 // One table of the handheld's list.

@@ -65,18 +65,13 @@ constexpr int32_t kCourseHold = 5;
 
 const std::string kWaiter = "1002";
 
-TSyncLine Dish(int32_t id, int32_t seat = 1, int32_t quantity = 1000) {
-  return {.kind = 'd', .id = id, .quantity = quantity, .seat = seat, .session = 1};
-}
+TSyncLine Dish(int32_t id, int32_t seat = 1, int32_t quantity = 1000) { return TSyncLine::Dish(id, seat, 1, quantity); }
 TSyncLine Modi(int32_t id, int32_t parent, std::string name = "") {
-  return {.kind = 'm', .id = id, .parent = parent, .seat = 1, .session = 1, .name = name, .named = !name.empty()};
+  return TSyncLine::Modifier(id, parent, 1, 1, std::move(name));
 }
-TSyncLine Course(int32_t course) { return {.kind = 'l', .id = course, .quantity = 0}; }
-TSyncLine Combo(int32_t id) { return {.kind = 'c', .id = id, .seat = 1, .session = 1}; }
-TSyncLine SentLine(TSyncLine line) {
-  line.sent = true;
-  return line;
-}
+TSyncLine Course(int32_t course) { return TSyncLine::Separator(course, 0); }
+TSyncLine Combo(int32_t id) { return TSyncLine::Combo(id, 1, 1); }
+TSyncLine SentLine(const TSyncLine& line) { return line.Sent(); }
 
 class BillExchangeTest : public orderstest::TOrdersFixture {
  protected:

@@ -191,13 +191,9 @@ TEST_F(BillExchangeServerTest, TheWaitersDishesReachThePosServerAndComeBackInThe
   EXPECT_EQ(tables[0].storedLines, 1);
 
   // The waiter adds a soup without salt, a kids combo, and a trout for guest 2 as the main course.
-  Add(tables[0], {{.kind = 'd', .id = 1001, .seat = 1, .session = 1},
-                  {.kind = 'm', .id = 5002, .parent = 1001, .seat = 1, .session = 1, .name = kNoSalt, .named = true},
-                  {.kind = 'c', .id = 1190, .seat = 1, .session = 1},
-                  {.kind = 'm', .id = 5151, .parent = 1190, .seat = 1, .session = 1},
-                  {.kind = 'm', .id = 5152, .parent = 1190, .seat = 1, .session = 1},
-                  {.kind = 'l', .id = 3, .quantity = 0, .session = 2},
-                  {.kind = 'd', .id = 1003, .seat = 2, .session = 2}});
+  Add(tables[0], {TSyncLine::Dish(1001, 1, 1), TSyncLine::Modifier(5002, 1001, 1, 1, kNoSalt),
+                  TSyncLine::Combo(1190, 1, 1), TSyncLine::Modifier(5151, 1190, 1, 1),
+                  TSyncLine::Modifier(5152, 1190, 1, 1), TSyncLine::Separator(3, 2), TSyncLine::Dish(1003, 2, 2)});
   const std::string answer = Pass(tables, true);
   EXPECT_EQ(Stored("12"), (std::vector<std::string>{"course0: Dish1001@1",
                                                     "course1: Dish1001@1 [Modi5002 '" + kNoSalt +
@@ -230,9 +226,7 @@ TEST_F(BillExchangeServerTest, ASyncOfFortyTablesArrivingInManyPiecesIsServedWho
   std::vector<TSyncTable> tables = TablesOf(Pass({}, false));
   ASSERT_EQ(tables.size(), 40u);
   for (TSyncTable& t : tables)
-    Add(t,
-        {{.kind = 'd', .id = 1003, .seat = 2, .session = 1},
-         {.kind = 'm', .id = 5002, .parent = 1003, .seat = 2, .session = 1, .name = "table " + t.name, .named = true}});
+    Add(t, {TSyncLine::Dish(1003, 2, 1), TSyncLine::Modifier(5002, 1003, 2, 1, "table " + t.name)});
   const std::vector<std::size_t> pieces(200, 61);
   const std::string answer = Pass(tables, true, pieces);
   ExpectCountersInOrder(answer);
@@ -252,9 +246,7 @@ TEST_F(BillExchangeServerTest, ASyncThatFailsHalfWayIsRepeatedWithoutSavingTwice
   std::vector<TSyncTable> tables = TablesOf(Pass({}, false));
   ASSERT_EQ(tables.size(), 2u);
   for (TSyncTable& t : tables)
-    Add(t, {{.kind = 'd', .id = 1003, .seat = 1, .session = 1},
-            {.kind = 'l', .id = 5, .quantity = 0, .session = 2},
-            {.kind = 'd', .id = 1001, .seat = 2, .session = 2}});
+    Add(t, {TSyncLine::Dish(1003, 1, 1), TSyncLine::Separator(5, 2), TSyncLine::Dish(1001, 2, 2)});
   // The POS server refuses the third session: the first table is saved, the second is not.
   auto saves = std::make_shared<std::atomic<int>>(0);
   m_pos->SetHandler("SaveOrder", [saves](simpos::SimCommandContext& ctx) {

@@ -199,16 +199,13 @@ TEST(BillExchangeParse, WhatTheHandheldBuildsIsReadBack) {
   t.order = 2;
   t.guests = 2;
   t.storedLines = 1;
-  t.lines = {
-      {.kind = 'd', .id = 1001, .sent = true, .seat = 1, .session = 1},
-      {.kind = 'l', .id = 3, .quantity = 0, .session = 2},
-      {.kind = 'c', .id = 1190, .quantity = 2000, .seat = 2, .session = 2},
-      {.kind = 'm', .id = 5151, .quantity = 1000, .parent = 1190, .seat = 2, .session = 2},
-      {.kind = 'm', .id = 502, .parent = 1001, .seat = 1, .session = 2, .name = "extra " + kCyrillic, .named = true}};
+  t.lines = {handheld::TSyncLine::Dish(1001, 1, 1).Sent(), handheld::TSyncLine::Separator(3, 2),
+             handheld::TSyncLine::Combo(1190, 2, 2, 2000), handheld::TSyncLine::Modifier(5151, 1190, 2, 2),
+             handheld::TSyncLine::Modifier(502, 1001, 1, 2, "extra " + kCyrillic)};
   handheld::TSyncTable untouched;
   untouched.name = "7";
   untouched.state = 2;
-  untouched.lines = {{.kind = 'd', .id = 1002, .sent = true}};
+  untouched.lines = {handheld::TSyncLine::Dish(1002, 0, 0).Sent()};
   const std::string payload = handheld::BuildSyncPayload({t, untouched}, "1002", true);
   EXPECT_EQ(Parse(payload),
             (std::vector<std::string>{"12 v40 o2 g2 st1 new | d1001x1000@1/1 saved | l3x0@0/2 | c1190x2000@2/2 | "
