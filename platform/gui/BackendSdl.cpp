@@ -75,6 +75,9 @@ UINT VirtualKey(SDL_Keycode key, bool* printable) {
 class SdlBackend : public Backend {
  public:
   SdlBackend(const DisplaySettings& settings, std::string* error) : fullScreen_(settings.fullScreen) {
+    // Programs decide themselves what SIGTERM and SIGINT do (the server closes its window through its own handler);
+    // SDL must not turn them into a quit event nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       if (error) *error = SDL_GetError();
       return;

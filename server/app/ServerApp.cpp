@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/os/WindowPresence.h"
+#include "server/app/MainFormView.h"
 #include "server/app/ServerHooks.h"
 #include "server/app/TmpCleaner.h"
 #include "server/foundation/ErrorComments.h"
@@ -44,9 +45,16 @@ void TMainLoop::Run() {
   m_wake.wait(lock, [this] { return m_close; });
 }
 
-void RunMainWindow(TKestrelMain& form, TMainLoop& loop) { loop.Run(); }
-
 namespace {
+
+TMainLoop g_headlessLoop;
+
+// Closes the main window, on screen or not, from any thread: its close box, SIGTERM, a close request of another
+// process.
+void CloseMainWindow() {
+  TMainFormView::RequestClose();
+  g_headlessLoop.PostClose();
+}
 
 [[noreturn]] void EndProcess(int code) {
   CloseLog();
@@ -64,9 +72,8 @@ void ShowHeadlessMessage(const std::string& text) {
 int RunServer() {
   // Handheld and POS sockets report a closed peer as an error, never as a signal.
   ::signal(SIGPIPE, SIG_IGN);
-  static TMainLoop loop;
   // SIGTERM closes the window as a close request from another process does.
-  platform::WatchCloseSignals([] { loop.PostClose(); });
+  platform::WatchCloseSignals([] { CloseMainWindow(); });
 
   InitServerUnits();
   try {
@@ -83,13 +90,21 @@ int RunServer() {
     services.StartListener = [] { CallListen(VQ7DataThreadFunc); };
     services.PortResolved = [] { ReleaseListenPort(); };
     services.WindowExists = [](const std::string& caption) { return platform::WindowExists(caption); };
-    services.ShowMessage = ShowHeadlessMessage;
     services.ExitProcess = [](int code) { EndProcess(code); };
+    // With a display the window is on screen; without one the server runs headless and its messages go to the log.
+    const bool display = StartMainFormDisplay();
+    services.ShowMessage = display ? ShowMainFormMessage : ShowHeadlessMessage;
     TKestrelMain form(services);
+    std::unique_ptr<TMainFormView> view;
+    if (display) view = std::make_unique<TMainFormView>(form);
     form.FormCreate();
 
-    platform::WindowPresence presence(form.Caption, [] { loop.PostClose(); });
-    RunMainWindow(form, loop);
+    platform::WindowPresence presence(form.Caption, [] { CloseMainWindow(); });
+    if (view) {
+      view->Run();
+    } else {
+      g_headlessLoop.Run();
+    }
     form.FormClose();
   } catch (const std::exception& e) {
     SaveMessage(std::string("Error: abnormal application termination - ") + e.what());

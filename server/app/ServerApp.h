@@ -27,9 +27,5 @@ class TMainLoop {
   bool m_close = false;
 };
 
-// Shows the main window and runs the loop until the window is closed. Without a display the window has no view and
-// this is just the loop.
-void RunMainWindow(TKestrelMain& form, TMainLoop& loop);
-
 // The whole process, from the units' set-up to the end; the exit code.
 int RunServer();
