@@ -52,8 +52,12 @@ std::uint16_t EphemeralTcpPort() {
   return port;
 }
 
+// A name already in the folder may be a hard link to the build's own file (the program, libLumora.so): it is
+// unlinked first, so that the new bytes go into a file of the folder's own and never into the shared one.
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
+  std::error_code ec;
+  fs::remove(path, ec);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 

@@ -1,11 +1,15 @@
 // The handheld simulator: the bytes it builds, its escapes, and scripted sessions against a real WBX7, through the
 // library and through the command-line program.
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -45,6 +49,35 @@ TEST(HandheldRequestTest, UnescapesData) {
       {"\\x41\\x7e", "A~"},      {"\\xZZ", "\\xZZ"},    {"end\\", "end\\"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(handheld::Unescape(in), out) << in;
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The program and libLumora.so are linked into the program folder; a file given for the folder under the same name
+// replaces the folder's link and leaves the build's file, which other servers run from at the same time, alone.
+TEST(ServerProcessTest, AFileGivenForTheFolderNeverWritesIntoTheLinkedOriginal) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "wbx7-build-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path build(pattern);
+  std::ofstream(build / "WBX7", std::ios::binary) << "#!/bin/sh\nexec sleep 60\n";
+  fs::permissions(build / "WBX7", fs::perms::owner_all);
+  std::ofstream(build / "libLumora.so", std::ios::binary) << "the build's library";
+  {
+    handheld::TServerProcess server;
+    handheld::TServerSetup setup;
+    setup.program = (build / "WBX7").string();
+    setup.files = {{"libLumora.so", "the folder's own library"}};
+    ASSERT_TRUE(server.Start(setup)) << server.Error();
+    EXPECT_EQ(server.ReadFile("libLumora.so"), "the folder's own library");
+    EXPECT_EQ(FileText(build / "libLumora.so"), "the build's library");
+    server.Stop();
+  }
+  std::error_code ec;
+  fs::remove_all(build, ec);
 }
 
 class HandheldScriptTest : public ::testing::Test {
