@@ -22,15 +22,12 @@ bool Application::Initialise(const DisplaySettings& settings) {
 bool Application::HasDisplay() const { return ActiveBackend() == BackendKind::Sdl; }
 
 int Application::Run() {
-  terminated_ = false;
-  if (main_ && showMainForm_) main_->Show();
+  // An application told to end before its loop (say, from inside a message box at start-up) never shows its form;
+  // the quit request Terminate left ends the loop at once.
+  if (main_ && showMainForm_ && !terminated_) main_->Show();
   MSG msg;
-  int code = 0;
-  while (!terminated_) {
-    if (!GetMessage(&msg, nullptr, 0, 0)) {
-      code = int(msg.wParam);
-      break;
-    }
+  // The loop ends on the quit request, which it takes out of the queue: none is left behind to end a later loop.
+  while (GetMessage(&msg, nullptr, 0, 0)) {
     // Tab moves between the controls of a form; every other key goes to the control with the focus.
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB) {
       HWND top = GetAncestor(msg.hwnd, GA_ROOT);
@@ -42,14 +39,17 @@ int Application::Run() {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
-  return code;
+  // The request is taken: a later Run starts afresh.
+  terminated_ = false;
+  return int(msg.wParam);
 }
 
 void Application::Terminate(int exitCode) {
   terminated_ = true;
-  // Wakes the loop, on whichever thread asks.
+  // A quit request for the main form's thread, on whichever thread asks: it ends every modal loop (message boxes,
+  // dialogs) on its way out to Run, as a quit request does, so the application ends even while one is open.
   if (main_ && IsWindow(main_->Handle())) {
-    PostMessage(main_->Handle(), WM_NULL, 0, 0);
+    PostMessage(main_->Handle(), WM_QUIT, WPARAM(exitCode), 0);
   } else {
     PostQuitMessage(exitCode);
   }

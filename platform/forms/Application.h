@@ -26,12 +26,15 @@ class Application {
   // Off: the main form is not shown when the loop starts (a program that lives in the notification area).
   void SetShowMainForm(bool show) { showMainForm_ = show; }
 
-  // Shows the main form (unless told not to) and delivers messages until Terminate; answers the exit code.
+  // Shows the main form (unless told not to, or already told to end) and delivers messages until the quit request
+  // of Terminate; answers the exit code.
   int Run();
-  // Ends the loop; from another thread it needs a main form to wake the loop through.
+  // Ends the loop, and every modal loop open inside it on the way; from another thread it needs a main form to reach
+  // the loop's thread through.
   void Terminate(int exitCode = 0);
   // Delivers what is waiting without waiting for more.
   void ProcessMessages();
+  // Told to end, and the loop has not ended yet.
   bool Terminated() const { return terminated_.load(); }
 
  private:

@@ -115,6 +115,9 @@ TMainFormView::TMainFormView(TKestrelMain& model)
   };
   m_model.OnChange = [this] { Refresh(); };
   Refresh();
+  // A close asked for before the window existed reaches it now, so it also ends a message box the model shows
+  // before Run.
+  if (g_closeRequested.exchange(false)) gui::PostMessage(p.form.Handle(), gui::WM_CLOSE, 0, 0);
 }
 
 TMainFormView::~TMainFormView() {
@@ -156,7 +159,6 @@ void TMainFormView::Run() {
   Parts& p = *m_parts;
   p.form.SetWindowState(m_model.Minimised ? forms::WindowState::Minimised : forms::WindowState::Normal);
   forms::Application::Instance().SetMainForm(&p.form);
-  if (g_closeRequested.exchange(false)) gui::PostMessage(p.form.Handle(), gui::WM_CLOSE, 0, 0);
   forms::Application::Instance().Run();
   g_liveWindow = nullptr;
 }

@@ -37,7 +37,8 @@ class TMainFormView {
   // by WM_CLOSE, or by RequestClose. The caller then runs the model's FormClose.
   void Run();
   // Any thread: closes the window as its close box does (the window-presence registry's close requests, SIGTERM).
-  // A request made before the view runs closes it as soon as it starts.
+  // A request made before the view is built closes it as soon as it is; a close that comes while a message box is
+  // open ends the box as well.
   static void RequestClose();
 
   // Shows what the model holds now; the view calls it after every handler.

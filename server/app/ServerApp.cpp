@@ -95,11 +95,17 @@ int RunServer() {
     const bool display = StartMainFormDisplay();
     services.ShowMessage = display ? ShowMainFormMessage : ShowHeadlessMessage;
     TKestrelMain form(services);
+    // The window is registered from its creation, under the caption the model gives it, so that a close request (or
+    // the watchdog's look for it) finds it while FormCreate still waits in a message box.
+    platform::WindowPresence presence(form.Caption, [] { CloseMainWindow(); });
     std::unique_ptr<TMainFormView> view;
     if (display) view = std::make_unique<TMainFormView>(form);
+    form.OnChange = [&presence, &form, showInView = form.OnChange] {
+      if (showInView) showInView();
+      if (presence.Caption() != form.Caption) presence.SetCaption(form.Caption);
+    };
     form.FormCreate();
 
-    platform::WindowPresence presence(form.Caption, [] { CloseMainWindow(); });
     if (view) {
       view->Run();
     } else {

@@ -196,6 +196,24 @@ TEST_F(FormsTest, CloseQueryCanRefuseAndTheMainFormsCloseEndsTheApplication) {
   EXPECT_FALSE(driver.Starved());
 }
 
+TEST_F(FormsTest, MainFormClosedWhileAMessageBoxWaitsEndsTheBoxAndTheApplication) {
+  Form& f = NewForm();
+  // The close comes while the program waits in a box nobody answers (as a close request of another process does).
+  driver.Then([&] { gui::PostMessage(f.Handle(), gui::WM_CLOSE, 0, 0); });
+  EXPECT_EQ(gui::MessageBox(f.Handle(), u"Waiting", u"Test", gui::MB_OK), 0);
+  EXPECT_TRUE(f.Closed());
+  EXPECT_TRUE(Application::Instance().Terminated());
+  // The loop that comes after ends at once, without showing the closed form again.
+  Application::Instance().Run();
+  EXPECT_FALSE(driver.Starved());
+  EXPECT_FALSE(gui::IsWindowVisible(f.Handle()));
+  EXPECT_FALSE(Application::Instance().Terminated());
+  // No quit request is left behind to end a later box before it is answered.
+  driver.ThenAnswer(gui::IDOK);
+  EXPECT_EQ(gui::MessageBox(nullptr, u"Later", u"Test", gui::MB_OK), gui::IDOK);
+  EXPECT_FALSE(driver.Starved());
+}
+
 TEST_F(FormsTest, TabMovesTheFocusBetweenControlsOfTheForm) {
   Form& f = NewForm();
   GroupBox group(&f, 5, 5, 300, 120, "Connection:");
