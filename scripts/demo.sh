@@ -9,7 +9,7 @@ ONCE=0
 BUILD=${BUILD:-build}
 if [ -z "${T7_NO_BUILD:-}" ]; then
   bash scripts/setup.sh
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
 fi
 BIN=$ROOT/$BUILD/bin
