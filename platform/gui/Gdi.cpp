@@ -933,13 +933,17 @@ BOOL GetViewportOrgEx(HDC hdc, POINT* out) {
   return 1;
 }
 
-int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+namespace {
+
+// Intersects the clip region with, or subtracts from it, a rectangle in logical units; the region's kind after.
+int CombineClipRect(HDC hdc, int left, int top, int right, int bottom,
+                    cairo_status_t (*combine)(cairo_region_t*, const cairo_rectangle_int_t*)) {
   WITH_DC(hdc, RGN_ERROR);
   int ox = dc->origin.x + dc->viewport.x;
   int oy = dc->origin.y + dc->viewport.y;
   cairo_rectangle_int_t r{left + ox, top + oy, std::max(0, right - left), std::max(0, bottom - top)};
   if (!dc->clip) dc->clip = WholeTarget(dc);
-  cairo_region_intersect_rectangle(dc->clip, &r);
+  combine(dc->clip, &r);
   InvalidateContext(dc);
   cairo_region_t* eff = EffectiveClip(dc);
   int kind = RegionKind(eff);
@@ -947,18 +951,14 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   return kind;
 }
 
+}  // namespace
+
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  return CombineClipRect(hdc, left, top, right, bottom, cairo_region_intersect_rectangle);
+}
+
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
-  WITH_DC(hdc, RGN_ERROR);
-  int ox = dc->origin.x + dc->viewport.x;
-  int oy = dc->origin.y + dc->viewport.y;
-  cairo_rectangle_int_t r{left + ox, top + oy, std::max(0, right - left), std::max(0, bottom - top)};
-  if (!dc->clip) dc->clip = WholeTarget(dc);
-  cairo_region_subtract_rectangle(dc->clip, &r);
-  InvalidateContext(dc);
-  cairo_region_t* eff = EffectiveClip(dc);
-  int kind = RegionKind(eff);
-  if (eff) cairo_region_destroy(eff);
-  return kind;
+  return CombineClipRect(hdc, left, top, right, bottom, cairo_region_subtract_rectangle);
 }
 
 int SelectClipRgn(HDC hdc, HRGN region) {
