@@ -167,8 +167,14 @@ TEST_F(Refresh, NothingTheReadMeetsEndsTheThread) {
 TEST_F(Refresh, StopsPromptlyWhileWaitingForTheNextTick) {
   TRefReadThread thread;
   thread.Start();
+  // The first read has swapped its lists in: the thread now waits for its next tick. (A stop asked for while the
+  // read is still running would rightly swap nothing.)
+  const auto menuCount = [] {
+    std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+    return g_VQ7Menu.Count();
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (m_pos.Count("OrderVoids") < 1 && std::chrono::steady_clock::now() < deadline)
+  while (menuCount() == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   thread.Stop();
   EXPECT_FALSE(thread.Running());
