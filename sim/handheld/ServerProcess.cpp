@@ -8,13 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/handheld/HandheldClient.h"
@@ -38,18 +41,12 @@ bool PortFree(int type, std::uint16_t port) {
   return free;
 }
 
-std::uint16_t EphemeralTcpPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  socklen_t size = sizeof a;
-  std::uint16_t port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  if (fd >= 0) ::close(fd);
-  return port;
+// The ports the kernel hands out to bind(0) and to outgoing connections; 32768-60999 when unknown.
+std::pair<int, int> EphemeralRange() {
+  std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0, high = 0;
+  if (!(in >> low >> high) || low <= 0 || high < low || high > 65535) return {32768, 60999};
+  return {low, high};
 }
 
 // A name already in the folder may be a hard link to the build's own file (the program, libLumora.so): it is
@@ -73,10 +70,18 @@ bool PlaceProgram(const fs::path& from, const fs::path& to, std::string& error) 
 
 }  // namespace
 
+// The port is drawn outside the ephemeral range: a port the kernel may give to any outgoing connection (of another
+// test, say) between this check and the server's bind would leave the server without its listener.
 std::uint16_t FreePortPair() {
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const std::uint16_t port = EphemeralTcpPort();
-    if (port != 0 && port < 65535 && PortFree(SOCK_DGRAM, static_cast<std::uint16_t>(port + 1))) return port;
+  const auto [low, high] = EphemeralRange();
+  int first = std::max(1024, low - 16384), last = low - 2;
+  if (last - first < 1024) first = high + 1, last = std::min(65534, high + 16384);
+  if (last - first < 1024) return 0;
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> pick(first, last);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const auto port = static_cast<std::uint16_t>(pick(random));
+    if (PortFree(SOCK_STREAM, port) && PortFree(SOCK_DGRAM, static_cast<std::uint16_t>(port + 1))) return port;
   }
   return 0;
 }

@@ -11,7 +11,8 @@
 
 namespace handheld {
 
-// A TCP port on loopback that is free now, with the UDP port above it free too (the version responder's).
+// A TCP port that is free now, with the UDP port above it free too (the version responder's), outside the range
+// the kernel hands out to other sockets; 0 when none is found.
 std::uint16_t FreePortPair();
 
 struct TServerSetup {

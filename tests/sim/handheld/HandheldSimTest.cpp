@@ -80,6 +80,17 @@ TEST(ServerProcessTest, AFileGivenForTheFolderNeverWritesIntoTheLinkedOriginal) 
   fs::remove_all(build, ec);
 }
 
+// A server's port is never one the kernel may hand to another test's outgoing connection before the server binds it.
+TEST(ServerProcessTest, APortPairLiesOutsideTheKernelsEphemeralRange) {
+  int low = 32768, high = 60999;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+  for (int i = 0; i < 20; ++i) {
+    const int port = handheld::FreePortPair();
+    ASSERT_NE(port, 0);
+    EXPECT_TRUE(port + 1 < low || port > high) << port << " in " << low << "-" << high;
+  }
+}
+
 class HandheldScriptTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
