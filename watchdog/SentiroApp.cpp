@@ -20,6 +20,10 @@ namespace {
 
 using std::chrono::steady_clock;
 
+// How long a server the watchdog started may take to show its window before it is taken for hung and another one
+// is started.
+constexpr std::chrono::seconds kServerStartGrace(30);
+
 bool ReadDigits(std::string_view text, std::size_t& pos, std::size_t count, int& value) {
   value = 0;
   for (std::size_t i = 0; i < count; ++i, ++pos) {
@@ -77,6 +81,9 @@ int RunWatchdog() {
   };
   services.CloseWindow = [](const std::string& caption) { platform::RequestWindowClose(caption); };
   services.StartServer = [&] {
+    // A server started here that has not shown its window yet is still starting (on a busy machine that takes more
+    // than the second between two checks): a second one beside it would only find the port taken and stay behind.
+    if (launcher.Starting(kServerStartGrace)) return;
     if (launcher.Start()) {
       lastLaunchError.clear();
     } else if (launcher.Error() != lastLaunchError) {

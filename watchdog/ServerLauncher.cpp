@@ -48,7 +48,15 @@ bool TServerLauncher::Start() {
     return false;
   }
   m_lastPid = pid;
+  m_startedAt = std::chrono::steady_clock::now();
   return true;
+}
+
+bool TServerLauncher::Starting(std::chrono::steady_clock::duration grace) {
+  if (m_lastPid <= 0 || std::chrono::steady_clock::now() - m_startedAt >= grace) return false;
+  // Once it has ended (and been collected, here or by Reap) it is no child of ours to wait for any more.
+  int status = 0;
+  return ::waitpid(m_lastPid, &status, WNOHANG) == 0;
 }
 
 void TServerLauncher::Reap() {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 
 class TServerLauncher {
@@ -17,6 +18,8 @@ class TServerLauncher {
   bool Start();
   // Collects every child that has ended, so none lingers as a zombie.
   void Reap();
+  // The server started last still runs and was started less than `grace` ago: it is still starting up.
+  bool Starting(std::chrono::steady_clock::duration grace);
 
   const std::string& ProgramPath() const { return m_programPath; }
   pid_t LastPid() const { return m_lastPid; }
@@ -26,5 +29,6 @@ class TServerLauncher {
   std::string m_programPath;
   std::string m_folder;
   pid_t m_lastPid = -1;
+  std::chrono::steady_clock::time_point m_startedAt;
   std::string m_error;
 };

@@ -54,6 +54,21 @@ bool ProcessRuns(pid_t pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
+// The processes running the program at `path`.
+std::vector<pid_t> ProcessesOf(const std::string& path) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  const std::string program = fs::weakly_canonical(path, ec).string();
+  for (const auto& item : fs::directory_iterator("/proc", ec)) {
+    const std::string name = item.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code linkError;
+    if (fs::read_symlink(item.path() / "exe", linkError).string() == program)
+      found.push_back(static_cast<pid_t>(std::atol(name.c_str())));
+  }
+  return found;
+}
+
 void MakeScript(const std::string& path, const std::string& body) {
   std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
   ::chmod(path.c_str(), 0755);
@@ -76,6 +91,25 @@ TEST(ServerLauncher, StartsTheProgramByItsFullPathInItsOwnFolder) {
         return ::waitpid(launcher.LastPid(), nullptr, WNOHANG) < 0 && errno == ECHILD;
       },
       10s));
+}
+
+// A server that has not shown its window yet is still starting until it ends or its grace runs out.
+TEST(ServerLauncher, TheServerStartedLastIsStartingWhileItRunsWithinItsGrace) {
+  TempDir dir;
+  MakeScript(dir.File("WBX7"), "sleep 60");
+  TServerLauncher launcher(dir.File("WBX7"));
+  EXPECT_FALSE(launcher.Starting(std::chrono::hours(1)));  // nothing started yet
+  ASSERT_TRUE(launcher.Start()) << launcher.Error();
+  EXPECT_TRUE(launcher.Starting(std::chrono::hours(1)));
+  EXPECT_FALSE(launcher.Starting(std::chrono::seconds(0)));
+  ASSERT_EQ(::kill(launcher.LastPid(), SIGKILL), 0);
+  EXPECT_TRUE(WaitFor([&] { return !launcher.Starting(std::chrono::hours(1)); }, 10s));
+  // Collected by Reap first, it is no longer taken for running either.
+  ASSERT_TRUE(launcher.Start()) << launcher.Error();
+  ASSERT_EQ(::kill(launcher.LastPid(), SIGKILL), 0);
+  EXPECT_TRUE(WaitFor([&] { return !ProcessRuns(launcher.LastPid()); }, 10s));
+  launcher.Reap();
+  EXPECT_FALSE(launcher.Starting(std::chrono::hours(1)));
 }
 
 TEST(ServerLauncher, ANameWithoutItsPathIsRefused) {
@@ -138,9 +172,11 @@ class WatchdogProcessTest : public ::testing::Test {
       ::kill(m_watchdog, SIGKILL);
       ::waitpid(m_watchdog, nullptr, 0);
     }
-    // Servers the watchdog started for this test, found by the pids they registered.
+    // Servers the watchdog started for this test, found by the pids they registered, and any other process running
+    // this folder's WBX7 (one that never registered), so that none outlives the test.
     for (pid_t pid : m_servers)
       if (ProcessRuns(pid)) ::kill(pid, SIGKILL);
+    for (pid_t pid : ProcessesOf(m_dir.File("WBX7"))) ::kill(pid, SIGKILL);
     ::unsetenv("T7_WINDOW_REGISTRY");
   }
 
