@@ -302,9 +302,10 @@ TEST_F(WatchdogProcessTest, StartsTheServerAgainAfterAKillAndClosesItWhenItClose
 
 TEST_F(WatchdogProcessTest, TheCloseTimeEndsTheServerAndTheWatchdog) {
   WriteIni("[Close]\r\nTime=10:01\r\n");
-  // Ten seconds before the close minute.
-  StartWatchdog("2024-05-01 10:00:50");
-  const auto server = WaitForServer(-1, 8s);
+  // Twenty seconds before the close minute: time enough for a server under the sanitizers on a busy machine to
+  // show its window before the close time comes.
+  StartWatchdog("2024-05-01 10:00:40");
+  const auto server = WaitForServer(-1, 18s);
   ASSERT_TRUE(server) << "the watchdog did not start WBX7 before the close time";
 
   const auto status = WaitWatchdogExit(60s);
