@@ -48,7 +48,8 @@ class ServiceEndToEndTest : public orderstest::TServerWithPos {
   // reads it right after starting).
   std::string Register(const std::string& code, bool known = true) {
     std::string answer;
-    for (int i = 0; i < 200; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
       const auto reply = Ask("REGIS", "7" + code + std::string("\0\2", 2), code);
       if (!reply) return "";
       answer = reply->DataText();
