@@ -28,7 +28,7 @@ TEST_F(MessagingTest, LoopDeliversSentThenPostedThenInputThenPaintThenTimers) {
   Log().clear();
 
   std::thread sender([w] { SendMessage(w, kSent, 0, 0); });
-  ASSERT_TRUE(WaitForMessageFor(60000));  // the sent message is waiting in the queue now
+  ASSERT_TRUE(WaitForMessageFor(5000));  // the sent message is waiting in the queue now
   SetTimer(w, 7, 10, nullptr);
   AdvanceManualClock(10);
   InvalidateRect(w, nullptr, 1);
