@@ -89,7 +89,7 @@ class PosSimulator {
   int ConnectionsClosed() const { return closed_; }
   bool WaitForClosedConnections(int n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
-  void InjectFault(SimFaultSpec spec) { faults_.Add(std::move(spec)); }
+  void InjectFault(SimFaultSpec wanted) { faults_.Add(std::move(wanted)); }
   void InjectFault(std::string_view text) { faults_.Add(SimFaultSpec::Parse(text)); }
   void ClearFaults() { faults_.Clear(); }
 

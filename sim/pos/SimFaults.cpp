@@ -37,30 +37,30 @@ SimFaultSpec SimFaultSpec::Parse(std::string_view text) {
     value = text.substr(equals + 1);
     text = text.substr(0, equals);
   }
-  SimFaultSpec spec;
+  SimFaultSpec wanted;
   const size_t star = text.find('*');
   if (star != std::string_view::npos) {
-    spec.times = ParseNumber(text.substr(star + 1), "count");
+    wanted.times = ParseNumber(text.substr(star + 1), "count");
     text = text.substr(0, star);
   }
   bool known = false;
   for (const FaultName& n : kNames) {
     if (n.name == text) {
-      spec.kind = n.kind;
+      wanted.kind = n.kind;
       known = true;
     }
   }
   if (!known) throw std::invalid_argument("unknown fault '" + std::string(text) + "'");
-  if (spec.kind == SimFault::Slow) {
-    spec.delayMs = ParseNumber(value, "slow");
-  } else if (spec.kind == SimFault::ErrorStatus) {
+  if (wanted.kind == SimFault::Slow) {
+    wanted.delayMs = ParseNumber(value, "slow");
+  } else if (wanted.kind == SimFault::ErrorStatus) {
     const size_t blank = value.find(' ');
-    spec.errorN = ParseNumber(value.substr(0, blank), "error");
-    spec.errorText = blank == std::string_view::npos ? "Simulated POS error" : std::string(value.substr(blank + 1));
+    wanted.errorN = ParseNumber(value.substr(0, blank), "error");
+    wanted.errorText = blank == std::string_view::npos ? "Simulated POS error" : std::string(value.substr(blank + 1));
   } else if (!value.empty()) {
     throw std::invalid_argument("fault " + std::string(text) + " takes no value");
   }
-  return spec;
+  return wanted;
 }
 
 std::string SimFaultSpec::Name() const {
@@ -70,9 +70,9 @@ std::string SimFaultSpec::Name() const {
   return "?";
 }
 
-void SimFaults::Add(SimFaultSpec spec) {
+void SimFaults::Add(SimFaultSpec wanted) {
   std::lock_guard<std::mutex> lock(lock_);
-  specs_.push_back(std::move(spec));
+  specs_.push_back(std::move(wanted));
 }
 
 void SimFaults::Clear() {

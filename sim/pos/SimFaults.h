@@ -36,10 +36,10 @@ struct SimFaultSpec {
   std::string Name() const;
 };
 
-// The faults in force; each firing counts down its spec.
+// The faults in force; each firing counts down its count.
 class SimFaults {
  public:
-  void Add(SimFaultSpec spec);
+  void Add(SimFaultSpec wanted);
   void Clear();
   // The fault of that kind when it fires now (counting it down), or nothing.
   std::optional<SimFaultSpec> Fire(SimFault kind);

@@ -184,12 +184,12 @@ class FaultTexts : public ::testing::TestWithParam<FaultTextCase> {};
 
 TEST_P(FaultTexts, AreRead) {
   const FaultTextCase& c = GetParam();
-  const SimFaultSpec spec = SimFaultSpec::Parse(c.text);
-  EXPECT_EQ(spec.kind, c.kind);
-  EXPECT_EQ(spec.times, c.times);
-  EXPECT_EQ(spec.delayMs, c.delayMs);
-  EXPECT_EQ(spec.errorN, c.errorN);
-  EXPECT_EQ(spec.errorText, c.errorText);
+  const SimFaultSpec wanted = SimFaultSpec::Parse(c.text);
+  EXPECT_EQ(wanted.kind, c.kind);
+  EXPECT_EQ(wanted.times, c.times);
+  EXPECT_EQ(wanted.delayMs, c.delayMs);
+  EXPECT_EQ(wanted.errorN, c.errorN);
+  EXPECT_EQ(wanted.errorText, c.errorText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
