@@ -527,7 +527,9 @@ BOOL WaitForMessageFor(DWORD ms) {
   ThreadQueue* q = CurrentQueue();
   std::uint64_t seen = q->wakeups;
   MSG m;
-  if (HasInputFor(q) || Retrieve(q, lock, &m, nullptr, 0, 0, false, false)) return 1;
+  // A message sent from another thread counts as an arrival: the look below handles it on the spot and would
+  // leave nothing in the queue to say that something came.
+  if (!q->incoming.empty() || HasInputFor(q) || Retrieve(q, lock, &m, nullptr, 0, 0, false, false)) return 1;
   q->wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return q->wakeups != seen; });
   return q->wakeups != seen ? 1 : 0;
 }
