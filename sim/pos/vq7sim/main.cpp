@@ -14,7 +14,7 @@ namespace {
 
 void Usage() {
   std::cerr << "usage: vq7sim [--port N] [--bind ADDR] [--data FILE] [--key KEY] [--old] [--no-pack] [--seed N]\n"
-               "              [--dump DIR] [--fault SPEC]... [--quiet]\n"
+               "              [--dump DIR] [--fault FAULT]... [--quiet]\n"
                "  --port N      port to listen on (default 2233; 0 picks a free one and prints it)\n"
                "  --data FILE   restaurant data file (e.g. data/demo/restaurant.xml)\n"
                "  --key KEY     scrambler key, as [VQ7SERV] ServPWD of the order server\n"
@@ -22,7 +22,7 @@ void Usage() {
                "  --no-pack     never agree to packing in the versioned protocol\n"
                "  --seed N      send this BaseRandseed in every handshake (default: random per connection)\n"
                "  --dump DIR    write every request and reply to DIR\n"
-               "  --fault SPEC  inject a fault: NAME[*TIMES][=VALUE], NAME one of refuse, reject-hello, drop,\n"
+               "  --fault FAULT inject a fault: NAME[*TIMES][=VALUE], NAME one of refuse, reject-hello, drop,\n"
                "                drop-idle, cut-reply, slow=MS, silent, error=N TEXT\n"
                "  --quiet       no line per request\n";
 }
