@@ -1,0 +1,59 @@
+// The restaurant's hall plans on the handheld: each plan with its picture (a bitmap file as the server sent it) and
+// the positions of its tables, cached in \TEMP\Plans7.xml and one \TEMP\<plan name>.bmp per plan so that a later
+// log-in shows the plans without downloading the pictures again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The plan that collects the tables no plan places; it has no picture.
+inline constexpr const char16_t* kNullPlanName = u"_Null_Plan_";
+
+struct CPlanTablePos {
+  int32_t left = 0;
+  int32_t top = 0;
+  char16_t name[80] = {};  // the table's descriptive name
+  char16_t text[80] = {};  // a label
+  char16_t code[12] = {};  // the table code under which orders are opened
+};
+
+class CHallPlan {
+ public:
+  explicit CHallPlan(std::u16string_view name = {});
+
+  // The first position with that table code, or null.
+  const CPlanTablePos* FindTablePos(std::u16string_view code) const;
+  bool IsNullPlan() const;
+  bool HasPicture() const { return !picture.empty(); }
+  std::u16string_view Name() const;
+
+  char16_t name[80] = {};
+  int32_t ident = 0;              // the server's plan code
+  std::vector<uint8_t> picture;   // the picture file, empty when none
+  std::vector<CPlanTablePos> positions;
+
+  uint32_t PictureSize() const { return static_cast<uint32_t>(picture.size()); }
+};
+
+using CHallPlans = std::vector<CHallPlan>;
+
+// The first plan of that name, or null.
+CHallPlan* FindPlanByName(CHallPlans& plans, std::u16string_view name);
+// Code of the first position (of every plan, in order) whose name equals `name`; empty when none.
+std::u16string FindTableCodeByName(const CHallPlans& plans, std::u16string_view name);
+// Plans the screens show: all but a last plan that has no picture (the collecting "_Null_Plan_").
+int GetPlanCount(const CHallPlans& plans);
+// The plan (of those GetPlanCount counts) that has a table position with this table code, or -1.
+int FindPlanOfTable(const CHallPlans& plans, std::u16string_view code);
+
+// Writes \TEMP\Plans7.xml and the picture files.
+void SavePlansFile(const CHallPlans& plans);
+// Rebuilds the plans from \TEMP\Plans7.xml and the picture files.
+void LoadPlansFile(CHallPlans& plans);
+// Gives every plan but "_Null_Plan_" its cached picture, when the cache file exists and the picture can be read.
+void ReadPlansFileQuick(CHallPlans& plans);
+
+// The picture file of a plan: \TEMP\ + the plan name made safe as a file name + ".bmp".
+std::string PlanPicturePath(std::u16string_view planName);
