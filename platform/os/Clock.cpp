@@ -75,7 +75,7 @@ void SetNow(const DateTime& dt) {
 
 void AdvanceNow(milliseconds by) {
   std::lock_guard lock(g_clockLock);
-  if (g_testNow) g_testNow = FromLinearMs(LinearMs(*g_testNow) + by.count());
+  if (g_testNow) g_testNow = AddMilliseconds(*g_testNow, by);
 }
 
 void UseSystemClock() {
@@ -100,6 +100,10 @@ std::time_t ToTimeT(const DateTime& dt) {
   tm.tm_isdst = -1;
   return std::mktime(&tm);
 }
+
+DateTime AddMilliseconds(const DateTime& dt, milliseconds by) { return FromLinearMs(LinearMs(dt) + by.count()); }
+
+int64_t MillisecondsBetween(const DateTime& from, const DateTime& to) { return LinearMs(to) - LinearMs(from); }
 
 double ToDayCount(const DateTime& dt) {
   const int64_t base = LinearMs(DateTime{1899, 12, 30, 0, 0, 0, 0});

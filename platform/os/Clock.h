@@ -26,6 +26,10 @@ void UseSystemClock();
 DateTime FromTimeT(std::time_t t);
 std::time_t ToTimeT(const DateTime& dt);
 
+// Calendar arithmetic without time zones: `dt` moved by `by`, and the milliseconds from `from` to `to`.
+DateTime AddMilliseconds(const DateTime& dt, std::chrono::milliseconds by);
+int64_t MillisecondsBetween(const DateTime& from, const DateTime& to);
+
 // The system's day count: days since 30 December 1899 with the time of day as the fraction.
 double ToDayCount(const DateTime& dt);
 // Days from 1 January of year 1 (that day being 1) to the date, without the time of day.
