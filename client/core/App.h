@@ -1,0 +1,13 @@
+// The application objects that live for the whole run of the handheld program: the session, the image cache and
+// the log, made before the first window and freed after the message loop has ended.
+#pragma once
+
+class CImageCache;
+
+// The image cache of the program; null before start-up and after the end.
+extern CImageCache* g_pImageCache;
+
+// Creates the session (g_pSession), the image cache (g_pImageCache) and the log, switched off.
+void CreateAppObjects();
+// Deletes the session and the image cache and closes the log. Every thread that uses them has ended before.
+void DestroyAppObjects();

@@ -1,0 +1,150 @@
+// The waiter's session: the one object that holds what the handheld knows of the waiter's work (tables, menu,
+// reference lists, hall plans, rights, prices) and the lock that lets only one request to the order server run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/os/Clock.h"
+
+class CTableList;
+class CMenuModel;
+class CServerConnection;
+struct CHallPlan;
+
+// The session's hall plans, in the order the server lists them.
+using CHallPlanList = std::vector<CHallPlan>;
+
+// Frees the parts of the session whose types live in their own headers (table lists, menu model, hall plans), so
+// this header needs no more than their names.
+struct TSessionPartDeleter {
+  void operator()(CTableList* p) const;
+  void operator()(CMenuModel* p) const;
+  void operator()(CHallPlanList* p) const;
+};
+
+// Records of the four reference files of \TEMP\; texts are zero-terminated and cut to their field.
+struct CourseRecord {
+  std::int32_t Ident = 0;
+  std::uint8_t Draft = 0;
+  std::uint8_t DelayCooking = 0;
+  char Code[12] = {};
+  char Name[82] = {};  // UTF-8
+};
+struct GuestTypeRecord {
+  std::int32_t Ident = 0;
+  char Name[84] = {};  // UTF-8
+};
+struct OrderTypeRecord {
+  std::int32_t Ident = 0;
+  char Code[12] = {};
+  char Name[84] = {};  // UTF-8
+};
+struct VoidReasonRecord {
+  char Code[12] = {};
+  char Name[81] = {};  // UTF-8
+};
+
+// An (identifier, price) pair of a price list; prices in hundredths.
+using CPricePair = std::pair<std::int32_t, std::int32_t>;
+
+// The server's clock as it last sent it (registration and synchronisation).
+struct CServerDateTime {
+  std::uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0;
+};
+
+// Results of the last synchronisation (m_LastSyncResult).
+enum : std::uint8_t {
+  SYNC_RESULT_OK = 0,
+  SYNC_RESULT_LINK_DOWN = 1,
+  SYNC_RESULT_MENU_FAILED = 2,
+  SYNC_RESULT_TABLES_FAILED_AGAIN = 4,
+  SYNC_RESULT_QUANTITY_LIMIT = 5,
+};
+
+inline constexpr std::size_t WAITER_NAME_MAX = 119;  // wide characters
+inline constexpr std::size_t WAITER_CODE_MAX = 11;   // bytes
+inline constexpr std::size_t RIGHTS_TABLES_MAX = 200;
+
+class CWaiterSession {
+ public:
+  CWaiterSession();
+  virtual ~CWaiterSession();
+  CWaiterSession(const CWaiterSession&) = delete;
+  CWaiterSession& operator=(const CWaiterSession&) = delete;
+
+  // Request state (each 0 or 1).
+  std::uint8_t m_bFirstPassSent = 0;   // first pass of a table synchronisation (the one that keeps a backup) sent
+  std::uint8_t m_bSecondPassSent = 0;  // second pass sent
+  std::uint8_t m_bMenuRequested = 0;   // the menu request has been sent
+  std::uint8_t m_bAbort = 0;           // a synchronisation found a conflict; the running one stops at its next check
+  std::uint8_t m_bErrorShown = 0;      // an error of the running synchronisation has been reported already
+  std::uint8_t m_bBusy = 0;            // the waiter is working in a table's order
+  std::uint8_t m_bAfterOrder = 0;      // the running synchronisation started right after the order dialog closed
+
+  // Records of the last table synchronisation answer.
+  std::vector<std::string> m_AnswerRecords;
+
+  // A copy of the working list taken before a synchronisation, and the working list the screens show and edit.
+  std::unique_ptr<CTableList, TSessionPartDeleter> m_pBackupTables;
+  std::unique_ptr<CTableList, TSessionPartDeleter> m_pTables;
+
+  std::unique_ptr<CMenuModel, TSessionPartDeleter> m_pMenu;
+
+  // The connection of the request in progress; null between requests.
+  std::unique_ptr<CServerConnection> m_pConnection;
+
+  os::DateTime m_LastRequestTime;      // set after every request that was sent
+  std::uint8_t m_bWaiting = 0;         // a request was sent and its answer is still to be read
+  std::uint8_t m_bRegistering = 0;     // the registration thread runs
+  std::uint8_t m_bSyncAfterRegistration = 0;
+
+  std::unique_ptr<CHallPlanList, TSessionPartDeleter> m_pHallPlans;
+
+  // From the rights answer.
+  std::int32_t m_RightsA = 0, m_RightsB = 0, m_RightsC = 0;
+  std::vector<std::int32_t> m_RightsTables;  // at most RIGHTS_TABLES_MAX table codes
+
+  // Price lists of the configured price table code.
+  std::vector<CPricePair> m_DishPrices;
+  std::vector<CPricePair> m_ModifierPrices;
+
+  // Reference lists, read from the files of \TEMP\.
+  std::vector<CourseRecord> m_Courses;
+  std::vector<GuestTypeRecord> m_GuestTypes;
+  std::vector<OrderTypeRecord> m_OrderTypes;
+  std::vector<VoidReasonRecord> m_VoidReasons;
+
+  // Held for every request exchange with the order server. Recursive as the critical section it stands for:
+  // the synchronisation worker holds it for its whole run while the commands it calls run inside it.
+  std::recursive_mutex m_Lock;
+
+  std::uint8_t m_LastSyncResult = SYNC_RESULT_OK;
+  CServerDateTime m_ServerTime;
+
+  std::u16string m_WaiterName;   // "Waiter" until a registration sets it; at most WAITER_NAME_MAX characters
+  std::string m_WaiterCode;      // empty: no waiter is logged in; at most WAITER_CODE_MAX characters
+  std::u16string m_TableNotice;  // shown after the waiter name on the main screen when not empty
+  std::vector<std::string> m_PrecheckTables;
+  std::u16string m_StatusText;   // emptied when a synchronisation ends
+
+  // Sets the waiter code, cut to WAITER_CODE_MAX bytes.
+  void SetWaiterCode(std::string_view code);
+  // Sets the waiter name, cut to WAITER_NAME_MAX characters.
+  void SetWaiterName(std::u16string_view name);
+
+  // Takes the connection out of the session when it is the session's, so that its owner can end it.
+  std::unique_ptr<CServerConnection> TakeConnection(const CServerConnection* connection);
+
+  // ---- Bill exchange (Sync.cpp) ----
+  // A request's connection failed, or a pass ended in error.
+  void OnConnectionLost();
+};
+
+// The one session of the program (an application object, App.h); null before start-up and after the end.
+extern CWaiterSession* g_pSession;
