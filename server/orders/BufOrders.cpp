@@ -135,12 +135,18 @@ class TOrderLinesReader {
   }
 
  private:
-  // A line of the session with the session's flags and course.
+  // A line of the order; everything but its kind, item and parent starts at zero.
   TBufOrderItem& AddLine(char kind, int32_t sifr, int32_t parent) {
     TBufOrderItem& line = *m_lines.Add();
     line.Dish = kind;
     line.Sifr = sifr;
     line.Parent = parent;
+    return line;
+  }
+
+  // A dish or combo line: it carries the session's number, flags and course.
+  TBufOrderItem& AddSessionLine(char kind, int32_t sifr) {
+    TBufOrderItem& line = AddLine(kind, sifr, 0);
     line.Session = m_session;
     line.Printed = m_printed;
     line.Draft = m_draft;
@@ -148,18 +154,18 @@ class TOrderLinesReader {
     return line;
   }
 
-  // A modifier of a dish or of a combo component: takes its anchor's quantity, seat and session.
+  // A modifier of a dish or of a combo component: its anchor's quantity, and no seat, session, course or printed
+  // mark of its own (the handheld keeps those on the line it belongs to, as for the lines it makes itself).
   void AddModifier(const pugi::xml_node& modi, int32_t parent, const TBufOrderItem& anchor) {
     TBufOrderItem& line = AddLine('m', Int(modi, "id"), parent);
     line.Price = Int64(modi, "price");
     line.Name = modi.attribute("openName").value();
     line.Qnt = anchor.Qnt;
-    line.Seat = anchor.Seat;
   }
 
   void ReadDish(const pugi::xml_node& dish) {
     if (!Has(dish, "price") || !Has(dish, "quantity")) return;
-    TBufOrderItem& line = AddLine('d', Int(dish, "id"), 0);
+    TBufOrderItem& line = AddSessionLine('d', Int(dish, "id"));
     line.Price = Int64(dish, "price");
     line.Qnt = Int(dish, "quantity");
     line.Seat = Int(dish, "seat");
@@ -180,7 +186,7 @@ class TOrderLinesReader {
     if (!Has(combo, "price") || !Has(combo, "quantity")) return;
     const int comboIndex = m_lines.Count();
     {
-      TBufOrderItem& line = AddLine('c', Int(combo, "id"), 0);
+      TBufOrderItem& line = AddSessionLine('c', Int(combo, "id"));
       line.Price = Int64(combo, "price");
       line.Qnt = Int(combo, "quantity");
       line.Seat = Int(combo, "seat");
@@ -189,9 +195,11 @@ class TOrderLinesReader {
     for (const pugi::xml_node& component : combo.children("Component")) {
       if (!Has(component, "id")) continue;
       const TBufOrderItem comboLine = *m_lines.GetItem(comboIndex);
+      // A component has the session's course and draft flag, and no seat, session or printed mark of its own.
       TBufOrderItem& line = AddLine('d', Int(component, "id"), comboLine.Sifr);
       line.Qnt = comboLine.Qnt;
-      line.Seat = comboLine.Seat;
+      line.CourceCode = m_course;
+      line.Draft = m_draft;
       TBufOrderItem& comboItem = *m_lines.GetItem(comboIndex);
       // A component without a paid amount or an amount clears what the combo summed so far.
       if (Has(component, "paidAmount")) {

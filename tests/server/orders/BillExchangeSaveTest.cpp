@@ -238,7 +238,8 @@ TEST_F(BillExchangeTest, DishModifierDishIsOneSessionAndTheAnswerShowsIt) {
   std::vector<std::string> lines;
   for (const auto& r : records)
     if (r.Keyword() == "CKLN") lines.push_back(r.Field(3) + r.Field(4) + " seat" + r.Field(9) + " price" + r.Field(7));
-  EXPECT_EQ(lines, (std::vector<std::string>{"d1001 seat1 price450", "m502 seat1 price150", "d1002 seat2 price1290"}));
+  // The modifier has no seat of its own.
+  EXPECT_EQ(lines, (std::vector<std::string>{"d1001 seat1 price450", "m502 seat0 price150", "d1002 seat2 price1290"}));
   EXPECT_EQ(m_header.CurrLength, static_cast<int32_t>(answer.size()));
   EXPECT_EQ(m_header.FullLength, static_cast<int32_t>(DATAGRAM_HEADER_SIZE + answer.size()));
 }

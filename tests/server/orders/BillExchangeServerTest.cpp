@@ -205,7 +205,8 @@ TEST_F(BillExchangeServerTest, TheWaitersDishesReachThePosServerAndComeBackInThe
   std::vector<std::string> lines;
   for (const TSyncRecord& r : handheld::SplitSyncAnswer(answer))
     if (r.Keyword() == "CKLN") lines.push_back(r.Field(3) + r.Field(4) + "^" + r.Field(5) + " course" + r.Field(16));
-  EXPECT_EQ(lines, (std::vector<std::string>{"d1001^0 course0", "d1001^0 course1", "m5002^0 course1", "c1190^0 course1",
+  // A modifier carries no course of its own; a combo's components carry the session's.
+  EXPECT_EQ(lines, (std::vector<std::string>{"d1001^0 course0", "d1001^0 course1", "m5002^0 course0", "c1190^0 course1",
                                              "d1183^1190 course1", "d1184^1190 course1", "d1003^0 course3"}));
   const std::vector<TSyncTable> after = TablesOf(answer);
   ASSERT_EQ(after.size(), 1u);

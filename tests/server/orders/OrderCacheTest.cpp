@@ -291,15 +291,16 @@ TEST_F(OrderCacheTest, LinesAreReadByTheRulesOfDishesModifiersAndCombos) {
   };
   const std::vector<TLine> expected = {
       {'d', 1, 0, 100, 2000, 4, 2, "", 7, true, true, -1, 11, 200},  // paid 0 is kept as -1
-      {'m', 9, 1, 5, 2000, 4, 2, "no salt", 7, true, true, 0, 0, 0},
+      // modifiers and components carry no seat, session or printed mark; components keep course and draft
+      {'m', 9, 1, 5, 2000, 0, 0, "no salt", 0, false, false, 0, 0, 0},
       // dish 2 has no price: left out with its modifier
       {'d', 3, 0, 50, 1000, 4, 0, "", 7, true, true, 0, 12, 0},
       // the second component has no paidAmount: the combo's paid sum starts again after it
       {'c', 20, 0, 500, 1000, 4, 0, "", 7, true, true, 40, 30, 600},
-      {'d', 21, 20, 0, 1000, 4, 0, "", 7, true, true, 100, 31, 200},
-      {'d', 22, 20, 0, 1000, 4, 0, "", 7, true, true, 0, 32, 300},
-      {'m', 23, 20, 7, 1000, 4, 0, "", 7, true, true, 0, 0, 0},
-      {'d', 24, 20, 0, 1000, 4, 0, "", 7, true, true, 40, 33, 100},
+      {'d', 21, 20, 0, 1000, 4, 0, "", 0, false, true, 100, 31, 200},
+      {'d', 22, 20, 0, 1000, 4, 0, "", 0, false, true, 0, 32, 300},
+      {'m', 23, 20, 7, 1000, 0, 0, "", 0, false, false, 0, 0, 0},
+      {'d', 24, 20, 0, 1000, 4, 0, "", 0, false, true, 40, 33, 100},
       {'d', 4, 0, 1, 1, 0, 0, "", 8, false, false, 0, 0, 0},
   };
   ASSERT_EQ(order.OrderItems.Count(), static_cast<int>(expected.size()));
