@@ -1,8 +1,9 @@
 // Speed of the transport codecs over 1 MB: packing and unpacking a POS XML reply and random bytes, and the three
 // scramblers beside memcpy of the same buffer (their ceiling: each byte waits for the seed of the one before).
 //
-// `bench_common --write-samples=DIR` writes the two 1 MB inputs as DIR/xml.bin and DIR/random.bin and exits, so
-// compare_ncompress.sh can run the same bytes through compress and uncompress.
+// `bench_common --write-samples=DIR` writes the two 1 MB inputs as DIR/xml.bin and DIR/random.bin and exits;
+// `bench_common --pack` and `--unpack` run Pack or UnPack from standard input to standard output, so that
+// compare_ncompress.sh can time ours and ncompress's compress and uncompress the same way on the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -87,6 +88,14 @@ bool WriteSamples(const std::string& dir) {
   return true;
 }
 
+// Pack or UnPack from standard input to standard output, as compress and uncompress work.
+int Filter(bool pack) {
+  HandleStream in(0);
+  HandleStream out(1);
+  const int32_t rc = pack ? Pack(in, out) : UnPack(in, out);
+  return rc == PACK_OK ? 0 : 1;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Pack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -98,8 +107,11 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   const std::string flag = "--write-samples=";
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], flag.c_str(), flag.size()) == 0) return WriteSamples(argv[i] + flag.size()) ? 0 : 1;
+    if (std::strcmp(argv[i], "--pack") == 0 || std::strcmp(argv[i], "--unpack") == 0)
+      return Filter(std::strcmp(argv[i], "--pack") == 0);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Packs and unpacks the same 1 MB inputs with our Pack/UnPack (bench_common) and with ncompress's compress and
-# uncompress, and prints the speeds side by side in MB/s (1 MB = 2^20 bytes, counted on the unpacked input).
+# Our Pack/UnPack beside ncompress's compress -b12 (12-bit codes, like ours) and uncompress, on the same 1 MB inputs
+# (XML and random bytes), and prints how many times as fast ours is at packing and at unpacking.
 #
 # usage: bench/common/compare_ncompress.sh [build-dir] [runs]
-# ncompress is timed per process (least CPU time of `runs`), once on the 1 MB file as it stands and once on the
-# same file 16 times over in one process ("x16"), where its start-up weighs little: the fairest figure for the
-# tool. -b12 limits compress to 12-bit codes like ours. Needs python3 for the child's CPU time.
+#
+# Both coders run the same way: as a process over a file, output to /dev/null, timed by the child's CPU time (user +
+# system, so other work on the machine does not count). Start-up is left out of both: each is timed on the input
+# once and on the input 17 times over, and the difference is the time of 16 MB in steady state. Every run is the
+# best of `runs`, and the runs of the two coders alternate, so a busy moment of the machine falls on both alike.
+# Before timing, each coder's round trip must give the input back.
 set -euo pipefail
 
 build=${1:-build}
-runs=${2:-15}
+runs=${2:-9}
 bench="$build/bin/bench_common"
 [ -x "$bench" ] || { echo "no $bench: build the target bench_common first" >&2; exit 1; }
 command -v compress >/dev/null || { echo "compress not found (Debian package ncompress)" >&2; exit 1; }
@@ -17,52 +20,70 @@ command -v compress >/dev/null || { echo "compress not found (Debian package nco
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bench" --write-samples="$work"
-# least CPU time (user + system, in nanoseconds) of a command run `runs` times, stdout to /dev/null; CPU time
-# rather than wall time, so that other work on the machine does not count (Google Benchmark rates use CPU time too)
-best_ns() {
-  python3 - "$runs" "$@" <<'PY'
+
+python3 - "$bench" "$work" "$runs" <<'PY'
 import os, subprocess, sys
-runs, cmd = int(sys.argv[1]), sys.argv[2:]
-best = None
-for _ in range(runs):
-    with open(os.devnull, "wb") as null:
-        child = subprocess.Popen(cmd, stdout=null)
-        _, _, usage = os.wait4(child.pid, 0)
-    t = usage.ru_utime + usage.ru_stime
-    best = t if best is None or t < best else best
-print(int(best * 1e9))
+
+bench, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+REPEAT = 17
+
+# compress exits with 2 when its output is not smaller than its input (random bytes); it has still written it.
+def succeeded(cmd, status):
+    return status == 0 or (cmd[0] == "compress" and status == 2)
+
+def cpu_ns(cmd, stdin_path):
+    """CPU time of one run of cmd with stdin from a file and stdout to /dev/null."""
+    with open(stdin_path, "rb") as src, open(os.devnull, "wb") as null:
+        child = subprocess.Popen(cmd, stdin=src, stdout=null)
+        _, status, usage = os.wait4(child.pid, 0)
+    if not succeeded(cmd, os.waitstatus_to_exitcode(status)):
+        sys.exit(f"{' '.join(cmd)} failed")
+    return int((usage.ru_utime + usage.ru_stime) * 1e9)
+
+def output_of(cmd, stdin_path):
+    with open(stdin_path, "rb") as src:
+        run = subprocess.run(cmd, stdin=src, stdout=subprocess.PIPE)
+    if not succeeded(cmd, run.returncode):
+        sys.exit(f"{' '.join(cmd)} failed")
+    return run.stdout
+
+coders = {
+    "ours": {"pack": [bench, "--pack"], "unpack": [bench, "--unpack"]},
+    "ncompress": {"pack": ["compress", "-c", "-b12"], "unpack": ["uncompress", "-c"]},
+}
+
+print(f"{'input':8} {'step':8} {'ours MB/s':>10} {'ncompress MB/s':>15} {'ours faster':>12}")
+for name in ("xml", "random"):
+    plain = os.path.join(work, name + ".bin")
+    with open(plain, "rb") as f:
+        data = f.read()
+    mb = len(data) * (REPEAT - 1) / 1048576
+    files = {}  # (coder, step, repeat) -> the file fed to that step
+    for repeat in (1, REPEAT):
+        whole = os.path.join(work, f"{name}.x{repeat}")
+        with open(whole, "wb") as f:
+            f.write(data * repeat)
+        for coder, cmds in coders.items():
+            packed = whole + "." + coder
+            with open(packed, "wb") as f:
+                f.write(output_of(cmds["pack"], whole))
+            if output_of(cmds["unpack"], packed) != data * repeat:
+                sys.exit(f"{coder}: unpacking {name} x{repeat} does not give the input back")
+            files[(coder, "pack", repeat)] = whole
+            files[(coder, "unpack", repeat)] = packed
+
+    for step in ("pack", "unpack"):
+        best = {}
+        for _ in range(runs):
+            for coder, cmds in coders.items():
+                for repeat in (1, REPEAT):
+                    t = cpu_ns(cmds[step], files[(coder, step, repeat)])
+                    key = (coder, repeat)
+                    best[key] = min(best.get(key, t), t)
+        speed = {}
+        for coder in coders:
+            steady = best[(coder, REPEAT)] - best[(coder, 1)]
+            speed[coder] = mb / (steady / 1e9) if steady > 0 else float("inf")
+        print(f"{name:8} {step:8} {speed['ours']:10.1f} {speed['ncompress']:15.1f} "
+              f"{speed['ours'] / speed['ncompress']:11.2f}x")
 PY
-}
-
-mbps() {  # bytes, nanoseconds
-  awk -v b="$1" -v ns="$2" 'BEGIN { if (ns <= 0) print "-"; else printf "%.1f", b / 1048576 / (ns / 1e9) }'
-}
-
-# ours: the best of `runs` repetitions, as ncompress gets the best of `runs` processes
-ours=$("$bench" --benchmark_filter='BM_(Pack|UnPack)/' --benchmark_format=csv --benchmark_repetitions="$runs" \
-  2>/dev/null | grep -v -E '_(mean|median|stddev|cv)"' || true)
-ours_speed() {  # BM_Pack|BM_UnPack, 0 xml | 1 random
-  echo "$ours" | awk -F, -v n="\"$1/$2\"" '$1 == n && $6 / 1048576 > best { best = $6 / 1048576 }
-    END { printf "%.1f", best }'
-}
-
-printf '%-8s %-28s %12s %12s\n' input coder "pack MB/s" "unpack MB/s"
-for which in 0 1; do
-  name=$([ "$which" = 0 ] && echo xml || echo random)
-  file="$work/$name.bin"
-  size=$(stat -c %s "$file")
-  printf '%-8s %-28s %12s %12s\n' "$name" "Pack / UnPack (ours)" "$(ours_speed BM_Pack $which)" \
-    "$(ours_speed BM_UnPack $which)"
-  for i in $(seq 16); do cat "$file"; done > "$work/$name.x16.bin"
-  for bits in 12 16; do
-    compress -c -b$bits < "$file" > "$work/$name.$bits.Z" || true
-    compress -c -b$bits < "$work/$name.x16.bin" > "$work/$name.x16.$bits.Z" || true
-    c=$(best_ns compress -c -b$bits "$file")
-    u=$(best_ns uncompress -c "$work/$name.$bits.Z")
-    c16=$(best_ns compress -c -b$bits "$work/$name.x16.bin")
-    u16=$(best_ns uncompress -c "$work/$name.x16.$bits.Z")
-    printf '%-8s %-28s %12s %12s\n' "$name" "compress -b$bits" "$(mbps "$size" "$c")" "$(mbps "$size" "$u")"
-    printf '%-8s %-28s %12s %12s\n' "$name" "compress -b$bits, x16" "$(mbps $((size * 16)) "$c16")" \
-      "$(mbps $((size * 16)) "$u16")"
-  done
-done

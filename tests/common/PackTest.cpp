@@ -164,8 +164,16 @@ TEST(Pack, RoundTrips) {
     const char* name;
     Bytes input;
   };
+  // Runs of 'b' define strings that are used again only after 300 KB of 'a', long after their bytes were written.
+  const Bytes farBack = [] {
+    Bytes out(5000, 'b');
+    out.insert(out.end(), 300000, 'a');
+    out.insert(out.end(), 5000, 'b');
+    return out;
+  }();
   const Case cases[] = {
       {"one zero byte", Bytes(1, 0)},
+      {"strings used again far behind where they were written", farBack},
       {"two bytes", FromText("ab")},
       {"all byte values", allValues},
       {"exactly one input buffer", LcgBytes(65536, 11)},
@@ -179,6 +187,32 @@ TEST(Pack, RoundTrips) {
     int32_t result = -1;
     EXPECT_EQ(UnPackBytes(PackBytes(c.input), result), c.input);
     EXPECT_EQ(result, PACK_OK);
+  }
+}
+
+// A workspace kept from call to call gives the bytes of a fresh one, also after a call that stopped half-way.
+TEST(Pack, WorkspaceKeptAcrossCallsGivesTheSameBytes) {
+  const Bytes inputs[] = {XmlText(200000), LcgBytes(30000, 5), FromText("TOBEORNOTTOBEORTOBEORNOT"), XmlText(70000)};
+  TLzwWorkspace work;
+  {
+    MemoryStream sour(inputs[0].data(), inputs[0].size());
+    Bytes room(5000);
+    BufferStream full(room.data(), room.size(), 0);
+    ASSERT_EQ(Pack(sour, full, work), PACK_WRITE_ERROR);
+    const Bytes packed = PackBytes(inputs[0]);
+    MemoryStream packedSour(packed.data(), packed.size());
+    BufferStream fullAgain(room.data(), room.size(), 0);
+    ASSERT_EQ(UnPack(packedSour, fullAgain, work), PACK_WRITE_ERROR);
+  }
+  for (const Bytes& input : inputs) {
+    MemoryStream sour(input.data(), input.size());
+    MemoryStream packed;
+    ASSERT_EQ(Pack(sour, packed, work), PACK_OK);
+    EXPECT_EQ(packed.Bytes(), PackBytes(input));
+    packed.SetPosition(0);
+    MemoryStream plain;
+    ASSERT_EQ(UnPack(packed, plain, work), PACK_OK);
+    EXPECT_EQ(plain.Bytes(), input);
   }
 }
 
