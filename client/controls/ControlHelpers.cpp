@@ -141,6 +141,26 @@ SIZE GetBitmapResourceSize(UINT id) {
   return size;
 }
 
+CMemoryCanvas::CMemoryCanvas(HDC target, const RECT& rect)
+    : target_(target),
+      rect_(rect),
+      memory_(CreateCompatibleDC(target)),
+      canvas_(CreateCompatibleBitmap(target, rect.Width(), rect.Height())),
+      oldCanvas_(SelectObject(memory_, canvas_)) {}
+
+CMemoryCanvas::~CMemoryCanvas() {
+  BitBlt(target_, rect_.left, rect_.top, rect_.Width(), rect_.Height(), memory_, 0, 0, SRCCOPY);
+  SelectObject(memory_, oldCanvas_);
+  DeleteObject(canvas_);
+  DeleteDC(memory_);
+}
+
+void FillSolid(HDC hdc, const RECT& rect, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(hdc, &rect, brush);
+  DeleteObject(brush);
+}
+
 void WideToAscii(const char16_t* text, char* dest, int size) {
   if (size <= 0) return;
   int n = 0;

@@ -52,5 +52,28 @@ int GetBitmapSize(gui::HBITMAP bitmap, gui::SIZE* size);
 // The size of a bitmap resource of the program (0 x 0 when missing); layouts follow their bitmaps' sizes.
 gui::SIZE GetBitmapResourceSize(gui::UINT id);
 
+// A memory context of a rectangle's size for drawing in several steps; what is drawn on it (at 0, 0 for the
+// rectangle's top-left) reaches the target at the rectangle when the canvas goes out of scope.
+class CMemoryCanvas {
+ public:
+  CMemoryCanvas(gui::HDC target, const gui::RECT& rect);
+  ~CMemoryCanvas();
+  CMemoryCanvas(const CMemoryCanvas&) = delete;
+  CMemoryCanvas& operator=(const CMemoryCanvas&) = delete;
+
+  gui::HDC dc() const { return memory_; }
+  gui::RECT Local() const { return gui::RECT{0, 0, rect_.Width(), rect_.Height()}; }
+
+ private:
+  gui::HDC target_;
+  gui::RECT rect_;
+  gui::HDC memory_;
+  gui::HBITMAP canvas_;
+  gui::HGDIOBJ oldCanvas_;
+};
+
+// Fills a rectangle with a colour through a brush of its own.
+void FillSolid(gui::HDC hdc, const gui::RECT& rect, gui::COLORREF colour);
+
 // Copies the low byte of each character, at most size - 1 of them, and always ends dest with a zero byte.
 void WideToAscii(const char16_t* text, char* dest, int size);

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "client/core/ClientSettings.h"
+
 namespace {
 
 // Until the start window records the display, the client is laid out for the normal 240 x 320 screen.
@@ -16,6 +18,7 @@ void SetScreenLayout(int width, int height) {
   g_screenWidth = width;
   g_screenHeight = height;
   g_highRes = width == 480 || width >= 640;
+  g_Settings.HighRes = g_highRes;  // the settings' layout groups follow the screen
 }
 
 bool IsHighRes() { return g_highRes; }
