@@ -1,0 +1,328 @@
+// The hall plan view of the main screen.
+#include "client/controls/HallPlanView.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/controls/ControlHelpers.h"
+#include "client/controls/ControlSettings.h"
+#include "client/controls/Layout.h"
+#include "client/controls/Palette.h"
+#include "client/core/TableList.h"
+#include "client/core/WaiterSession.h"
+
+using namespace gui;
+
+namespace {
+
+constexpr WORD kBitmapFileType = 19778;  // "BM"
+constexpr std::size_t kFileHeaderSize = sizeof(BITMAPFILEHEADER);
+constexpr std::size_t kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
+constexpr std::size_t kColourTableOffset = kFileHeaderSize + kInfoHeaderSize;  // 54
+constexpr LONG kLargestSide = 16384;
+constexpr int kBoxMargin = 5;
+
+const CHallPlans* SessionPlans() { return g_pSession ? g_pSession->m_pHallPlans.get() : nullptr; }
+const CTableList* SessionTables() { return g_pSession ? g_pSession->m_pTables.get() : nullptr; }
+
+// A base scale of 0 (or below) from the settings would divide by zero: the layout's default stands in.
+std::uint32_t BaseScale() {
+  const double scale = PlanSettings().scale;
+  const auto thousandths = std::uint32_t(std::max(0.0, scale * 1000));
+  return thousandths > 0 ? thousandths : std::uint32_t(ByLayout(0.66666, 0.33333) * 1000);
+}
+
+bool SupportedFormat(const BITMAPINFOHEADER& h) {
+  switch (h.biCompression) {
+    case BI_RGB:
+      return h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 16 ||
+             h.biBitCount == 24 || h.biBitCount == 32;
+    case BI_RLE8:
+      return h.biBitCount == 8 && h.biHeight > 0;
+    case BI_RLE4:
+      return h.biBitCount == 4 && h.biHeight > 0;
+    case BI_BITFIELDS:
+      return h.biBitCount == 16 || h.biBitCount == 32;
+    default:
+      return false;
+  }
+}
+
+// Entries of the colour table: the used-colours count, or the full table of a depth of 8 bits or less; the three
+// channel masks of a bit-field picture. Pictures of more than 8 bits carry no table the view needs.
+std::uint64_t ColourEntries(const BITMAPINFOHEADER& h) {
+  if (h.biCompression == BI_BITFIELDS) return 3;
+  if (h.biBitCount > 8) return 0;
+  return h.biClrUsed ? h.biClrUsed : (std::uint64_t(1) << h.biBitCount);
+}
+
+std::uint64_t ImageBytes(const BITMAPINFOHEADER& h) {
+  if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) return h.biSizeImage;
+  const std::uint64_t stride = (std::uint64_t(h.biBitCount) * std::uint64_t(h.biWidth) + 31) / 32 * 4;
+  return stride * std::uint64_t(std::abs(std::int64_t(h.biHeight)));
+}
+
+LOGFONT CurrentFont(HDC hdc) {
+  LOGFONT lf;
+  GetObject(GetCurrentObject(hdc, OBJ_FONT), sizeof(lf), &lf);
+  return lf;
+}
+
+}  // namespace
+
+bool CopyPlanPicture(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& block,
+                     std::size_t& bitsOffset) {
+  const std::uint64_t size = file.size();
+  if (size < kColourTableOffset) return false;
+  BITMAPFILEHEADER fileHeader;
+  std::memcpy(&fileHeader, file.data(), kFileHeaderSize);
+  BITMAPINFOHEADER info;
+  std::memcpy(&info, file.data() + kFileHeaderSize, kInfoHeaderSize);
+  if (fileHeader.bfType != kBitmapFileType) return false;
+  // The 12-byte core header and headers that do not fit the data are not pictures this view can show.
+  if (info.biSize < kInfoHeaderSize || kFileHeaderSize + std::uint64_t(info.biSize) > size) return false;
+  if (info.biWidth <= 0 || info.biWidth > kLargestSide || info.biHeight == 0 ||
+      std::abs(std::int64_t(info.biHeight)) > kLargestSide || info.biPlanes != 1 || !SupportedFormat(info)) {
+    return false;
+  }
+  const std::uint64_t colours = ColourEntries(info);
+  if (info.biBitCount <= 8 && colours > (std::uint64_t(1) << info.biBitCount)) return false;
+  const std::uint64_t tableOffset =
+      info.biCompression == BI_BITFIELDS ? kColourTableOffset : kFileHeaderSize + info.biSize;
+  const std::uint64_t image = ImageBytes(info);
+  if (image == 0 || tableOffset + colours * 4 > size) return false;
+  if (fileHeader.bfOffBits < kColourTableOffset || std::uint64_t(fileHeader.bfOffBits) + image > size) return false;
+  // The window system's own reader has the last word: what it cannot decode is refused here too.
+  DecodedBitmap decoded;
+  if (!DecodeBmp(file.data(), file.size(), &decoded)) return false;
+
+  info.biSize = kInfoHeaderSize;
+  if (info.biBitCount <= 8) info.biClrUsed = DWORD(colours);
+  info.biSizeImage = DWORD(image);
+  bitsOffset = kInfoHeaderSize + std::size_t(colours) * 4;
+  block.assign(bitsOffset + std::size_t(image), 0);
+  std::memcpy(block.data(), &info, kInfoHeaderSize);
+  std::memcpy(block.data() + kInfoHeaderSize, file.data() + tableOffset, std::size_t(colours) * 4);
+  std::memcpy(block.data() + bitsOffset, file.data() + fileHeader.bfOffBits, std::size_t(image));
+  return true;
+}
+
+const CPlanTablePos* FindTableNear(const CHallPlan& plan, int x, int y, int halfWidth, int halfHeight) {
+  for (const CPlanTablePos& pos : plan.positions) {
+    if (std::abs(pos.left - x) <= halfWidth && std::abs(pos.top - y) <= halfHeight) return &pos;
+  }
+  return nullptr;
+}
+
+CTableOrder* FindTableOrder(const CTableList& tables, std::u16string_view name) {
+  if (name.empty()) return nullptr;
+  for (int i = 0; i < tables.Size(); ++i) {
+    CTableOrder* order = tables.At(i);
+    if (order && order->Name() == name) return order;
+  }
+  for (int i = 0; i < tables.Size(); ++i) {
+    CTableOrder* order = tables.At(i);
+    if (!order) continue;
+    const std::u16string_view other = order->Name();
+    if (other.size() > name.size() + 1 && other.substr(0, name.size()) == name && other[name.size()] == u'.') {
+      return order;
+    }
+  }
+  return nullptr;
+}
+
+CHallPlanView::CHallPlanView(HWND owner, UINT commandId, int left, int top, int width, int height)
+    : owner_(owner), commandId_(commandId), left_(left), top_(top), width_(width), height_(height) {
+  // Set before any picture is loaded, so that a plan without a picture still places its tables.
+  ResetZoom();
+}
+
+void CHallPlanView::ResetZoom() {
+  scale_ = BaseScale();
+  textStep_ = 0.35;
+  tableTextHeight_ = PlanSettings().tableFontHeight;
+}
+
+const CHallPlan* CHallPlanView::CurrentPlan() const {
+  const CHallPlans* plans = SessionPlans();
+  if (!plans || planIndex_ < 0 || planIndex_ >= int(plans->size())) return nullptr;
+  return &(*plans)[std::size_t(planIndex_)];
+}
+
+void CHallPlanView::LoadPlanBitmap() {
+  if (!picture_.empty()) return;
+  const CHallPlan* plan = CurrentPlan();
+  if (!plan || plan->picture.empty()) return;
+  if (!CopyPlanPicture(plan->picture, picture_, bitsOffset_)) return;
+  scrollX_ = 0;
+  scrollY_ = 0;
+  bitmapWidth_ = Info()->bmiHeader.biWidth;
+  bitmapHeight_ = std::abs(Info()->bmiHeader.biHeight);
+  topDown_ = Info()->bmiHeader.biHeight < 0;
+  ResetZoom();
+}
+
+void CHallPlanView::Invalidate() {
+  const RECT area = Area();
+  InvalidateRect(owner_, &area, 0);
+}
+
+void CHallPlanView::ZoomIn() {
+  if (scale_ > 1000) return;
+  scale_ += 50;
+  tableTextHeight_ += textStep_;
+  Invalidate();
+}
+
+void CHallPlanView::ZoomOut() {
+  if (scale_ <= PlanSettings().scale * 1000) return;
+  scale_ -= 50;
+  tableTextHeight_ -= textStep_;
+  Invalidate();
+}
+
+void CHallPlanView::Scroll(int direction) {
+  if (!picture_.empty()) {
+    const auto fits = [this](int extent, int scrolled, int view) {
+      return std::int64_t(extent - scrolled) * scale_ / 1000 <= view;
+    };
+    switch (direction) {
+      case 0:
+        if (!fits(bitmapHeight_, scrollY_, height_)) scrollY_ += scrollStepY_;
+        break;
+      case 1:
+        if (scrollY_ >= 1) scrollY_ -= scrollStepY_;
+        break;
+      case 2:
+        if (!fits(bitmapWidth_, scrollX_, width_)) scrollX_ += scrollStepX_;
+        break;
+      case 3:
+        if (scrollX_ >= 1) scrollX_ -= scrollStepX_;
+        break;
+      default:
+        break;
+    }
+  }
+  Invalidate();
+}
+
+void CHallPlanView::NextPlan() {
+  const CHallPlans* plans = SessionPlans();
+  const int count = plans ? GetPlanCount(*plans) : 0;
+  planIndex_ = count > 0 ? (planIndex_ + 1) % count : 0;
+  highlight_ = nullptr;
+  picture_.clear();
+  LoadPlanBitmap();
+  Invalidate();
+}
+
+POINT CHallPlanView::ScreenPoint(const CPlanTablePos& position) const {
+  const double s = ScaleFactor();
+  return POINT{LONG((position.left - scrollX_) * s + left_), LONG((position.top - scrollY_) * s + top_)};
+}
+
+void CHallPlanView::Paint(HDC hdc) {
+  const RECT area = Area();
+  FillRect(hdc, &area, static_cast<HBRUSH>(GetCurrentObject(hdc, OBJ_BRUSH)));
+  if (!picture_.empty()) PaintPicture(hdc);
+  scrollStepX_ = 100;
+  scrollStepY_ = 100;
+  const CHallPlan* plan = CurrentPlan();
+  if (!plan) return;
+  const LOGFONT baseFont = CurrentFont(hdc);
+  for (const CPlanTablePos& position : plan->positions) {
+    if (&position != highlight_) PaintTable(hdc, position, baseFont);
+  }
+}
+
+// The part of the picture the view shows, stretched to the view; where the picture ends before the view does, the
+// rest keeps the fill.
+void CHallPlanView::PaintPicture(HDC hdc) const {
+  const double s = ScaleFactor();
+  const int sourceWidth = int(width_ / s);
+  const int sourceHeight = int(height_ / s);
+  const int shownWidth = std::min(sourceWidth, bitmapWidth_ - scrollX_);
+  const int shownHeight = std::min(sourceHeight, bitmapHeight_ - scrollY_);
+  if (shownWidth <= 0 || shownHeight <= 0) return;
+  const int destWidth = shownWidth == sourceWidth ? width_ : int(shownWidth * s);
+  const int destHeight = shownHeight == sourceHeight ? height_ : int(shownHeight * s);
+  // Rows of a bottom-up picture are counted from its last row.
+  const int sourceY = topDown_ ? scrollY_ : (bitmapHeight_ - scrollY_) - shownHeight;
+  StretchDIBits(hdc, left_, top_, destWidth, destHeight, scrollX_, sourceY, shownWidth, shownHeight,
+                picture_.data() + bitsOffset_, Info(), DIB_RGB_COLORS, SRCCOPY);
+}
+
+void CHallPlanView::PaintTable(HDC hdc, const CPlanTablePos& position, const LOGFONT& baseFont) const {
+  const CTableList* tables = SessionTables();
+  const CTableOrder* order = tables ? FindTableOrder(*tables, position.code) : nullptr;
+  const bool busy = order && order->state == 2;
+  const bool odd = order && order->state != 1 && order->state != 2;
+  const char16_t* text = order ? position.text : position.code;
+  COLORREF textColour = palette::kTableText;
+  if (busy) textColour = order->preCheck ? palette::kTablePrecheckText : palette::kTableBusyText;
+
+  LOGFONT lf = baseFont;
+  lf.lfHeight = LONG(tableTextHeight_);
+  lf.lfWeight = PlanSettings().tableFontWeight;
+  lf.lfItalic = odd ? 1 : 0;
+  lf.lfUnderline = odd ? 1 : 0;
+  HFONT font = CreateFontIndirect(&lf);
+  HGDIOBJ oldFont = SelectObject(hdc, font);
+  SIZE extent;
+  GetTextExtentPoint32(hdc, text, int(WideLength(text)), &extent);
+  const POINT centre = ScreenPoint(position);
+  const RECT box{LONG(centre.x - (extent.cx / 2.0 + kBoxMargin)), LONG(centre.y - (extent.cy / 2.0 + kBoxMargin)),
+                 LONG(centre.x + (extent.cx / 2.0 + kBoxMargin)), LONG(centre.y + (extent.cy / 2.0 + kBoxMargin))};
+
+  HPEN pen = CreatePen(PS_SOLID, 1, palette::kTableFrame);
+  HBRUSH brush = CreateSolidBrush(busy ? palette::kTableBusyBox : palette::kTableBox);
+  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  HGDIOBJ oldBrush = SelectObject(hdc, brush);
+  Rectangle(hdc, box.left, box.top, box.right, box.bottom);
+  SetBkMode(hdc, TRANSPARENT);
+  SetTextColor(hdc, textColour);
+  RECT textRect = box;
+  DrawText(hdc, text, -1, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(hdc, oldBrush);
+  SelectObject(hdc, oldPen);
+  SelectObject(hdc, oldFont);
+  DeleteObject(brush);
+  DeleteObject(pen);
+  DeleteObject(font);
+}
+
+const CPlanTablePos* CHallPlanView::TableAtPoint(std::u16string& name, int x, int y) const {
+  name.clear();
+  const CHallPlan* plan = CurrentPlan();
+  if (!plan) return nullptr;
+  const double s = ScaleFactor();
+  const int bx = int((int(scrollX_ * s) - left_ + x) / s);
+  const int by = int((int(scrollY_ * s) - top_ + y) / s);
+  const PlanViewSettings settings = PlanSettings();
+  const CPlanTablePos* hit = FindTableNear(*plan, bx, by, settings.tapWidth / 2, settings.tapHeight / 2);
+  if (hit) name = hit->code;
+  return hit;
+}
+
+int CHallPlanView::TablePopupPos(std::u16string_view tableName, int& x, int& y) const {
+  const CHallPlan* plan = CurrentPlan();
+  if (!plan) return 0;
+  const std::u16string_view table = tableName.substr(0, tableName.find(u'.'));
+  const CPlanTablePos* position = plan->FindTablePos(table);
+  if (!position) return 0;
+  const double s = ScaleFactor();
+  x = std::max(0, int((position->left - scrollX_) * s + left_ - ByLayout(50, 25)));
+  y = std::max(top_, int((position->top - scrollY_) * s + top_ - 10));
+  return 1;
+}
+
+void CHallPlanView::SetHighlight(const CPlanTablePos* position) {
+  highlight_ = position;
+  Invalidate();
+}
+
+void CHallPlanView::ClearHighlight() {
+  highlight_ = nullptr;
+  Invalidate();
+}
