@@ -1,0 +1,80 @@
+// The seat dialog's lists: creation, row font, selection and the column fit they share.
+#include "client/controls/FRQListBase.h"
+
+#include "client/controls/ControlHelpers.h"
+#include "client/controls/Layout.h"
+
+using namespace gui;
+
+CFRQListBase::~CFRQListBase() {
+  if (hwnd) DestroyWindow(hwnd);
+  if (font_) DeleteObject(font_);
+}
+
+void CFRQListBase::CreateList(SuperclassInfo& cls, HWND parent, UINT id, int left, int top, int width, int height,
+                              DWORD style) {
+  scrollBarWidth_ = VerticalScrollBarWidth();
+  created_ = RECT{left, top, left + width, top + height};
+  parent_ = parent;
+  id_ = id;
+  Create(cls, parent, created_, u"", style, 0, id);
+}
+
+void CFRQListBase::SetRowFont(int height, int weight) {
+  HFONT old = font_;
+  font_ = SetControlFont(hwnd, height, weight);
+  if (old) DeleteObject(old);
+}
+
+int CFRQListBase::RowCount() const { return int(SendMessage(hwnd, LVM_GETITEMCOUNT, 0, 0)); }
+
+int CFRQListBase::SelectedRow() const {
+  return int(SendMessage(hwnd, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+}
+
+LPARAM CFRQListBase::RowData(int row) const {
+  if (row < 0 || row >= RowCount()) return 0;
+  LVITEM item;
+  item.mask = LVIF_PARAM;
+  item.iItem = row;
+  return SendMessage(hwnd, LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : 0;
+}
+
+LPARAM CFRQListBase::SelectedData() const { return RowData(SelectedRow()); }
+
+LPARAM CFRQListBase::LastData() const { return RowData(RowCount() - 1); }
+
+void CFRQListBase::SelectRow(int row) {
+  ListViewSetItemState(hwnd, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  SendMessage(hwnd, LVM_ENSUREVISIBLE, WPARAM(row), 0);
+}
+
+void CFRQListBase::RedrawRow(int row) { SendMessage(hwnd, LVM_REDRAWITEMS, WPARAM(row), LPARAM(row)); }
+
+int CFRQListBase::FittedWidth(int others) const {
+  return created_.right - created_.left - (IsHighRes() ? 4 : 2) - others;
+}
+
+bool CFRQListBase::MoreRowsThanFit() const {
+  return RowCount() > int(SendMessage(hwnd, LVM_GETCOUNTPERPAGE, 0, 0));
+}
+
+void CFRQListBase::WidenForScrollBar() {
+  if (!MoreRowsThanFit()) return;
+  SetWindowPos(hwnd, HWND_TOP, created_.left, created_.top, created_.right - created_.left + scrollBarWidth_,
+               created_.bottom - created_.top, 0);
+}
+
+int CFRQListBase::LineHeight() const {
+  HDC hdc = GetDC(hwnd);
+  // The list's own font: while a new font is being set the list measures with it before font_ holds it.
+  auto font = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(hdc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+  TEXTMETRIC tm;
+  GetTextMetrics(hdc, &tm);
+  SelectObject(hdc, old);
+  ReleaseDC(hwnd, hdc);
+  return tm.tmHeight + tm.tmExternalLeading;
+}
+
+void CFRQListBase::MeasureTwoLines(MEASUREITEMSTRUCT* measure) const { measure->itemHeight = UINT(2 * LineHeight()); }

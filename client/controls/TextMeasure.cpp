@@ -1,0 +1,120 @@
+// Text fitting for menu buttons: break search, the shrinking step and the small button's lines.
+#include "client/controls/TextMeasure.h"
+
+#include <algorithm>
+
+using namespace gui;
+
+CDcTextMeasure::CDcTextMeasure(HDC hdc) : hdc_(hdc) {
+  GetObject(GetCurrentObject(hdc, OBJ_FONT), sizeof(base_), &base_);
+}
+
+CDcTextMeasure::~CDcTextMeasure() {
+  if (!font_) return;
+  SelectObject(hdc_, original_);
+  DeleteObject(font_);
+}
+
+void CDcTextMeasure::SelectFont(int height, int weight) {
+  if (font_ && height == height_ && weight == weight_) return;
+  LOGFONT lf = base_;
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  HFONT made = CreateFontIndirect(&lf);
+  HGDIOBJ previous = SelectObject(hdc_, made);
+  if (font_) {
+    DeleteObject(font_);
+  } else {
+    original_ = previous;
+  }
+  font_ = made;
+  height_ = height;
+  weight_ = weight;
+}
+
+SIZE CDcTextMeasure::Measure(std::u16string_view text) {
+  SIZE size;
+  GetTextExtentPoint32(hdc_, text.data(), int(text.size()), &size);
+  return size;
+}
+
+CFixedAdvanceMeasure::CFixedAdvanceMeasure(int numerator, int denominator)
+    : numerator_(numerator), denominator_(std::max(denominator, 1)) {}
+
+void CFixedAdvanceMeasure::SelectFont(int height, int) { height_ = height; }
+
+int CFixedAdvanceMeasure::Advance() const { return std::max(height_, 0) * numerator_ / denominator_; }
+
+SIZE CFixedAdvanceMeasure::Measure(std::u16string_view text) {
+  return SIZE{LONG(Advance() * int(text.size())), LONG(std::max(height_, 0))};
+}
+
+namespace {
+
+std::size_t FirstBreakCharacter(std::u16string_view text) {
+  for (char16_t mark : {u' ', u'.', u'-'}) {
+    std::size_t at = text.find(mark);
+    if (at != std::u16string_view::npos) return at;
+  }
+  return std::u16string_view::npos;
+}
+
+// A font never shrinks below this, whatever the smallest height of the settings says.
+constexpr int kSmallestFontHeight = 1;
+
+int ShrunkHeight(int height) { return height * 9 / 10; }
+
+bool Fits(CTextMeasure& measure, std::u16string_view text, int width) { return measure.Measure(text).cx <= width; }
+
+}  // namespace
+
+int FindBreakPoint(std::u16string_view text, int limit) {
+  std::size_t at = FirstBreakCharacter(text);
+  if (at == std::u16string_view::npos) return -1;
+  int point = int(at) + 1;
+  if (limit == 0) return point;
+  if (point > limit) return -1;
+  if (point >= limit - 1) return point;
+  int further = FindBreakPoint(text.substr(std::size_t(point)), limit - point);
+  return further >= 0 ? point + further : point;
+}
+
+CTextFit FitShrinkingText(CTextMeasure& measure, int areaWidth, int areaHeight, int height, int smallest, int weight,
+                          std::u16string_view text) {
+  const int floor = std::max(smallest, kSmallestFontHeight);
+  for (int h = height;; h = ShrunkHeight(h)) {
+    measure.SelectFont(h, weight);
+    const SIZE whole = measure.Measure(text);
+    const CTextFit oneLine{h, false, text, {}};
+    if (whole.cx <= areaWidth || areaHeight < 2 * whole.cy) return oneLine;
+    const bool canShrink = h > floor;
+    // Average advance from the whole text; a font so small that it rounds to 0 counts as 1.
+    const int average = std::max(1, int(whole.cx) / std::max<int>(1, int(text.size())));
+    const int point = FindBreakPoint(text, areaWidth / average);
+    if (point < 0) {
+      if (canShrink) continue;
+      return oneLine;
+    }
+    const CTextFit twoLines{h, true, text.substr(0, std::size_t(point)), text.substr(std::size_t(point))};
+    const bool bothFit = Fits(measure, twoLines.upper, areaWidth) && Fits(measure, twoLines.lower, areaWidth);
+    if (bothFit || !canShrink) return twoLines;
+  }
+}
+
+std::vector<std::u16string_view> SplitSmallButtonText(CTextMeasure& measure, int areaWidth, int areaHeight,
+                                                      std::u16string_view text) {
+  const SIZE whole = measure.Measure(text);
+  if (whole.cx <= areaWidth || areaHeight < 2 * whole.cy) return {text};
+  const int first = FindBreakPoint(text, 0);
+  if (first < 0) return {text};
+  const std::u16string_view upper = text.substr(0, std::size_t(first));
+  const std::u16string_view rest = text.substr(std::size_t(first));
+  if (!Fits(measure, rest, areaWidth) && areaHeight >= 3 * whole.cy && rest.size() > 1) {
+    const int second = FindBreakPoint(rest.substr(1), 0);
+    if (second >= 0) {
+      const std::size_t split = std::size_t(second) + 1;
+      return {upper, rest.substr(0, split), rest.substr(split)};
+    }
+  }
+  return {upper, rest};
+}

@@ -1,0 +1,81 @@
+// Fitting a button's text into its cell: the rules that shrink and break a dish name, written against a small
+// measuring seam so that they run on the device's fonts and, in tests, on a font whose every character is equally wide.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/gui/Gdi.h"
+
+// What the fitting rules ask of a font: the size of a text on one line at a font height and weight.
+class CTextMeasure {
+ public:
+  virtual ~CTextMeasure() = default;
+  // Later measurements use this font.
+  virtual void SelectFont(int height, int weight) = 0;
+  virtual gui::SIZE Measure(std::u16string_view text) = 0;
+};
+
+// Measures with fonts made from a device context's current font, only height and weight changed (the menu painters
+// name no face). The font last selected stays selected in the context, so the caller draws with what was measured;
+// the context gets its own font back and the made font is deleted when the measure ends.
+class CDcTextMeasure : public CTextMeasure {
+ public:
+  explicit CDcTextMeasure(gui::HDC hdc);
+  ~CDcTextMeasure() override;
+  CDcTextMeasure(const CDcTextMeasure&) = delete;
+  CDcTextMeasure& operator=(const CDcTextMeasure&) = delete;
+
+  void SelectFont(int height, int weight) override;
+  gui::SIZE Measure(std::u16string_view text) override;
+
+ private:
+  gui::HDC hdc_;
+  gui::LOGFONT base_;
+  gui::HFONT font_ = nullptr;
+  gui::HGDIOBJ original_ = nullptr;
+  int height_ = 0;
+  int weight_ = -1;
+};
+
+// A font for tests: every character is height x numerator / denominator pixels wide and a line is height pixels
+// tall, so a test can say exactly where a text fits and breaks.
+class CFixedAdvanceMeasure : public CTextMeasure {
+ public:
+  explicit CFixedAdvanceMeasure(int numerator = 1, int denominator = 2);
+  void SelectFont(int height, int weight) override;
+  gui::SIZE Measure(std::u16string_view text) override;
+  int Advance() const;
+  int Height() const { return height_; }
+
+ private:
+  int numerator_;
+  int denominator_;
+  int height_ = 0;
+};
+
+// Where a break may go: after the first blank of the text, or without one after the first full stop, or without one
+// after the first hyphen. With limit 0 that first point is the answer; otherwise the furthest such point whose text
+// before it is at most limit characters, or -1 when even the first is further.
+int FindBreakPoint(std::u16string_view text, int limit);
+
+// A text as the shrinking step lays it out: the font height, and the upper and lower line (lower empty and
+// twoLines false when the text stands on one line).
+struct CTextFit {
+  int height = 0;
+  bool twoLines = false;
+  std::u16string_view upper;
+  std::u16string_view lower;
+};
+
+// The shrinking step of a menu button: the text at font height `height` on one line when it fits the width or the
+// area is lower than two lines; otherwise broken in two at the furthest break within the characters that fit a
+// line; while a part does not fit (or there is no break) and the height is above the smallest, the font shrinks to
+// 0.9 of its height. It never shrinks below 1, so any settings value ends.
+CTextFit FitShrinkingText(CTextMeasure& measure, int areaWidth, int areaHeight, int height, int smallest, int weight,
+                          std::u16string_view text);
+
+// The lines of a small menu button's name: one; two split at the first break when the name is wider than the area
+// and two lines fit its height; three when the rest is still too wide, three lines fit, and it breaks again.
+std::vector<std::u16string_view> SplitSmallButtonText(CTextMeasure& measure, int areaWidth, int areaHeight,
+                                                      std::u16string_view text);

@@ -1,0 +1,134 @@
+// Where a menu button's text breaks and how far it shrinks, on a font whose characters are half as wide as high.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/controls/TextMeasure.h"
+
+namespace {
+
+struct BreakCase {
+  const char16_t* text;
+  int limit;
+  int expected;
+};
+
+class BreakSearch : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(BreakSearch, FindsTheFurthestBreakWithinTheLimit) {
+  const BreakCase& c = GetParam();
+  EXPECT_EQ(FindBreakPoint(c.text, c.limit), c.expected) << std::string(c.text, c.text + std::u16string(c.text).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BreakSearch,
+    testing::Values(BreakCase{u"Beef and rice", 0, 5},             // limit 0: the first break at once
+                    BreakCase{u"Beef and rice", 8, 5},             // "Beef and " would be 9
+                    BreakCase{u"Pork chop with fries", 10, 10},    // after the second blank
+                    BreakCase{u"Pork chop with fries", 15, 15},    // after the third
+                    BreakCase{u"Very long", 3, -1},                // the first part alone is too long
+                    BreakCase{u"Salad", 3, -1},                    // nothing to break at
+                    BreakCase{u"Coca-Cola", 6, 5},                 // a hyphen when there is no blank or stop
+                    BreakCase{u"A.B.C", 10, 4},                    // full stops, the furthest one
+                    BreakCase{u"St. John soup", 20, 9},            // blanks win over the full stop
+                    BreakCase{u"", 5, -1}));
+
+struct FitCase {
+  const char16_t* text;
+  int width;
+  int height;
+  int fontHeight;
+  int smallest;
+  int expectedHeight;
+  const char16_t* upper;
+  const char16_t* lower;  // null: one line
+};
+
+class ShrinkingText : public testing::TestWithParam<FitCase> {};
+
+TEST_P(ShrinkingText, BreaksAndShrinksAsTheRulesSay) {
+  const FitCase& c = GetParam();
+  CFixedAdvanceMeasure font;  // a character is height / 2 wide
+  const CTextFit fit = FitShrinkingText(font, c.width, c.height, c.fontHeight, c.smallest, 400, c.text);
+  EXPECT_EQ(fit.height, c.expectedHeight);
+  EXPECT_EQ(std::u16string(fit.upper), std::u16string(c.upper));
+  EXPECT_EQ(fit.twoLines, c.lower != nullptr);
+  if (c.lower) EXPECT_EQ(std::u16string(fit.lower), std::u16string(c.lower));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShrinkingText,
+    testing::Values(
+        // Fits on one line: drawn as it is.
+        FitCase{u"Soup", 56, 40, 14, 10, 14, u"Soup", nullptr},
+        // Too wide, but the area holds no two lines: one line anyway, cut at the right.
+        FitCase{u"Beef and rice", 56, 27, 14, 10, 14, u"Beef and rice", nullptr},
+        // Two lines at the full height: broken after the last blank within the 8 characters that fit.
+        FitCase{u"Beef and rice", 56, 40, 14, 10, 14, u"Beef ", u"and rice"},
+        // Four words: the first line takes two of them.
+        FitCase{u"Pork chop with fries", 70, 40, 14, 10, 14, u"Pork chop ", u"with fries"},
+        // The lower part does not fit at 14 nor at 12; at 10 both parts fit.
+        FitCase{u"Grilled fish fillets", 60, 40, 14, 10, 10, u"Grilled ", u"fish fillets"},
+        // No break: 14, 12, 10 (0.9 each, cut to whole pixels), then one line cut at the right.
+        FitCase{u"Schnitzelburger", 56, 40, 14, 10, 10, u"Schnitzelburger", nullptr},
+        // Still too wide at the smallest height: the two halves anyway.
+        FitCase{u"Grilled salmon with lemon", 56, 40, 14, 14, 14, u"Grilled ", u"salmon with lemon"},
+        // A smallest height of 0 or below never loops: the font stops at 1 pixel.
+        FitCase{u"Schnitzelburger", 10, 100, 14, -5, 1, u"Schnitzelburger", nullptr},
+        FitCase{u"Schnitzelburger", -4, 100, 14, 0, 1, u"Schnitzelburger", nullptr},
+        // A font height of 0 or below from the settings is drawn as it is.
+        FitCase{u"Schnitzelburger", 10, 100, 0, -5, 0, u"Schnitzelburger", nullptr},
+        FitCase{u"Schnitzelburger", 10, 100, -3, -5, -3, u"Schnitzelburger", nullptr}));
+
+// A font that measures every text wider than any area, but each character narrower than a pixel on average: the
+// average advance rounds to 0, which the fitting must not divide by.
+class NarrowCharactersWideText : public CTextMeasure {
+ public:
+  void SelectFont(int height, int) override { height_ = height; }
+  gui::SIZE Measure(std::u16string_view text) override { return {gui::LONG(text.size() / 2 + 100), height_}; }
+
+ private:
+  gui::LONG height_ = 0;
+};
+
+TEST(ShrinkingTextEdges, AnAverageAdvanceBelowOnePixelNeverDividesByZero) {
+  NarrowCharactersWideText font;
+  const std::u16string text(300, u'x');
+  const CTextFit fit = FitShrinkingText(font, 50, 100, 14, 10, 400, text);
+  EXPECT_FALSE(fit.twoLines);
+  EXPECT_EQ(fit.height, 10);
+}
+
+struct SplitCase {
+  const char16_t* text;
+  int width;
+  int height;
+  std::vector<std::u16string> lines;
+};
+
+class SmallButtonText : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SmallButtonText, TakesOneToThreeLines) {
+  const SplitCase& c = GetParam();
+  CFixedAdvanceMeasure font;
+  font.SelectFont(10, 400);  // 5 pixels a character
+  const auto lines = SplitSmallButtonText(font, c.width, c.height, c.text);
+  std::vector<std::u16string> got(lines.begin(), lines.end());
+  EXPECT_EQ(got, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmallButtonText,
+    testing::Values(SplitCase{u"Tea", 40, 40, {u"Tea"}},
+                    // Too low for two lines.
+                    SplitCase{u"Ham and eggs", 40, 19, {u"Ham and eggs"}},
+                    // At the first break; the rest fits.
+                    SplitCase{u"Ham and eggs", 40, 40, {u"Ham ", u"and eggs"}},
+                    // The rest is still too wide and three lines fit: broken again.
+                    SplitCase{u"Chicken soup with noodles", 40, 40, {u"Chicken ", u"soup ", u"with noodles"}},
+                    // Three lines do not fit the height: two.
+                    SplitCase{u"Chicken soup with noodles", 40, 29, {u"Chicken ", u"soup with noodles"}},
+                    // No break character at all: one line.
+                    SplitCase{u"Schnitzelburger", 40, 40, {u"Schnitzelburger"}}));
+
+}  // namespace
