@@ -1,5 +1,6 @@
-// The SDL2 back end: top-level windows shown as real windows (or the whole screen in one window on a device), and
-// the display's pointer and keyboard events turned into injected input.
+// The SDL2 back end: top-level windows shown as real windows, or the whole screen in one window (full screen on a
+// device, or the device window on a desktop), and the display's pointer and keyboard events turned into injected
+// input. In the device window the desktop's keys stand for the device's keys as DeviceKeyOf (System.h) maps them.
 #include <SDL.h>
 
 #include <algorithm>
@@ -74,7 +75,8 @@ UINT VirtualKey(SDL_Keycode key, bool* printable) {
 
 class SdlBackend : public Backend {
  public:
-  SdlBackend(const DisplaySettings& settings, std::string* error) : fullScreen_(settings.fullScreen) {
+  SdlBackend(const DisplaySettings& settings, std::string* error)
+      : oneScreen_(settings.fullScreen || settings.deviceScreen), deviceKeys_(settings.deviceScreen && !settings.fullScreen) {
     // Programs decide themselves what SIGTERM and SIGINT do (the server closes its window through its own handler);
     // SDL must not turn them into a quit event nobody reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -85,11 +87,17 @@ class SdlBackend : public Backend {
     wakeEvent_ = SDL_RegisterEvents(1);
     SDL_StartTextInput();
     ok_ = true;
-    if (fullScreen_) {
+    if (settings.fullScreen) {
       Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN;
       if (!Open(screen_, "", 0, 0, settings.width, settings.height, flags)) ok_ = false;
-      screen_.content = RECT{0, 0, settings.width, settings.height};
+    } else if (settings.deviceScreen) {
+      if (!Open(screen_, settings.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                settings.height, SDL_WINDOW_SHOWN)) {
+        ok_ = false;
+      }
     }
+    if (oneScreen_) screen_.content = RECT{0, 0, settings.width, settings.height};
+    if (!ok_ && error) *error = SDL_GetError();
   }
 
   ~SdlBackend() override {
@@ -121,7 +129,9 @@ class SdlBackend : public Backend {
       pending.swap(pending_);
       destroyed.swap(destroyed_);
     }
-    if (fullScreen_) {
+    if (oneScreen_) {
+      // A window that moved, hid or went away uncovers others whose pictures did not change: compose anew.
+      if (!pending.empty()) presentedOnce_ = false;
       PresentScreen();
       return;
     }
@@ -165,7 +175,7 @@ class SdlBackend : public Backend {
   bool SaveWindowImage(HWND hwnd, const std::string& path) override {
     Present();
     Shown* s = nullptr;
-    if (fullScreen_) {
+    if (oneScreen_) {
       s = &screen_;
       PresentScreen();
     } else {
@@ -347,7 +357,7 @@ class SdlBackend : public Backend {
   }
 
   const Shown* ShownFor(Uint32 windowId, HWND* hwnd) {
-    if (fullScreen_) {
+    if (oneScreen_) {
       *hwnd = nullptr;
       return &screen_;
     }
@@ -387,6 +397,7 @@ class SdlBackend : public Backend {
         bool printable = false;
         UINT vk = VirtualKey(e.key.keysym.sym, &printable);
         if (!vk) return;
+        if (deviceKeys_) vk = DeviceKeyOf(vk);
         bool control = (e.key.keysym.mod & KMOD_CTRL) != 0;
         InjectKey(vk, e.type == SDL_KEYDOWN, !printable || control);
         return;
@@ -400,7 +411,11 @@ class SdlBackend : public Backend {
         if (!s) return;
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
-            if (hwnd) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (hwnd) {
+              PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            } else if (deviceKeys_) {
+              ScreenClosed();
+            }
             break;
           case SDL_WINDOWEVENT_EXPOSED:
             if (hwnd) {
@@ -420,7 +435,8 @@ class SdlBackend : public Backend {
   }
 
   bool ok_ = false;
-  bool fullScreen_ = false;
+  bool oneScreen_ = false;   // the whole screen in one window: full screen, or the device window on a desktop
+  bool deviceKeys_ = false;  // the device window on a desktop
   bool presentedOnce_ = false;
   Uint32 wakeEvent_ = 0;
   Shown screen_;

@@ -232,6 +232,12 @@ std::unique_ptr<Backend> MakeSdlBackend(const DisplaySettings& settings, std::st
 cairo_surface_t* ComposeScreen();
 cairo_surface_t* ComposeWindow(HWND hwnd);
 
+// The device shell around the windows: the task bar, and closing the device window on a desktop.
+void StartShell(const DisplaySettings& settings);
+void SetTaskBarShown(bool shown);
+void DrawTaskBar(cairo_t* cr, int screenWidth, int screenHeight);
+void ScreenClosed();
+
 // Settings shared by the parts.
 int ScreenBitsPerPixel();
 std::uint64_t Now();

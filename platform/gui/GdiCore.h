@@ -134,6 +134,8 @@ void DrawTextRun(cairo_t* cr, FontObject* font, std::u16string_view text, double
 std::vector<int> CharacterEdges(FontObject* font, std::u16string_view text);
 // The system's caption and control font at a size and weight (owned by the system, never deleted).
 HFONT SystemFont(int height, int weight);
+// The pixel height of the system's own texts (message boxes, menus) on this screen.
+int SystemFontHeight();
 HGDIOBJ Stock(int index);
 HBRUSH SysBrush(int index);
 

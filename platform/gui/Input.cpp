@@ -515,11 +515,14 @@ BOOL UnregisterFunc1(UINT modifiers, UINT vk) {
 BOOL SHFullScreen(HWND hwnd, DWORD state) {
   RecordCall("SHFullScreen", {static_cast<long long>(reinterpret_cast<std::uintptr_t>(hwnd)),
                               static_cast<long long>(state)});
+  if (state & SHFS_HIDETASKBAR) SetTaskBarShown(false);
+  if (state & SHFS_SHOWTASKBAR) SetTaskBarShown(true);
   return 1;
 }
 
 BOOL ShowTaskBar(BOOL show) {
   RecordCall("ShowTaskBar", {show});
+  SetTaskBarShown(show != 0);
   return 1;
 }
 

@@ -56,7 +56,7 @@ bool Selectable(const MenuItem& item) { return !(item.flags & (MF_SEPARATOR | MF
 
 HFONT MenuFont() {
   Lock lock(Mutex());
-  return SystemFont(-std::clamp(GetSystemMetrics(SM_CYSCREEN) / 40, 12, 16), FW_NORMAL);
+  return SystemFont(-SystemFontHeight(), FW_NORMAL);
 }
 
 LRESULT PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -102,8 +102,8 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   std::size_t defIndex = std::min<std::size_t>((type >> 8) & 0xF, data.buttons.size() - 1);
   data.defaultButton = data.buttons[defIndex];
   int screenW = GetSystemMetrics(SM_CXSCREEN);
-  int screenH = GetSystemMetrics(SM_CYSCREEN);
-  int fontHeight = std::clamp(screenH / 40, 12, 16);
+  int scale = SystemScale();
+  int fontHeight = SystemFontHeight();
   {
     Lock lock(Mutex());
     data.font = SystemFont(-fontHeight, FW_NORMAL);
@@ -115,12 +115,12 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   int maxText = std::max(100, screenW * 3 / 4 - 2 * margin);
   RECT textRect{0, 0, maxText, 0};
   DrawText(hdc, body.c_str(), int(body.size()), &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  int buttonH = fontHeight + 12;
+  int buttonH = fontHeight + 12 * scale;
   int buttonW = fontHeight * 5;
   for (int id : data.buttons) {
     SIZE size;
     GetTextExtentPoint32(hdc, LabelOf(id), int(WideLength(LabelOf(id))), &size);
-    buttonW = std::max<int>(buttonW, size.cx + 16);
+    buttonW = std::max<int>(buttonW, size.cx + 16 * scale);
   }
   SIZE captionSize;
   GetTextExtentPoint32(hdc, title.c_str(), int(title.size()), &captionSize);
@@ -128,23 +128,28 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   ReleaseDC(nullptr, hdc);
   int gap = margin / 2;
   int buttonsW = int(data.buttons.size()) * buttonW + (int(data.buttons.size()) - 1) * gap;
-  int clientW = std::max({int(textRect.Width()) + 2 * margin, buttonsW + 2 * margin, int(captionSize.cx) + 60});
+  int clientW = std::max({int(textRect.Width()) + 2 * margin, buttonsW + 2 * margin, int(captionSize.cx) + 60 * scale});
   clientW = std::min(clientW, screenW);
   int clientH = margin + std::max<int>(textRect.Height(), fontHeight) + margin + buttonH + margin;
   int frame = GetSystemMetrics(SM_CXDLGFRAME);
   int width = clientW + 2 * frame;
   int height = clientH + 2 * frame + GetSystemMetrics(SM_CYCAPTION);
-  RECT area{0, 0, screenW, screenH};
+  RECT work = GetWorkArea();
+  RECT area = work;
   if (owner) GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
 
   DialogTemplate t;
   t.className = WC_MESSAGEBOX;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+  // A box that cannot be cancelled (Yes/No, Abort/Retry/Ignore) has no close box: the caption's X would answer
+  // neither of its choices.
+  bool cancellable = data.buttons.size() == 1 ||
+                     std::find(data.buttons.begin(), data.buttons.end(), IDCANCEL) != data.buttons.end();
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE | (cancellable ? WS_SYSMENU : 0);
   t.exStyle = (type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0;
   t.cx = width;
   t.cy = height;
-  t.x = std::clamp(int(area.left + (area.Width() - width) / 2), 0, std::max(0, screenW - width));
-  t.y = std::clamp(int(area.top + (area.Height() - height) / 2), 0, std::max(0, screenH - height));
+  t.x = std::clamp(int(area.left + (area.Width() - width) / 2), int(work.left), std::max<int>(work.left, work.right - width));
+  t.y = std::clamp(int(area.top + (area.Height() - height) / 2), int(work.top), std::max<int>(work.top, work.bottom - height));
   t.caption = title;
   DialogItemTemplate label;
   label.className = WC_STATIC;

@@ -84,7 +84,7 @@ void DrawCaption(cairo_t* cr, const Window* w, bool active) {
     SetSource(cr, GetSysColor(COLOR_BTNTEXT));
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    cairo_set_line_width(cr, 1.5);
+    cairo_set_line_width(cr, 1.5 * SystemScale());
     double inset = close.Height() / 3.5;
     cairo_move_to(cr, close.left + inset, close.top + inset);
     cairo_line_to(cr, close.right - inset, close.bottom - inset);
@@ -445,12 +445,19 @@ cairo_surface_t* ComposeScreen() {
   cairo_t* cr = cairo_create(out);
   SetSource(cr, GetSysColor(COLOR_BACKGROUND));
   cairo_paint(cr);
+  // The task bar stays above ordinary windows and below topmost ones, as the device's shell keeps it.
+  bool taskBarDrawn = false;
   for (Window* w : TopLevels()) {
     if (!EffectivelyVisible(w)) continue;
+    if (!taskBarDrawn && (w->exStyle & WS_EX_TOPMOST)) {
+      DrawTaskBar(cr, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+      taskBarDrawn = true;
+    }
     EnsureSurface(w);
     cairo_set_source_surface(cr, w->surface->image, w->rect.left, w->rect.top);
     cairo_paint(cr);
   }
+  if (!taskBarDrawn) DrawTaskBar(cr, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   cairo_destroy(cr);
   return out;
 }

@@ -132,6 +132,7 @@ bool Initialise(const DisplaySettings& settings) {
   Sys().initialised = true;
   CurrentQueue()->backendThread = Sys().display.backend == BackendKind::Sdl;
   RegisterSystemClasses();
+  StartShell(settings);
   if (!settings.resourceFolder.empty()) SetResourceFolder(settings.resourceFolder);
   return true;
 }
@@ -228,12 +229,11 @@ BOOL SetSysColors(int count, const int* indexes, const COLORREF* colours) {
   return 1;
 }
 
-int GetSystemMetrics(int index) {
+namespace {
+
+// The system's own sizes on a screen of scale 1.
+int BaseMetric(int index) {
   switch (index) {
-    case SM_CXSCREEN:
-    case SM_CXFULLSCREEN: return Sys().display.width;
-    case SM_CYSCREEN: return Sys().display.height;
-    case SM_CYFULLSCREEN: return Sys().display.height - 22;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
@@ -253,6 +253,23 @@ int GetSystemMetrics(int index) {
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
     default: return 0;
+  }
+}
+
+}  // namespace
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN: return Sys().display.width;
+    case SM_CYSCREEN: return Sys().display.height;
+    case SM_CYFULLSCREEN: return Sys().display.height - 22 * SystemScale();
+    // One- and two-pixel lines stay lines; the parts a finger or an eye must find grow with the screen.
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+    case SM_CXEDGE:
+    case SM_CYEDGE: return BaseMetric(index);
+    default: return BaseMetric(index) * SystemScale();
   }
 }
 

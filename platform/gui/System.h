@@ -1,6 +1,7 @@
 // The window system as a whole: start and stop, the display and its back end, system colours and metrics, images.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,46 @@ struct DisplaySettings {
   int bitsPerPixel = 32;  // 16 makes the device report 16-bit colour, as the handheld does
   BackendKind backend = BackendKind::Automatic;
   bool fullScreen = false;      // SDL2: one window showing the whole screen (device style)
+  // SDL2 on a desktop: one window of the screen's size that shows the whole device screen as the handheld does (every
+  // top-level window composed in its z-order at its screen position, the task bar while it shows), with the device's
+  // keys on keyboard keys (see DeviceKeyOf). Full screen stays for a real device.
+  bool deviceScreen = false;
+  std::string title;            // the device window's title on a desktop
+  // How many times larger the window system draws its own parts (frames, captions, scroll bars, the combo box's
+  // arrow, message boxes): 0 chooses 2 on the handheld's high-resolution screen (480 x 640) and 1 otherwise.
+  int systemScale = 0;
   std::string resourceFolder;   // bitmaps of the program module, <id>.bmp
 };
+
+// Display settings for the handheld's screen of width x height pixels: the device window on a desktop with a
+// display, headless without one, the system's parts sized for the screen.
+DisplaySettings HandheldDisplay(int width, int height);
+
+// The device's keys on a desktop keyboard in the device window (other keys stay what they are):
+//   F1 to F5   -> the application keys 0xC1 to 0xC5 (the hardware buttons a program takes as hot keys)
+//   F8 to F12  -> the application keys 0xC6 to 0xCA
+//   Page Up    -> F6 and Page Down -> F7 (the page rocker; F6 and F7 themselves stay)
+UINT DeviceKeyOf(UINT desktopVk);
+
+// The size factor of the window system's own parts (see DisplaySettings::systemScale); 0 goes back to automatic.
+int SystemScale();
+void SetSystemScale(int scale);
+
+// What closing the device window on a desktop does: by default a quit request to the thread that started the window
+// system; a program that must stop its services first sets its own.
+void SetScreenCloseHandler(std::function<void()> handler);
+
+// The device shell's task bar, a strip at the foot of the screen (26 pixels, times the system scale). It shows on a
+// device screen (full screen or the device window) until a program hides it with ShowTaskBar or SHFullScreen.
+bool TaskBarShown();
+int TaskBarHeight();
+// The work area: the screen less the task bar while it shows.
+RECT GetWorkArea();
+constexpr UINT SPI_GETWORKAREA = 0x0030;
+BOOL SystemParametersInfo(UINT action, UINT uiParam, void* pvParam, UINT winIni);
+// Centres a window over another window (by default its owner or parent; the work area for none), kept inside the
+// work area; the dialogs' and screens' helper.
+BOOL CenterWindow(HWND hwnd, HWND centreOn = nullptr);
 
 // Starts the window system (idempotent while running with the same settings); answers false when the back end
 // asked for explicitly cannot open.
