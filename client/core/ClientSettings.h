@@ -179,9 +179,12 @@ class CClientSettings {
 // The process-wide settings that every part of the client reads.
 extern CClientSettings g_Settings;
 
-// The device's folders \Telvra\ (settings) and \TEMP\ (reference files, log) as paths ending in '/'.
-std::string SettingsFolder();
-std::string TempFolder();
+// Writes a file whole: the bytes go to a temporary file beside it, which then replaces it, so that a reader never
+// sees it half written. False (the old file kept) when it cannot be written.
+bool WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// The path of a settings file \Telvra\ + fileName; the name is made one safe file-name component first.
+std::string SettingsFilePath(std::string_view fileName);
 
 // Reads the registry values, then \Telvra\ + fileName (a bare file name) into g_Settings, then switches the
 // language texts to LANG Use. False when the file was not applied (the registry values hold all the same).

@@ -6,16 +6,16 @@
 #include <fstream>
 
 #include "client/core/ClientSettings.h"
-#include "platform/os/Clock.h"
+#include "platform/os/DeviceClock.h"
 #include "platform/os/CodePage.h"
-#include "platform/os/Paths.h"
+#include "platform/os/DeviceFiles.h"
 
 CLog* g_pLog = nullptr;
 
 namespace {
 
 std::string DateLine(const char* what) {
-  const os::DateTime now = os::Now();
+  const os::DateTime now = os::ToDateTime(os::GetDeviceLocalTime());
   char line[64];
   std::snprintf(line, sizeof line, "%s %u/%u/%u", what, unsigned(now.year), unsigned(now.month), unsigned(now.day));
   return line;
@@ -23,7 +23,7 @@ std::string DateLine(const char* what) {
 
 }  // namespace
 
-CLog::CLog() : m_Path(TempFolder() + LOG_FILE_NAME) {}
+CLog::CLog() : m_Path(os::DevicePath(std::string("\\TEMP\\") + LOG_FILE_NAME)) {}
 
 void CLog::SetPath(std::string path) {
   std::lock_guard<std::mutex> lock(m_Lock);
@@ -58,7 +58,7 @@ void CLog::Write(const CLogEntry& entry) {
   if (!file) return;
   std::fseek(file, 0, SEEK_END);
   const long size = std::ftell(file);
-  const os::DateTime now = os::Now();
+  const os::DateTime now = os::ToDateTime(os::GetDeviceLocalTime());
   std::string out;
   if (size > static_cast<long>(m_SizeLimit)) {
     std::fclose(file);
@@ -83,9 +83,7 @@ void LogMessage(std::string_view text, std::uint32_t flag) {
 }
 
 void WriteAppTextFile(std::string_view text, std::u16string_view fileName) {
-  const std::string path = SettingsFolder() + os::SafeComponent(os::Utf16ToUtf8(fileName));
-  std::error_code error;
-  std::filesystem::create_directories(SettingsFolder(), error);
+  const std::string path = SettingsFilePath(os::Utf16ToUtf8(fileName));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return;
   out.write(text.data(), static_cast<std::streamsize>(text.size()));

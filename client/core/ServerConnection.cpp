@@ -20,6 +20,7 @@
 #include "client/core/ClientSettings.h"
 #include "client/core/Log.h"
 #include "client/core/WaiterSession.h"
+#include "platform/os/DeviceClock.h"
 
 std::atomic<bool> g_bRequestInProgress{false};
 std::atomic<int> CServerConnection::s_WatchdogMs{8000};
@@ -347,7 +348,7 @@ class CServerConnection::TWatchdog {
 };
 
 CServerConnection::CServerConnection(CWaiterSession* session) : m_pSession(session) {
-  m_RequestTime = os::Now();
+  m_RequestTime = os::ToDateTime(os::GetDeviceLocalTime());
   m_iPort = g_Settings.SERV.PORT;
   m_sServerAddress = g_Settings.SERV.IP.substr(0, SERVER_ADDRESS_MAX);
 }
@@ -381,7 +382,7 @@ int CServerConnection::Request(std::vector<char> packet) {
 int CServerConnection::SendPending() {
   if (m_Pending.empty()) return 0;
   WriteProtocolNo(m_Pending);
-  m_RequestTime = os::Now();
+  m_RequestTime = os::ToDateTime(os::GetDeviceLocalTime());
   m_bInProgress = true;
   bool sent;
   {

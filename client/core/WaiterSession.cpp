@@ -2,54 +2,17 @@
 #include "client/core/WaiterSession.h"
 
 #include "client/core/ServerConnection.h"
-
-// The table lists, the menu model and the hall plans come with their own headers; the session frees them through
-// TSessionPartDeleter, which needs their full types only here.
-#if __has_include("client/core/TableList.h")
-#include "client/core/TableList.h"
-#define T7_HAS_TABLE_LIST 1
-#endif
-#if __has_include("client/core/MenuModel.h")
-#include "client/core/MenuModel.h"
-#define T7_HAS_MENU_MODEL 1
-#endif
-#if __has_include("client/core/HallPlans.h")
-#include "client/core/HallPlans.h"
-#define T7_HAS_HALL_PLANS 1
-#endif
+#include "platform/os/DeviceClock.h"
 
 CWaiterSession* g_pSession = nullptr;
 
-void TSessionPartDeleter::operator()(CTableList* p) const {
-#ifdef T7_HAS_TABLE_LIST
-  delete p;
-#endif
-}
-
-void TSessionPartDeleter::operator()(CMenuModel* p) const {
-#ifdef T7_HAS_MENU_MODEL
-  delete p;
-#endif
-}
-
-void TSessionPartDeleter::operator()(CHallPlanList* p) const {
-#ifdef T7_HAS_HALL_PLANS
-  delete p;
-#endif
-}
-
-CWaiterSession::CWaiterSession() : m_WaiterName(u"Waiter") {
-  m_LastRequestTime = os::Now();
-#ifdef T7_HAS_MENU_MODEL
-  m_pMenu.reset(new CMenuModel);
-#endif
-#ifdef T7_HAS_TABLE_LIST
-  m_pBackupTables.reset(new CTableList);
-  m_pTables.reset(new CTableList);
-#endif
-#ifdef T7_HAS_HALL_PLANS
-  m_pHallPlans.reset(new CHallPlanList);
-#endif
+CWaiterSession::CWaiterSession()
+    : m_pBackupTables(std::make_unique<CTableList>()),
+      m_pTables(std::make_unique<CTableList>()),
+      m_pMenu(std::make_unique<CMenuModel>()),
+      m_pHallPlans(std::make_unique<CHallPlans>()),
+      m_WaiterName(u"Waiter") {
+  m_LastRequestTime = os::ToDateTime(os::GetDeviceLocalTime());
 }
 
 CWaiterSession::~CWaiterSession() = default;

@@ -10,48 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "client/core/HallPlans.h"
+#include "client/core/LocalFiles.h"
+#include "client/core/MenuModel.h"
+#include "client/core/TableList.h"
 #include "platform/os/Clock.h"
 
-class CTableList;
-class CMenuModel;
 class CServerConnection;
-struct CHallPlan;
 
 // The session's hall plans, in the order the server lists them.
-using CHallPlanList = std::vector<CHallPlan>;
-
-// Frees the parts of the session whose types live in their own headers (table lists, menu model, hall plans), so
-// this header needs no more than their names.
-struct TSessionPartDeleter {
-  void operator()(CTableList* p) const;
-  void operator()(CMenuModel* p) const;
-  void operator()(CHallPlanList* p) const;
-};
-
-// Records of the four reference files of \TEMP\; texts are zero-terminated and cut to their field.
-struct CourseRecord {
-  std::int32_t Ident = 0;
-  std::uint8_t Draft = 0;
-  std::uint8_t DelayCooking = 0;
-  char Code[12] = {};
-  char Name[82] = {};  // UTF-8
-};
-struct GuestTypeRecord {
-  std::int32_t Ident = 0;
-  char Name[84] = {};  // UTF-8
-};
-struct OrderTypeRecord {
-  std::int32_t Ident = 0;
-  char Code[12] = {};
-  char Name[84] = {};  // UTF-8
-};
-struct VoidReasonRecord {
-  char Code[12] = {};
-  char Name[81] = {};  // UTF-8
-};
-
-// An (identifier, price) pair of a price list; prices in hundredths.
-using CPricePair = std::pair<std::int32_t, std::int32_t>;
+using CHallPlanList = CHallPlans;
 
 // The server's clock as it last sent it (registration and synchronisation).
 struct CServerDateTime {
@@ -91,10 +59,10 @@ class CWaiterSession {
   std::vector<std::string> m_AnswerRecords;
 
   // A copy of the working list taken before a synchronisation, and the working list the screens show and edit.
-  std::unique_ptr<CTableList, TSessionPartDeleter> m_pBackupTables;
-  std::unique_ptr<CTableList, TSessionPartDeleter> m_pTables;
+  std::unique_ptr<CTableList> m_pBackupTables;
+  std::unique_ptr<CTableList> m_pTables;
 
-  std::unique_ptr<CMenuModel, TSessionPartDeleter> m_pMenu;
+  std::unique_ptr<CMenuModel> m_pMenu;
 
   // The connection of the request in progress; null between requests.
   std::unique_ptr<CServerConnection> m_pConnection;
@@ -104,15 +72,15 @@ class CWaiterSession {
   std::uint8_t m_bRegistering = 0;     // the registration thread runs
   std::uint8_t m_bSyncAfterRegistration = 0;
 
-  std::unique_ptr<CHallPlanList, TSessionPartDeleter> m_pHallPlans;
+  std::unique_ptr<CHallPlans> m_pHallPlans;
 
   // From the rights answer.
   std::int32_t m_RightsA = 0, m_RightsB = 0, m_RightsC = 0;
   std::vector<std::int32_t> m_RightsTables;  // at most RIGHTS_TABLES_MAX table codes
 
   // Price lists of the configured price table code.
-  std::vector<CPricePair> m_DishPrices;
-  std::vector<CPricePair> m_ModifierPrices;
+  PriceList m_DishPrices;
+  PriceList m_ModifierPrices;
 
   // Reference lists, read from the files of \TEMP\.
   std::vector<CourseRecord> m_Courses;
