@@ -1,10 +1,14 @@
 // The SDL2 back end: top-level windows shown as real windows, or the whole screen in one window (full screen on a
 // device, or the device window on a desktop), and the display's pointer and keyboard events turned into injected
 // input. In the device window the desktop's keys stand for the device's keys as DeviceKeyOf (System.h) maps them.
+// Message beeps sound as short generated tones where a sound device opens (each one written down as a "Tone" call).
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <set>
+#include <vector>
 
 #include "platform/gui/GdiCore.h"
 
@@ -73,6 +77,35 @@ UINT VirtualKey(SDL_Keycode key, bool* printable) {
   }
 }
 
+// The tone of a message beep: a pitch for each kind of message, short enough for the beeper's 200 ms steps.
+struct Tone {
+  int frequency = 1000;
+  int ms = 150;
+};
+
+Tone ToneOf(UINT type) {
+  switch (type & 0xF0) {
+    case 0x10: return Tone{440};   // error
+    case 0x20: return Tone{660};   // question
+    case 0x30: return Tone{880};   // exclamation
+    case 0x40: return Tone{1320};  // asterisk
+    default: return Tone{1000};
+  }
+}
+
+// A sine of the tone with a short fade at both ends, so that it starts and stops without a click.
+std::vector<std::int16_t> ToneSamples(const Tone& tone, int rate) {
+  const int count = rate * tone.ms / 1000;
+  const int fade = std::max(1, rate / 125);  // 8 ms
+  std::vector<std::int16_t> samples(std::size_t(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    const double envelope = std::min({1.0, double(i) / fade, double(count - 1 - i) / fade});
+    const double value = std::sin(2.0 * std::numbers::pi * tone.frequency * i / rate) * envelope * 0.25;
+    samples[std::size_t(i)] = std::int16_t(std::lround(value * 32767.0));
+  }
+  return samples;
+}
+
 class SdlBackend : public Backend {
  public:
   SdlBackend(const DisplaySettings& settings, std::string* error)
@@ -101,6 +134,7 @@ class SdlBackend : public Backend {
   }
 
   ~SdlBackend() override {
+    if (audio_) SDL_CloseAudioDevice(audio_);
     for (auto& [h, s] : shown_) Close(s);
     Close(screen_);
     if (ok_) SDL_Quit();
@@ -148,8 +182,17 @@ class SdlBackend : public Backend {
   }
 
   void Poll() override {
+    PlayBeeps();
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
+  }
+
+  void Beep(UINT type) override {
+    {
+      Lock lock(Mutex());
+      beeps_.push_back(type);
+    }
+    Wake(nullptr);
   }
 
   void Wait(ThreadQueue* queue, Lock& lock, std::uint64_t deadline) override {
@@ -197,6 +240,44 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // Beeps are asked for on any thread and sounded on the window system's own, where SDL was started.
+  void PlayBeeps() {
+    std::vector<UINT> beeps;
+    {
+      Lock lock(Mutex());
+      beeps.swap(beeps_);
+    }
+    for (UINT type : beeps) {
+      if (!OpenAudio()) return;
+      const Tone tone = ToneOf(type);
+      const std::vector<std::int16_t> samples = ToneSamples(tone, audioRate_);
+      if (SDL_QueueAudio(audio_, samples.data(), Uint32(samples.size() * sizeof(std::int16_t))) == 0)
+        RecordCall("Tone", {tone.frequency, tone.ms});
+    }
+  }
+
+  bool OpenAudio() {
+    if (audio_) return true;
+    if (audioFailed_) return false;
+    audioFailed_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = audioRate_;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    SDL_AudioSpec have;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!audio_) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    SDL_PauseAudioDevice(audio_, 0);
+    audioFailed_ = false;
+    return true;
+  }
+
   bool Open(Shown& s, const std::string& title, int x, int y, int w, int h, Uint32 flags) {
     s.window = SDL_CreateWindow(title.c_str(), x, y, std::max(w, 1), std::max(h, 1), flags);
     if (!s.window) return false;
@@ -439,6 +520,10 @@ class SdlBackend : public Backend {
   bool deviceKeys_ = false;  // the device window on a desktop
   bool presentedOnce_ = false;
   Uint32 wakeEvent_ = 0;
+  std::vector<UINT> beeps_;        // asked for, not yet sounded
+  SDL_AudioDeviceID audio_ = 0;    // opened at the first beep
+  bool audioFailed_ = false;       // no sound device: beeps stay silent
+  int audioRate_ = 22050;
   Shown screen_;
   std::unordered_map<std::uintptr_t, Shown> shown_;
   std::set<std::uintptr_t> pending_;

@@ -223,6 +223,8 @@ class Backend {
   virtual void Wait(ThreadQueue* queue, Lock& lock, std::uint64_t deadline);
   virtual void Wake(ThreadQueue* queue);
   virtual bool SaveWindowImage(HWND hwnd, const std::string& path) { return false; }
+  // Sounds a message beep of the type (MB_ICON...) where the display has a sound device; any thread may call it.
+  virtual void Beep(UINT type) {}
 };
 Backend* ActiveBackendObject();
 std::unique_ptr<Backend> MakeHeadlessBackend();

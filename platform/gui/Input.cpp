@@ -528,6 +528,8 @@ BOOL ShowTaskBar(BOOL show) {
 
 BOOL MessageBeep(UINT type) {
   RecordCall("MessageBeep", {static_cast<long long>(type)});
+  Lock lock(Mutex());
+  if (Backend* b = ActiveBackendObject()) b->Beep(type);
   return 1;
 }
 

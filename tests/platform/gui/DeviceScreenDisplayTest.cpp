@@ -1,7 +1,7 @@
 // The device window on a display (run under xvfb-run): at 240 x 320 and 480 x 640 one desktop window shows the whole
 // handheld screen, every top-level window and a message box composed in it as the device shows them, the desktop's
-// keys reach the program as the device's keys, and closing the window asks the program to end. The pictures are
-// written into the build folder (screenshots/device_screen_*.png).
+// keys reach the program as the device's keys, closing the window asks the program to end, and message beeps sound
+// as tones. The pictures are written into the build folder (screenshots/device_screen_*.png).
 #include <SDL.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gui/Gui.h"
@@ -124,6 +125,8 @@ class DeviceScreenDisplay : public ::testing::TestWithParam<std::pair<int, int>>
  protected:
   void SetUp() override {
     if (!DisplayPresent()) GTEST_SKIP() << "needs a display: run it under xvfb-run";
+    // The virtual display has no sound card: SDL's silent device stands in for one.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     DisplaySettings settings = HandheldDisplay(width_, height_);
     settings.backend = BackendKind::Sdl;
     settings.title = "FerranoQL7 " + Size();
@@ -238,6 +241,23 @@ TEST_P(DeviceScreenDisplay, ClosingTheDeviceWindowAsksTheProgramToEnd) {
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
     return quit;
   }));
+}
+
+TEST_P(DeviceScreenDisplay, MessageBeepsSoundAsTonesFromAnyThread) {
+  ClearRecordedCalls();
+  std::thread beeper([] {
+    MessageBeep(MB_ICONASTERISK);
+    MessageBeep(MB_ICONEXCLAMATION);
+  });
+  beeper.join();
+  auto tones = [] {
+    std::vector<long long> frequencies;
+    for (const RecordedCall& call : RecordedCalls())
+      if (call.name == "Tone") frequencies.push_back(call.args.at(0));
+    return frequencies;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return tones().size() >= 2; }));
+  EXPECT_EQ(tones(), (std::vector<long long>{1320, 880}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, DeviceScreenDisplay,
