@@ -75,8 +75,9 @@ HWND ReflectionTarget(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 bool RegisterSuperclass(SuperclassInfo& info, WNDPROC proc) {
-  if (info.registered) return true;
   WNDCLASS base;
+  // A window system started again (tests do) has forgotten the classes of the last run.
+  if (info.registered && GetClassInfo(nullptr, info.name, &base)) return true;
   if (!GetClassInfo(nullptr, info.baseName, &base)) return false;
   info.baseProc = base.lpfnWndProc;
   WNDCLASS wc = base;
