@@ -65,6 +65,10 @@ BOOL CInputDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_COMMAND:
       OnCommand(LOWORD(wParam));
       return 1;
+    case WM_CTLCOLORDLG:
+      // White like the client's screens, which the picture buttons' corners are drawn for.
+      result = reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+      return 1;
     case WM_DESTROY:
       OnDestroy();
       return 1;
@@ -73,33 +77,36 @@ BOOL CInputDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPara
   }
 }
 
+// The controls are placed by the dialog's client width: placed by its outer width they would run under the frame
+// on the right.
 void CInputDlg::OnInitDialog() {
   const int e = Hr(20);
-  const int width = rect_.Width();
-  editWidth_ = width - e - 15;
-  edit_ = std::make_unique<CEditBox>(hwnd, kEditId, editLeft_, editTop_, editWidth_, e, Hr(18), FW_BOLD);
-  if (maxLength_ >= 0) SendMessage(edit_->hwnd, EM_LIMITTEXT, WPARAM(maxLength_), 0);
-
   const SIZE button = GetBitmapResourceSize(ByLayout(228u, 230u));
-  cancel_ = std::make_unique<CFRQBmpBtn>();
-  cancel_->CreateBitmapButton(hwnd, kCancelId, 5, e + 15, button.cx, button.cy, ByLayout(204u, 205u));
-  ok_ = std::make_unique<CFRQBmpBtn>();
-  ok_->CreateBitmapButton(hwnd, kOkId, width - button.cx - 5, e + 15, button.cx, button.cy, ByLayout(228u, 230u));
-
   SetWindowLongPtr(hwnd, GWL_STYLE, GetWindowLongPtr(hwnd, GWL_STYLE) | LONG_PTR(WS_POPUP | WS_CAPTION));
   SetWindowLongPtr(hwnd, GWL_EXSTYLE, GetWindowLongPtr(hwnd, GWL_EXSTYLE) | LONG_PTR(WS_EX_DLGMODALFRAME));
   SetWindowText(hwnd, title_.c_str());
+  const int outerWidth = rect_.Width();
+  MoveWindow(hwnd, rect_.left, rect_.top, outerWidth, ScreenHeight(), 0);  // tall enough to measure the frame
   if (rect_.bottom == rect_.top) {
     // The frame and caption take what they take on this screen; the buttons are never cut off below.
     const int controls = button.cy + (e + 15) + 5;
     rect_.bottom = rect_.top + std::max(Hr(25), NonClientHeight(hwnd)) + controls;
   }
-  MoveWindow(hwnd, rect_.left, rect_.top, width, rect_.Height(), 1);
   RECT parentRect{0, 0, ScreenWidth(), ScreenHeight()};
   if (parent_) GetWindowRect(parent_, &parentRect);
-  MoveWindow(hwnd, parentRect.left + (parentRect.Width() - width) / 2,
-             parentRect.top + (parentRect.Height() - rect_.Height()) / 2, width, rect_.Height(), 1);
+  MoveWindow(hwnd, parentRect.left + (parentRect.Width() - outerWidth) / 2,
+             parentRect.top + (parentRect.Height() - rect_.Height()) / 2, outerWidth, rect_.Height(), 1);
 
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const int width = client.Width();
+  editWidth_ = width - e - 15;
+  edit_ = std::make_unique<CEditBox>(hwnd, kEditId, editLeft_, editTop_, editWidth_, e, Hr(18), FW_BOLD);
+  if (maxLength_ >= 0) SendMessage(edit_->hwnd, EM_LIMITTEXT, WPARAM(maxLength_), 0);
+  cancel_ = std::make_unique<CFRQBmpBtn>();
+  cancel_->CreateBitmapButton(hwnd, kCancelId, 5, e + 15, button.cx, button.cy, ByLayout(204u, 205u));
+  ok_ = std::make_unique<CFRQBmpBtn>();
+  ok_->CreateBitmapButton(hwnd, kOkId, width - button.cx - 5, e + 15, button.cx, button.cy, ByLayout(228u, 230u));
   clear_ = std::make_unique<CBitmapSkinButton>();
   clear_->CreateButton(hwnd, kClearId, width - e - 5, 5, e, e, false, false, false, false);
   clear_->LoadStateBitmaps(2011, 2010, 0, 0);

@@ -213,8 +213,8 @@ void AddKeyboard(std::vector<Art>& out) {
         }
         GlyphFn glyph = GlyphSpace;
         Colour face = kKeyEdge;
-        if (key.command == 100) glyph = GlyphArrowLeft, face = kMove;
-        if (key.command == 101) glyph = GlyphArrowRight, face = kMove;
+        if (key.command == 100) glyph = GlyphTriangleLeft, face = kMove;
+        if (key.command == 101) glyph = GlyphTriangleRight, face = kMove;
         if (key.command == 102) glyph = GlyphBackspace, face = kMove;
         if (key.command == 103) glyph = GlyphEnter, face = kGo;
         if (key.modeKey == 1) glyph = GlyphShift, face = kTool;

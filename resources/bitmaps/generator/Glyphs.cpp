@@ -155,9 +155,12 @@ void GlyphBack(cairo_t* cr, double cx, double cy, double s, Colour ink) {
 
 void GlyphBackspace(cairo_t* cr, double cx, double cy, double s, Colour ink) {
   SetColour(cr, ink);
-  Polygon(cr, cx, cy, s, {{0.04, 0.5}, {0.4, 0.14}, {0.4, 0.36}, {0.94, 0.36}, {0.94, 0.64}, {0.4, 0.64},
-                          {0.4, 0.86}});
-  cairo_fill(cr);
+  Polygon(cr, cx, cy, s, {{0.02, 0.5}, {0.3, 0.16}, {0.96, 0.16}, {0.96, 0.84}, {0.3, 0.84}});
+  cairo_set_line_width(cr, std::max(1.2, s * 0.09));
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
+  Line(cr, cx, cy, s, {0.46, 0.34}, {0.78, 0.66}, 0.1);
+  Line(cr, cx, cy, s, {0.78, 0.34}, {0.46, 0.66}, 0.1);
 }
 
 void GlyphMagnifier(cairo_t* cr, double cx, double cy, double s, Colour ink) {
@@ -462,12 +465,12 @@ void GlyphSpace(cairo_t* cr, double cx, double cy, double s, Colour ink) {
 
 void GlyphClearField(cairo_t* cr, double cx, double cy, double s, Colour ink) {
   SetColour(cr, ink);
-  Polygon(cr, cx, cy, s, {{0.02, 0.5}, {0.3, 0.16}, {0.96, 0.16}, {0.96, 0.84}, {0.3, 0.84}});
-  cairo_set_line_width(cr, std::max(1.2, s * 0.09));
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy, 0.4 * s, 0, 2 * kPi);
+  cairo_set_line_width(cr, std::max(1.2, s * 0.1));
   cairo_stroke(cr);
-  Line(cr, cx, cy, s, {0.46, 0.34}, {0.78, 0.66}, 0.1);
-  Line(cr, cx, cy, s, {0.78, 0.34}, {0.46, 0.66}, 0.1);
+  Line(cr, cx, cy, s, {0.34, 0.34}, {0.66, 0.66}, 0.12);
+  Line(cr, cx, cy, s, {0.66, 0.34}, {0.34, 0.66}, 0.12);
 }
 
 void GlyphRemoveCourse(cairo_t* cr, double cx, double cy, double s, Colour ink) {

@@ -7,6 +7,7 @@
 #include "client/controls/ControlHelpers.h"
 #include "client/controls/FRQBmpBtn.h"
 #include "client/controls/Palette.h"
+#include "platform/os/Battery.h"
 
 using namespace gui;
 using controlstest::ControlScreen;
@@ -217,6 +218,27 @@ TEST(BatteryLevel, UnknownChargeIsDrawnAsUnknown) {
   for (int x = 1; x < 39; ++x) green += GetPixel(memory.dc, x, 3) == palette::kBatteryHigh;
   EXPECT_EQ(green, 0);
   EXPECT_EQ(GetPixel(memory.dc, 3, 3), palette::kBatteryUnknown);
+}
+
+TEST(BatteryButton, DrawsTheChargeTheDeviceReports) {
+  ControlScreen screen{controlstest::kHighRes};
+  CBatteryButton battery(screen.parent, 404, 100, 10, 60, 20);
+  screen.handler = [&](UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
+    if (msg != WM_DRAWITEM) return false;
+    battery.DrawBattery(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+    result = 1;
+    return true;
+  };
+  for (auto [percent, colour] : {std::pair{80, palette::kBatteryHigh}, {40, palette::kBatteryMiddle},
+                                 {255, palette::kBatteryUnknown}}) {
+    os::SYSTEM_POWER_STATUS_EX2 status;
+    status.BatteryLifePercent = std::uint8_t(percent);
+    os::SetFakePowerStatus(status);
+    InvalidateRect(battery.hwnd, nullptr, 1);
+    screen.driver.Pump();
+    EXPECT_EQ(screen.driver.Pixel(battery.hwnd, 57, 10), colour) << percent;
+  }
+  os::SetFakePowerStatus(std::nullopt);
 }
 
 // The main screen's top row: log off, the battery at several charges, exit.
