@@ -1,0 +1,182 @@
+// langtable: compiles the .po files of the language slots into the C++ source of the handheld's string table.
+//
+//   langtable <output.cpp> <slot>=<file.po> [<slot>=<file.po> ...]
+//
+// A slot named twice holds two languages; the first is the slot's own, the device's language picks the others.
+// Every entry's msgctxt is its message index. Fuzzy and untranslated entries give no text (the program shows an
+// empty one), as a missing string resource does.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/os/CodePage.h"
+#include "resources/lang/PoFile.h"
+#include "resources/lang/StringTable.h"
+
+namespace {
+
+// Longest text GetString hands out whole: its buffers hold 256 wide characters with the terminating zero.
+constexpr size_t kMaxTextLength = 255;
+
+struct Text {
+  int slot;
+  int order;  // the language's place within its slot
+  int index;
+  std::string language;
+  std::u16string text;
+};
+
+bool ParseIndex(const std::string& s, int* index) {
+  if (s.empty() || s.size() > 3) return false;
+  int value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value >= lang::kMessageCount) return false;
+  *index = value;
+  return true;
+}
+
+// A char16_t literal that reads the same with any source character set: printable ASCII as it is, the rest as
+// escapes (octal for control characters, universal character names for the others).
+std::string Literal(const std::u16string& text) {
+  std::string out = "u\"";
+  char buf[16];
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(buf, sizeof buf, "\\%03o", static_cast<unsigned>(c));
+      out += buf;
+    } else if (c <= 0xFFFF) {
+      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
+      out += buf;
+    } else {
+      std::snprintf(buf, sizeof buf, "\\U%08X", static_cast<unsigned>(c));
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+
+// "<slot>=<file.po>" split into its slot and file.
+bool ParseSlotArgument(const std::string& argument, int* slot, std::string* path) {
+  size_t eq = argument.find('=');
+  if (eq == std::string::npos || eq == 0 || eq > 2) return false;
+  *slot = 0;
+  for (size_t i = 0; i < eq; ++i) {
+    if (argument[i] < '0' || argument[i] > '9') return false;
+    *slot = *slot * 10 + (argument[i] - '0');
+  }
+  *path = argument.substr(eq + 1);
+  return *slot < lang::kLanguageSlots && !path->empty();
+}
+
+bool ReadSlot(int slot, int order, const std::string& path, std::set<std::string>* slotLanguages,
+              std::vector<Text>* texts, std::string* error) {
+  lang::PoCatalog catalog;
+  if (!lang::ReadPoFile(path, &catalog, error)) return false;
+  if (catalog.language.empty()) {
+    *error = path + ": the header names no Language";
+    return false;
+  }
+  if (!slotLanguages->insert(std::to_string(slot) + ":" + catalog.language).second) {
+    *error = path + ": slot " + std::to_string(slot) + " has \"" + catalog.language + "\" texts already";
+    return false;
+  }
+  std::set<int> indexes;
+  for (const lang::PoEntry& entry : catalog.entries) {
+    int index = 0;
+    if (!entry.hasContext || !ParseIndex(entry.context, &index)) {
+      *error = path + ":" + std::to_string(entry.line) + ": msgctxt must be the message index, 0 to " +
+               std::to_string(lang::kMessageCount - 1);
+      return false;
+    }
+    if (!indexes.insert(index).second) {
+      *error = path + ":" + std::to_string(entry.line) + ": message " + entry.context + " is given twice";
+      return false;
+    }
+    if (entry.fuzzy || entry.text.empty()) continue;
+    std::u16string text = os::Utf8ToUtf16(entry.text);
+    if (text.size() > kMaxTextLength) {
+      *error = path + ":" + std::to_string(entry.line) + ": the text is longer than " + std::to_string(kMaxTextLength) +
+               " characters";
+      return false;
+    }
+    texts->push_back({slot, order, index, catalog.language, text});
+  }
+  return true;
+}
+
+bool WriteTable(const std::string& path, std::vector<Text> texts, std::string* error) {
+  std::stable_sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) {
+    if (a.slot != b.slot) return a.slot < b.slot;
+    if (a.index != b.index) return a.index < b.index;
+    return a.order < b.order;
+  });
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    *error = path + ": cannot be written";
+    return false;
+  }
+  out << "// Generated by langtable from the .po files of resources/lang; edit those, not this file.\n"
+      << "#include \"resources/lang/StringTable.h\"\n\n"
+      << "namespace lang {\n\n"
+      << "const StringResource kStringResources[] = {\n";
+  for (const Text& t : texts) {
+    out << "    {StringId(" << t.index << ") + " << t.slot << " * kSlotIdStep, \"" << t.language << "\", "
+        << Literal(t.text) << "},\n";
+  }
+  if (texts.empty()) out << "    {-1, \"\", u\"\"},\n";  // an array needs one element; no message has id -1
+  out << "};\n\n"
+      << "const std::size_t kStringResourceCount = " << texts.size() << ";\n\n"
+      << "}  // namespace lang\n";
+  out.close();
+  if (!out) {
+    *error = path + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: langtable <output.cpp> <slot>=<file.po> [<slot>=<file.po> ...]\n";
+    return 2;
+  }
+  std::vector<Text> texts;
+  std::string error;
+  std::vector<int> languagesInSlot(lang::kLanguageSlots, 0);
+  std::set<std::string> slotLanguages;
+  for (int i = 2; i < argc; ++i) {
+    int slot = 0;
+    std::string path;
+    if (!ParseSlotArgument(argv[i], &slot, &path)) {
+      std::cerr << "langtable: \"" << argv[i] << "\": expected <slot 0-14>=<file.po>\n";
+      return 2;
+    }
+    if (!ReadSlot(slot, languagesInSlot[slot]++, path, &slotLanguages, &texts, &error)) {
+      std::cerr << "langtable: " << error << "\n";
+      return 1;
+    }
+  }
+  if (!WriteTable(argv[1], texts, &error)) {
+    std::cerr << "langtable: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
