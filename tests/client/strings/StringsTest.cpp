@@ -58,7 +58,9 @@ TEST_F(StringsTest, TheCompiledTableIsOrderedByIdAndHasNothingForSlotThree) {
   ASSERT_GT(lang::kStringResourceCount, 0u);
   for (size_t i = 0; i < lang::kStringResourceCount; ++i) {
     const int id = lang::kStringResources[i].id;
-    if (i > 0) EXPECT_LE(lang::kStringResources[i - 1].id, id) << i;
+    if (i > 0) {
+      EXPECT_LE(lang::kStringResources[i - 1].id, id) << i;
+    }
     EXPECT_NE(id / lang::kSlotIdStep, 3) << i;
   }
 }
