@@ -201,7 +201,14 @@ void AddKeyboard(std::vector<Art>& out) {
         const unsigned* ids = layout == 0 ? key.highResLayout : key.normalLayout;
         const int w = key.width * (layout == 0 ? 2 : 1);
         const int h = key.height * (layout == 0 ? 2 : 1);
-        const std::string role = "keyboard key " + std::to_string(key.id);
+        std::string name = key.normal > u' ' ? std::string(1, char(key.normal)) : "space";
+        if (key.command == 100) name = "caret left";
+        if (key.command == 101) name = "caret right";
+        if (key.command == 102) name = "backspace";
+        if (key.command == 103) name = "enter";
+        if (key.modeKey == 1) name = "shift";
+        if (key.modeKey == 2) name = "caps lock";
+        const std::string role = "keyboard key " + name;
         if (key.normal > u' ') {
           const std::string lower(1, char(key.normal));
           const std::string upper(1, char(key.shifted));

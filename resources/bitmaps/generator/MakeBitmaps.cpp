@@ -3,8 +3,10 @@
 //   make_bitmaps <out folder> [sheet.png]
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,29 @@ void WriteSheet(const std::vector<Drawn>& drawn, const std::string& path) {
   cairo_surface_destroy(sheet);
 }
 
+// The list of pictures beside them: what each is for and its size.
+void WriteIndex(const std::vector<Art>& program, const std::vector<Art>& dishes, const std::string& path) {
+  std::ofstream out(path, std::ios::trunc);
+  out << "# Client bitmaps\n\n"
+         "Drawn by `generator/` (`cmake --build build --target bitmaps`); do not edit the pictures by hand. The program "
+         "loads `<id>.bmp` from this folder as its bitmap resources; `Glintpack/` is the dish picture library, whose "
+         "picture n is `<n + 100>.bmp` (the demo restaurant's dishes carry these numbers).\n\n"
+         "Colours: green confirms or adds, red cancels, closes or removes, blue moves, slate opens a mode or a tool, "
+         "amber is money, teal talks to the server; grey is a disabled button.\n\n"
+         "| id | size | what it is |\n|---|---|---|\n";
+  std::vector<const Art*> sorted;
+  for (const Art& art : program) sorted.push_back(&art);
+  std::sort(sorted.begin(), sorted.end(), [](const Art* a, const Art* b) { return a->id < b->id; });
+  for (const Art* art : sorted) {
+    out << "| " << art->id << " | " << art->width << " x " << art->height << " | " << art->role << " |\n";
+  }
+  out << "\n| Glintpack picture | size | dishes |\n|---|---|---|\n";
+  for (const Art& art : dishes) {
+    out << "| " << art.id - 100 << " (" << art.id << ".bmp) | " << art.width << " x " << art.height << " | "
+        << art.role << " |\n";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +112,7 @@ int main(int argc, char** argv) {
   std::vector<Drawn> drawn = DrawAll(program, Colour{1, 1, 1}, out, &ok);
   std::vector<Drawn> pictures = DrawAll(dishes, DishKeyColour(), library, &ok);
   drawn.insert(drawn.end(), pictures.begin(), pictures.end());
+  WriteIndex(program, dishes, out + "/README.md");
   if (argc > 2) WriteSheet(drawn, argv[2]);
   for (const Drawn& d : drawn) cairo_surface_destroy(d.image);
   std::printf("%zu program bitmaps, %zu dish pictures\n", program.size(), dishes.size());
