@@ -104,7 +104,10 @@ void PaintButton(HWND hwnd, HDC hdc) {
     return;
   }
   std::u16string text = WindowText(hwnd);
-  HBRUSH background = ControlColours(hwnd, hdc, WM_CTLCOLORBTN);
+  // Check boxes and radio buttons ask for their colours as statics do, so that they sit on their parent's own
+  // background; push buttons ask as buttons.
+  HBRUSH background =
+      ControlColours(hwnd, hdc, IsCheckType(type) || IsRadioType(type) ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN);
   HGDIOBJ oldFont = SelectObject(hdc, font);
   COLORREF textColour = enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT);
   Lock lock(Mutex());

@@ -112,6 +112,24 @@ TEST(WindowClasses, EachControlHasItsClassRegisteredOnceAcrossDialogs) {
   EXPECT_EQ(edit.style & (CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS), CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS);
 }
 
+// The new-order dialog paints its screen white and answers its statics' colour question with white: its radio
+// buttons and check boxes ask the same question and show no grey box.
+TEST(WindowClasses, RadioButtonsAndCheckBoxesTakeTheParentsStaticColours) {
+  ControlScreen screen{controlstest::kHighRes};
+  screen.handler = [](UINT msg, WPARAM, LPARAM, LRESULT& result) {
+    if (msg != WM_CTLCOLORSTATIC) return false;
+    result = reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+    return true;
+  };
+  CFRQRadioButton radio(screen.parent, 3001, 10, 40, 200, 32, 25, 700);
+  SetWindowText(radio.hwnd, u"By code");
+  HWND check = CreateWindowEx(0, WC_BUTTON, u"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10, 90, 200, 32,
+                              screen.parent, ControlId(410), nullptr, nullptr);
+  screen.driver.Pump();
+  EXPECT_EQ(screen.driver.Pixel(radio.hwnd, 195, 2), palette::kWhite);
+  EXPECT_EQ(screen.driver.Pixel(check, 195, 2), palette::kWhite);
+}
+
 TEST(ListViewHelpers, ColumnFieldsAreSetOnlyWhenGiven) {
   ControlScreen screen{controlstest::kNormal};
   HWND list = CreateWindowEx(0, WC_LISTVIEW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 200, 100, screen.parent,
