@@ -19,8 +19,7 @@ struct CPlanTablePos {
   char16_t code[12] = {};  // the table code under which orders are opened
 };
 
-class CHallPlan {
- public:
+struct CHallPlan {
   explicit CHallPlan(std::u16string_view name = {});
 
   // The first position with that table code, or null.
@@ -45,8 +44,6 @@ CHallPlan* FindPlanByName(CHallPlans& plans, std::u16string_view name);
 std::u16string FindTableCodeByName(const CHallPlans& plans, std::u16string_view name);
 // Plans the screens show: all but a last plan that has no picture (the collecting "_Null_Plan_").
 int GetPlanCount(const CHallPlans& plans);
-// The plan (of those GetPlanCount counts) that has a table position with this table code, or -1.
-int FindPlanOfTable(const CHallPlans& plans, std::u16string_view code);
 
 // Writes \TEMP\Plans7.xml and the picture files.
 void SavePlansFile(const CHallPlans& plans);

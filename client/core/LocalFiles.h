@@ -67,3 +67,7 @@ int WriteTablesFile(const CTableList& tables, std::string_view waiterCode, const
 using StatusErrorSink = void (*)(const char16_t* text);
 void SetModelStatusSink(StatusErrorSink sink);
 void ModelStatusError(const char16_t* text);
+// A line in the handheld's log about a local file (a record skipped, a cycle found).
+void ModelLog(std::string_view text);
+// The user-interface text of a message index (the English text until the language texts are in).
+std::u16string ModelMessage(int index);

@@ -71,7 +71,7 @@ class CTableOrder {
   int IsServiceTimeExceeded(uint32_t servMinutes) const;
   // (weekday x 24 + hour) x 60 + minute of a UTC time, Sunday being day 0: the change stamp's form.
   static int32_t MinuteOfWeek(const os::DateTime& utc);
-  void ApplyPricesToMenu(CMenuModel& menu) const;
+  void ApplyPricesToMenu(CMenuModel& menu);
   int CurrentLineHasSubModifiers(const CMenuModel& menu) const;
 
   int LineCount() const { return static_cast<int>(lines.size()); }

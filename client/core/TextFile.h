@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Fields of a text record file: every field ends with a line feed, every record with a carriage return.
 class CTextFileReader {
@@ -27,7 +28,7 @@ class CTextFileReader {
   bool IsEndOfData() const { return m_endOfData != 0; }
   bool IsBadChar() const { return m_badChar != 0; }
 
-  // Longest field handed out whole; a longer field is handed out cut to this many bytes and the rest of it is
+  // A field too long for the 400-byte buffer is handed out cut to its first kMaxField bytes and the rest of it is
   // dropped, so the buffer is never written past its end and the record keeps its fields.
   static constexpr int kMaxField = 255;
 
@@ -97,3 +98,37 @@ class CTagScanner {
   char m_names[kMaxNames][kNameSize] = {};
   int m_nameCount = 0;
 };
+
+// The fields of one record at a time, copied out of a CTextFileReader so that they stay valid together.
+class CRecordFields {
+ public:
+  // Why the last read stopped short.
+  enum Stop { kNone, kRecordEnd, kEndOfData, kBadChar };
+
+  explicit CRecordFields(CTextFileReader& reader) : m_reader(reader) {}
+
+  // Starts a new record (forgets the fields read).
+  void Begin();
+  // Reads `n` more fields; false at the first one that is missing (LastStop says why).
+  bool Read(int n);
+  // Reads what follows the fields: true when it is the record end.
+  bool RecordEnds();
+  // After a bad character inside a record: drops the rest of it, up to its record end or the end of the data.
+  void SkipRest();
+  Stop LastStop() const { return m_stop; }
+
+  int Count() const { return static_cast<int>(m_offsets.size()); }
+  const char* operator[](int i) const { return m_text.data() + m_offsets[static_cast<std::size_t>(i)]; }
+  std::size_t Length(int i) const;
+
+ private:
+  CTextFileReader& m_reader;
+  std::string m_text;
+  std::vector<std::size_t> m_offsets;
+  Stop m_stop = kNone;
+};
+
+// A field as a decimal number: an optional sign and digits only, within range. False for anything else.
+bool ParseInt32(const char* text, int32_t& value);
+// A colour field: an empty field is 0, else a decimal number of 32 bits.
+bool ParseColour(const char* text, uint32_t& value);

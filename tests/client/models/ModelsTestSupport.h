@@ -1,0 +1,112 @@
+// Test helpers of the handheld models: a \TEMP\ folder of its own per test, and files written into it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "client/core/LocalFiles.h"
+
+namespace modeltest {
+
+class TempFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) c = c == '/' ? '_' : c;
+    m_dir = std::filesystem::temp_directory_path() / ("models_" + std::to_string(::getpid()) + "_" + name);
+    std::filesystem::remove_all(m_dir);
+    std::filesystem::create_directories(m_dir);
+    SetTempFolder(m_dir.string());
+  }
+  void TearDown() override {
+    SetTempFolder("");
+    std::filesystem::remove_all(m_dir);
+  }
+
+  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(m_dir / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(m_dir / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(m_dir / name); }
+
+  std::filesystem::path m_dir;
+};
+
+// ---- menu file records, as the order server writes them ----
+
+struct Dish {
+  int id;
+  std::string name;
+  char type = 'F';
+  int parent = 0;
+  int scheme = 0;
+  int price = 100;
+  std::string code = "";
+  std::string bk = "0", fg = "0";
+  bool combo = false;
+};
+
+inline std::string Record(const std::vector<std::string>& fields) {
+  std::string r;
+  for (const auto& f : fields) r += f + "\n";
+  return r + "\r";
+}
+
+inline std::string MenuRecord(int number, bool last, const Dish& d) {
+  return Record({std::to_string(number), last ? "1" : "0", std::to_string(d.id), d.name, std::to_string(d.price),
+                 d.code, std::string(1, d.type), std::to_string(d.parent), std::to_string(d.scheme), "0", d.bk, d.fg,
+                 "2", d.combo ? "1" : "0"});
+}
+
+inline std::string Menu(const std::vector<Dish>& dishes) {
+  std::string text;
+  for (std::size_t i = 0; i < dishes.size(); ++i)
+    text += MenuRecord(static_cast<int>(i + 1), i + 1 == dishes.size(), dishes[i]);
+  return text;
+}
+
+struct Modi {
+  int id;
+  int group;       // 0 for a group entry
+  int scheme = 0;  // own scheme
+  std::string name = "m";
+  int maxUse = 0;
+};
+
+inline std::string Modis(const std::vector<Modi>& modis) {
+  std::string text;
+  for (std::size_t i = 0; i < modis.size(); ++i) {
+    const Modi& m = modis[i];
+    text += Record({std::to_string(i + 1), i + 1 == modis.size() ? "1" : "0", std::to_string(m.id),
+                    m.group ? "0" : "1", std::to_string(m.scheme), "0", m.name, std::to_string(m.group), "50", "0",
+                    "0", "0", std::to_string(m.maxUse)});
+  }
+  return text;
+}
+
+// Scheme details as (group, minimum, maximum).
+struct Detail {
+  int group, minimum, maximum;
+};
+
+inline std::string SchemeRecord(int number, bool last, int ident, const std::vector<Detail>& details) {
+  std::vector<std::string> f{std::to_string(number), last ? "1" : "0", std::to_string(ident), "0",
+                             std::to_string(details.size())};
+  for (const auto& d : details) {
+    for (int v : {d.group, d.minimum, d.maximum, 0, 0}) f.push_back(std::to_string(v));
+  }
+  return Record(f);
+}
+
+}  // namespace modeltest
