@@ -9,7 +9,7 @@
 #include "client/core/LocalFiles.h"
 #include "client/core/TextFile.h"
 #include "client/core/TextUtil.h"
-#include "platform/os/Paths.h"
+#include "client/core/WaiterSession.h"
 
 namespace {
 
@@ -153,9 +153,7 @@ int GetPlanCount(const CHallPlans& plans) {
   return count > 0 && !plans.back().HasPicture() ? count - 1 : count;
 }
 
-std::string PlanPicturePath(std::u16string_view planName) {
-  return TempFolder() + os::SafeComponent(WideToUtf8String(planName), 200) + ".bmp";
-}
+std::string PlanPicturePath(std::u16string_view planName) { return TempFilePath(std::u16string(planName) + u".bmp"); }
 
 void SavePlansFile(const CHallPlans& plans) {
   if (plans.empty()) return;
@@ -252,4 +250,12 @@ void ReadPlansFileQuick(CHallPlans& plans) {
     std::vector<uint8_t> picture = ReadWhole(PlanPicturePath(plan.Name()));
     if (!picture.empty()) plan.picture = std::move(picture);
   }
+}
+
+// ---- the session's plans ----
+
+int CWaiterSession::GetPlanCount() const { return m_pHallPlans ? ::GetPlanCount(*m_pHallPlans) : 0; }
+
+void CWaiterSession::FindTableCodeByName(std::u16string& code, std::u16string_view name) const {
+  code = m_pHallPlans ? ::FindTableCodeByName(*m_pHallPlans, name) : std::u16string();
 }

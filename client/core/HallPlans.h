@@ -52,5 +52,5 @@ void LoadPlansFile(CHallPlans& plans);
 // Gives every plan but "_Null_Plan_" its cached picture, when the cache file exists and the picture can be read.
 void ReadPlansFileQuick(CHallPlans& plans);
 
-// The picture file of a plan: \TEMP\ + the plan name made safe as a file name + ".bmp".
+// The picture file of a plan: \TEMP\ + the plan name and ".bmp", made safe as a file name.
 std::string PlanPicturePath(std::u16string_view planName);

@@ -4,17 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
+#include "client/core/Log.h"
 #include "client/core/TableList.h"
 #include "client/core/TextFile.h"
 #include "client/core/TextUtil.h"
-#include "platform/os/Paths.h"
+#include "client/core/WaiterSession.h"
+#include "platform/os/DeviceFiles.h"
 
 namespace {
-
-std::mutex g_folderLock;
-std::string g_tempFolder;
 
 StatusErrorSink g_statusSink = nullptr;
 
@@ -50,7 +48,7 @@ void ReadReferenceFile(const std::string& path, const char* file, int extra, Sto
     if (!store(f)) {
       char line[120];
       std::snprintf(line, sizeof line, "%s: record %d skipped: a number field is malformed", file, number);
-      ModelLog(line);
+      LogMessage(line, LOG_LOCAL_FILES);
     }
     if (f[1][0] == '1') return;
   }
@@ -101,18 +99,11 @@ std::string LineRecord(const COrderItem& line) {
 
 }  // namespace
 
-std::string TempFolder() {
-  std::lock_guard<std::mutex> lock(g_folderLock);
-  return g_tempFolder.empty() ? os::ProgramDir() + "TEMP/" : g_tempFolder;
-}
+std::string TempFolderPath() { return os::DevicePath(std::u16string_view(os::kTempFolder)); }
 
-void SetTempFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(g_folderLock);
-  g_tempFolder = folder;
-  if (!g_tempFolder.empty() && g_tempFolder.back() != '/') g_tempFolder.push_back('/');
+std::string TempFilePath(std::u16string_view name) {
+  return os::DevicePath(std::u16string(os::kTempFolder) + os::SafeComponent(name, 255));
 }
-
-std::string TempFilePath(std::u16string_view name) { return TempFolder() + os::SafeComponent(WideToUtf8String(name), 255); }
 
 void LoadCourseFile(const std::string& path, std::vector<CourseRecord>& list) {
   list.clear();
@@ -195,16 +186,11 @@ void ModelStatusError(const char16_t* text) {
   if (g_statusSink) g_statusSink(text);
 }
 
-void ModelLog(std::string_view /*text*/) {}
+// ---- the session's reference lists and table store ----
 
-std::u16string ModelMessage(int index) {
-  switch (index) {
-    case 79:
-    case 83:
-      return u"File MENU.TXT is corrupted.";
-    case 84:
-      return u"File MODI.TXT is corrupted.";
-    default:
-      return {};
-  }
-}
+void CWaiterSession::LoadCourses() { LoadCourseFile(TempFilePath(kCoursesFile), m_Courses); }
+void CWaiterSession::LoadGuestTypes() { LoadGuestTypeFile(TempFilePath(kGuestTypesFile), m_GuestTypes); }
+void CWaiterSession::LoadOrderTypes() { LoadOrderTypeFile(TempFilePath(kOrderTypesFile), m_OrderTypes); }
+void CWaiterSession::LoadVoidReasons() { LoadVoidReasonFile(TempFilePath(kOrderVoidsFile), m_VoidReasons); }
+
+int CWaiterSession::SaveTablesFile() { return m_pTables ? WriteTablesFile(*m_pTables, m_WaiterCode) : 0; }

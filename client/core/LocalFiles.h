@@ -9,6 +9,7 @@
 
 class CTableList;
 
+// The records of the four reference files; texts are zero-terminated and cut to their field.
 struct CourseRecord {
   int32_t ident = 0;
   uint8_t draft = 0;
@@ -33,6 +34,9 @@ struct VoidReasonRecord {
   char name[81] = {};  // UTF-8
 };
 
+// The log flag of lines about the local files (a record skipped, a cycle of folders found).
+inline constexpr std::uint32_t LOG_LOCAL_FILES = 2;
+
 // File names in \TEMP\.
 inline constexpr const char16_t* kMenuFile = u"MENU7.TXT";
 inline constexpr const char16_t* kModiFile = u"MODI7.TXT";
@@ -44,21 +48,21 @@ inline constexpr const char16_t* kOrderVoidsFile = u"ORDERVOIDS7.TXT";
 inline constexpr const char16_t* kTablesFile = u"TABLES7.TXT";
 inline constexpr const char16_t* kPlansFile = u"Plans7.xml";
 
-// The path on this machine of a file in the device's \TEMP\ folder. `name` is one file-name component.
+// The path on this machine of a file in the device's \TEMP\ folder; `name` is made one safe file-name component.
 std::string TempFilePath(std::u16string_view name);
-// Where \TEMP\ is (a path ending in '/'). Tests and the device-folder set-up set it; an empty text goes back to
-// the default.
-void SetTempFolder(const std::string& folder);
-std::string TempFolder();
+// The path on this machine of the device's \TEMP\ folder, ending in '/'.
+std::string TempFolderPath();
 
-// Each empties its list and reads its file (a path on this machine); a missing file leaves the list empty.
+// Each empties its list and reads its file (a path on this machine); a missing file leaves the list empty. The
+// session's LoadCourses, LoadGuestTypes, LoadOrderTypes and LoadVoidReasons read \TEMP\ with them.
 void LoadCourseFile(const std::string& path, std::vector<CourseRecord>& list);
 void LoadGuestTypeFile(const std::string& path, std::vector<GuestTypeRecord>& list);
 void LoadOrderTypeFile(const std::string& path, std::vector<OrderTypeRecord>& list);
 void LoadVoidReasonFile(const std::string& path, std::vector<VoidReasonRecord>& list);
 
-// Writes \TEMP\TABLES7.TXT from the working list: the waiter code, then every order whose state is not 0 with its
-// lines. 1 on success; 0 after "Tables file create error." went to the status line.
+// Writes \TEMP\TABLES7.TXT (the session's SaveTablesFile) from the working list: the waiter code, then every
+// order whose state is not 0 with its lines. 1 on success; 0 after "Tables file create error." (or a write error)
+// went to the status line.
 int WriteTablesFile(const CTableList& tables, std::string_view waiterCode);
 int WriteTablesFile(const CTableList& tables, std::string_view waiterCode, const std::string& path);
 
@@ -67,7 +71,3 @@ int WriteTablesFile(const CTableList& tables, std::string_view waiterCode, const
 using StatusErrorSink = void (*)(const char16_t* text);
 void SetModelStatusSink(StatusErrorSink sink);
 void ModelStatusError(const char16_t* text);
-// A line in the handheld's log about a local file (a record skipped, a cycle found).
-void ModelLog(std::string_view text);
-// The user-interface text of a message index (the English text until the language texts are in).
-std::u16string ModelMessage(int index);

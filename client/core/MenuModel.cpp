@@ -8,6 +8,8 @@
 #include <unordered_set>
 
 #include "client/core/LocalFiles.h"
+#include "client/core/Log.h"
+#include "client/core/Strings.h"
 #include "client/core/TextFile.h"
 #include "client/core/TextUtil.h"
 
@@ -51,7 +53,7 @@ bool DecodeName(const char* utf8, std::size_t length, char16_t (&name)[80]) {
 void LogSkipped(const char* file, int number, const char* why) {
   char line[160];
   std::snprintf(line, sizeof line, "%s: record %d skipped: %s", file, number, why);
-  ModelLog(line);
+  LogMessage(line, LOG_LOCAL_FILES);
 }
 
 bool SchemeHasMinimum(const CModifierScheme* scheme) {
@@ -84,7 +86,7 @@ int CModifierScheme::IndexOfGroup(int32_t group) const {
 
 // ---- loading ----
 
-int CMenuModel::LoadFiles() { return LoadFilesFrom(TempFolder()); }
+int CMenuModel::LoadFiles() { return LoadFilesFrom(TempFolderPath()); }
 
 int CMenuModel::LoadFilesFrom(const std::string& folder) {
   const std::string menuPath = folder + "MENU7.TXT";
@@ -99,7 +101,7 @@ int CMenuModel::LoadFilesFrom(const std::string& folder) {
       case ReadResult::kOk:
         break;
       case ReadResult::kCorrupt:
-        ModelStatusError(ModelMessage(kMsgMenuCorrupted).c_str());
+        ModelStatusError(GetString(kMsgMenuCorrupted));
         Clear();
         return 0;
       case ReadResult::kMissing:
@@ -107,12 +109,12 @@ int CMenuModel::LoadFilesFrom(const std::string& folder) {
         return 0;
     }
   } catch (const std::exception&) {
-    ModelStatusError(ModelMessage(kMsgMenuUnstorable).c_str());
+    ModelStatusError(GetString(kMsgMenuUnstorable));
     std::remove(menuPath.c_str());  // the next log-in downloads the menu again
     Clear();
     return 0;
   } catch (const StoreFailure&) {
-    ModelStatusError(ModelMessage(kMsgMenuUnstorable).c_str());
+    ModelStatusError(GetString(kMsgMenuUnstorable));
     std::remove(menuPath.c_str());
     Clear();
     return 0;
@@ -129,12 +131,12 @@ int CMenuModel::LoadFilesFrom(const std::string& folder) {
     }
     ReadSchemeFile(folder + "MODSC7.TXT");
   } catch (const std::exception&) {
-    ModelStatusError(ModelMessage(kMsgModiUnstorable).c_str());
+    ModelStatusError(GetString(kMsgModiUnstorable));
     std::remove(modiPath.c_str());
     Clear();
     return 0;
   } catch (const StoreFailure&) {
-    ModelStatusError(ModelMessage(kMsgModiUnstorable).c_str());
+    ModelStatusError(GetString(kMsgModiUnstorable));
     std::remove(modiPath.c_str());
     Clear();
     return 0;
@@ -265,7 +267,7 @@ void CMenuModel::PruneFolders() {
       if (!seen.insert(up).second) {
         char line[120];
         std::snprintf(line, sizeof line, "MENU7.TXT: folder %d lies in a cycle of folders", static_cast<int>(up));
-        ModelLog(line);
+        LogMessage(line, LOG_LOCAL_FILES);
         return;
       }
       const auto next = folders.find(up);

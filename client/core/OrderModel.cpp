@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <tuple>
 
+#include "client/core/ClientSettings.h"
 #include "client/core/MenuModel.h"
 #include "client/core/TableList.h"
 #include "client/core/TextUtil.h"
+#include "platform/os/DeviceClock.h"
 
 // ---- COrderItem ----
 
@@ -480,18 +481,8 @@ int CTableOrder::IsServiceTimeExceeded(uint32_t servMinutes, const os::DateTime&
   return static_cast<uint32_t>(passed) > servMinutes;
 }
 
-int CTableOrder::IsServiceTimeExceeded(uint32_t servMinutes) const {
-  const std::time_t t = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&t, &parts);
-  os::DateTime now;
-  now.year = parts.tm_year + 1900;
-  now.month = parts.tm_mon + 1;
-  now.day = parts.tm_mday;
-  now.hour = parts.tm_hour;
-  now.minute = parts.tm_min;
-  now.second = parts.tm_sec;
-  return IsServiceTimeExceeded(servMinutes, now);
+int CTableOrder::IsServiceTimeExceeded() const {
+  return IsServiceTimeExceeded(static_cast<uint32_t>(g_Settings.TIMES.Serv), os::ToDateTime(os::GetDeviceSystemTime()));
 }
 
 void CTableOrder::ApplyPricesToMenu(CMenuModel& menu) {

@@ -5,6 +5,7 @@
 
 #include "client/core/HallPlans.h"
 #include "client/core/TableList.h"
+#include "client/core/WaiterSession.h"
 
 namespace {
 
@@ -38,4 +39,9 @@ int MakeSubTableName(const CTableList& tables, const CHallPlans& plans, std::u16
   if (tables.IndexOfName(made) >= 0) return 0;  // the cut name is taken: orders are matched by name
   name = made;
   return 1;
+}
+
+int CWaiterSession::MakeSubTableName(std::u16string& name, int planIndex) const {
+  if (!m_pTables || !m_pHallPlans) return 1;
+  return ::MakeSubTableName(*m_pTables, *m_pHallPlans, name, planIndex);
 }

@@ -67,8 +67,8 @@ class CTableOrder {
   int SameHeader(const CTableOrder& other) const;
   // More than `servMinutes` minutes (`TIMES Serv`) since the change stamp, at the device's time `utcNow`.
   int IsServiceTimeExceeded(uint32_t servMinutes, const os::DateTime& utcNow) const;
-  // The same at the device's current time.
-  int IsServiceTimeExceeded(uint32_t servMinutes) const;
+  // The same with `TIMES Serv` at the device's current time (UTC).
+  int IsServiceTimeExceeded() const;
   // (weekday x 24 + hour) x 60 + minute of a UTC time, Sunday being day 0: the change stamp's form.
   static int32_t MinuteOfWeek(const os::DateTime& utc);
   void ApplyPricesToMenu(CMenuModel& menu);

@@ -4,17 +4,15 @@
 #include "client/core/TextUtil.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "client/core/Strings.h"
 #include "platform/os/CodePage.h"
 
 namespace {
-
-std::atomic<int> g_codePageSlot{12};
 
 constexpr int kSlots = 15;
 constexpr char16_t kQuestion = u'?';
@@ -144,7 +142,7 @@ const std::vector<SlotTable>& Slots() {
 }
 
 const SlotTable* CurrentSlot() {
-  const int slot = g_codePageSlot.load(std::memory_order_relaxed);
+  const int slot = GetLanguageSlot();
   return slot >= 0 && slot < kSlots ? &Slots()[static_cast<std::size_t>(slot)] : nullptr;
 }
 
@@ -168,9 +166,6 @@ char* GetLineLimited(const char* text, int n, char* dest, int limit) {
 }
 
 }  // namespace
-
-void SetCodePageSlot(int slot) { g_codePageSlot.store(slot, std::memory_order_relaxed); }
-int GetCodePageSlot() { return g_codePageSlot.load(std::memory_order_relaxed); }
 
 char16_t DeviceToWide(unsigned char byte) {
   const SlotTable* table = CurrentSlot();

@@ -1,9 +1,8 @@
 // The handheld's small text services: UTF-8 to and from UTF-16 by the handheld's own rules, the single-byte code
 // page of the chosen language, the line readers of the server's answers, and a few number and time helpers.
 //
-// The code page follows the language slot (`LANG Use`, 0 to 14). The settings reader calls SetCodePageSlot with
-// that value once it has read the settings file (and again whenever the settings dialog changes it); every
-// conversion reads the slot when it runs. Until then slot 12 (English) is in force.
+// The code page follows the language slot (`LANG Use`, 0 to 14) that SetLanguageSlot (Strings.h) sets once the
+// settings are read; every conversion reads the slot when it runs.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +11,8 @@
 
 #include "platform/os/Clock.h"
 
-// ---- language slot of the code page ----
-
-// Selects the language slot whose code page DeviceToWide and WideToDevice use. A slot outside 0..14 is kept as it
-// is: its code page turns every byte above 127 (and every character above 127) into "?".
-void SetCodePageSlot(int slot);
-int GetCodePageSlot();
-
 // ---- single-byte code page of the language ----
+// A slot outside 0 to 14 turns every byte (and every character above 127) into "?".
 
 // The wide character for one byte of the slot's code page.
 char16_t DeviceToWide(unsigned char byte);

@@ -109,6 +109,22 @@ class CWaiterSession {
   // Takes the connection out of the session when it is the session's, so that its owner can end it.
   std::unique_ptr<CServerConnection> TakeConnection(const CServerConnection* connection);
 
+  // ---- Local files, hall plans and sub-table names (LocalFiles.cpp, HallPlans.cpp, SubTableName.cpp) ----
+  // Each empties its reference list and reads its file of \TEMP\; a missing file leaves the list empty.
+  void LoadCourses();
+  void LoadGuestTypes();
+  void LoadOrderTypes();
+  void LoadVoidReasons();
+  // Writes \TEMP\TABLES7.TXT from the working list; 0 after an error on the status line.
+  int SaveTablesFile();
+  // The hall plans the screens show: all but a last plan without a picture (the collecting "_Null_Plan_").
+  int GetPlanCount() const;
+  // The table code of the first plan position (of every plan) named `name`; empty when there is none.
+  void FindTableCodeByName(std::u16string& code, std::u16string_view name) const;
+  // A further order's name for table `name` on plan `planIndex` (see MakeSubTableName in TableList.h): 1 when made
+  // or left unchanged, 0 when refused (the cut name is an existing order's; the caller shows message 88).
+  int MakeSubTableName(std::u16string& name, int planIndex) const;
+
   // ---- Bill exchange (Sync.cpp) ----
   // A request's connection failed, or a pass ended in error.
   void OnConnectionLost();

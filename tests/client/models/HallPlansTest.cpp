@@ -94,7 +94,8 @@ TEST_F(HallPlanCache, LongPlanNamesAndUnsafeFileNames) {
   plans[0].picture = {1};
   plans[1].picture = {2};
   SavePlansFile(plans);
-  EXPECT_FALSE(std::filesystem::exists(m_dir.parent_path().parent_path() / "evil.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "evil.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(m_dir.parent_path() / "evil.bmp"));
   CHallPlans loaded;
   LoadPlansFile(loaded);
   ASSERT_EQ(loaded.size(), 1u);  // the 60-character name is written but too long to be read back

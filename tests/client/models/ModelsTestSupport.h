@@ -1,4 +1,5 @@
-// Test helpers of the handheld models: a \TEMP\ folder of its own per test, and files written into it.
+// Test helpers of the handheld models: a device root of its own per test (English texts), files written into its
+// \TEMP\ folder, and the menu file records as the order server writes them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "client/core/LocalFiles.h"
+#include "client/core/Strings.h"
+#include "platform/os/DeviceFiles.h"
 
 namespace modeltest {
 
@@ -22,25 +25,30 @@ class TempFolderTest : public ::testing::Test {
     for (char& c : name) c = c == '/' ? '_' : c;
     m_dir = std::filesystem::temp_directory_path() / ("models_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(m_dir);
-    std::filesystem::create_directories(m_dir);
-    SetTempFolder(m_dir.string());
+    std::filesystem::create_directories(m_dir / "TEMP");
+    ASSERT_TRUE(os::SetDeviceRoot(m_dir.string()));
+    m_slot = GetLanguageSlot();
+    SetLanguageSlot(12);
   }
   void TearDown() override {
-    SetTempFolder("");
+    SetLanguageSlot(m_slot);
+    os::SetDeviceRoot("");
     std::filesystem::remove_all(m_dir);
   }
 
-  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+  // A file of the device's \TEMP\ folder.
+  std::string Path(const std::string& name) const { return (m_dir / "TEMP" / name).string(); }
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(m_dir / name, std::ios::binary) << bytes;
+    std::ofstream(Path(name), std::ios::binary) << bytes;
   }
   std::string Read(const std::string& name) const {
-    std::ifstream in(m_dir / name, std::ios::binary);
+    std::ifstream in(Path(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(m_dir / name); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
 
   std::filesystem::path m_dir;
+  int m_slot = 0;
 };
 
 // ---- menu file records, as the order server writes them ----

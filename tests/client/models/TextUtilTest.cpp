@@ -4,14 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "client/core/Strings.h"
 #include "client/core/TextUtil.h"
 
 namespace {
 
 class SlotScope {
  public:
-  explicit SlotScope(int slot) : m_old(GetCodePageSlot()) { SetCodePageSlot(slot); }
-  ~SlotScope() { SetCodePageSlot(m_old); }
+  explicit SlotScope(int slot) : m_old(GetLanguageSlot()) { SetLanguageSlot(slot); }
+  ~SlotScope() { SetLanguageSlot(m_old); }
 
  private:
   int m_old;
