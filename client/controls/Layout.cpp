@@ -10,17 +10,16 @@ namespace {
 // Until the start window records the display, the client is laid out for the normal 240 x 320 screen.
 std::atomic<int> g_screenWidth{240};
 std::atomic<int> g_screenHeight{320};
-std::atomic<bool> g_highRes{false};
 
 }  // namespace
 
 void SetScreenLayout(int width, int height) {
   g_screenWidth = width;
   g_screenHeight = height;
-  g_highRes = width == 480 || width >= 640;
-  g_Settings.HighRes = g_highRes;  // the settings' layout groups follow the screen
+  // The flag lives with the settings, whose layout groups (plain or NR) follow the screen too.
+  g_Settings.HighRes = width == 480 || width >= 640;
 }
 
-bool IsHighRes() { return g_highRes; }
+bool IsHighRes() { return g_Settings.HighRes; }
 int ScreenWidth() { return g_screenWidth; }
 int ScreenHeight() { return g_screenHeight; }
