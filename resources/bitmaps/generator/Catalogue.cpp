@@ -145,14 +145,30 @@ void Logo(Canvas& c) {
   SetColour(cr, kWhite);
   cairo_set_line_width(cr, r * 0.08);
   cairo_stroke(cr);
+  // A fork (three tines over a handle) and a knife (a blade rounded at its back) on the plate.
   SetColour(cr, kWhite);
-  cairo_set_line_width(cr, r * 0.1);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_move_to(cr, px - r * 0.22, py - r * 0.45);
-  cairo_line_to(cr, px - r * 0.22, py + r * 0.45);
-  cairo_move_to(cr, px + r * 0.22, py - r * 0.45);
-  cairo_line_to(cr, px + r * 0.22, py + r * 0.45);
+  cairo_set_line_width(cr, r * 0.07);
+  const double fx = px - r * 0.24;
+  for (double dx : {-0.12, 0.0, 0.12}) {
+    cairo_move_to(cr, fx + dx * r, py - r * 0.5);
+    cairo_line_to(cr, fx + dx * r, py - r * 0.22);
+  }
   cairo_stroke(cr);
+  cairo_move_to(cr, fx - r * 0.12, py - r * 0.22);
+  cairo_curve_to(cr, fx - r * 0.12, py - r * 0.08, fx + r * 0.12, py - r * 0.08, fx + r * 0.12, py - r * 0.22);
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, r * 0.1);
+  cairo_move_to(cr, fx, py - r * 0.12);
+  cairo_line_to(cr, fx, py + r * 0.52);
+  cairo_stroke(cr);
+  const double kx = px + r * 0.24;
+  cairo_move_to(cr, kx - r * 0.05, py + r * 0.52);
+  cairo_line_to(cr, kx - r * 0.05, py - r * 0.5);
+  cairo_curve_to(cr, kx + r * 0.16, py - r * 0.36, kx + r * 0.16, py - r * 0.02, kx + r * 0.05, py + r * 0.04);
+  cairo_line_to(cr, kx + r * 0.05, py + r * 0.52);
+  cairo_close_path(cr);
+  cairo_fill(cr);
   const double textLeft = px + r + h * 0.08;
   CentredText(cr, "FerranoQL7", (textLeft + w) / 2, h * 0.42, h * 0.26, kTool, w - textLeft - 4);
   SetColour(cr, kGo);
