@@ -16,9 +16,10 @@ namespace {
 std::atomic<int> g_languageSlot{0};
 
 // Four buffers used in turn, so that up to four texts serve one statement (a box's text and title, a format and
-// its argument) without allocating.
+// its argument) without allocating. The turn is taken atomically: the synchronisation worker shows its status
+// texts from its own thread, and two calls at once must not share a buffer or race on the counter.
 char16_t g_buffers[4][kStringBufferLength];
-int g_ring = 0;
+std::atomic<unsigned> g_ring{0};
 
 // The device's language: set by SetDeviceLanguage, else read once from the environment. Kept in a fixed buffer so
 // that the look-up of a text allocates nothing.
@@ -70,8 +71,7 @@ const char16_t* ResourceText(int id) {
 }  // namespace
 
 const char16_t* GetString(int index) {
-  g_ring = (g_ring + 1) & 3;
-  char16_t* buffer = g_buffers[g_ring];
+  char16_t* buffer = g_buffers[(g_ring.fetch_add(1) + 1) & 3];
   const int slot = g_languageSlot.load();
   const char16_t* text = u"";
   if (index >= 0 && index < kStringCount && slot >= 0 && slot < lang::kLanguageSlots) {

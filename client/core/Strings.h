@@ -11,8 +11,8 @@ inline constexpr int kStringBufferLength = 256;
 
 // The text of message `index` in the current language slot, at most 255 characters. The text lives in one of four
 // buffers used in turn: it stays valid until four further calls, so callers that keep it copy it. An index without a
-// text in the slot (or outside 0 to 143, or a slot outside 0 to 14) gives an empty text. Not locked: meant for the
-// user-interface thread and short-lived uses.
+// text in the slot (or outside 0 to 143, or a slot outside 0 to 14) gives an empty text. Calls from several threads
+// take distinct buffers, but a text is still overwritten four calls later, whichever thread makes them.
 const char16_t* GetString(int index);
 
 // The language slot (`LANG Use` of the settings, 0 to 14): start-up sets it after reading the settings; the texts
