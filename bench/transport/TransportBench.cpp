@@ -1,5 +1,6 @@
-// The POS transport over loopback against the POS simulator, pooled, with packing and key on: round trips of a
-// small request, and the throughput of a 5 MB reply.
+// The POS transport over loopback against the POS simulator, pooled, with packing and key on: the throughput of a
+// 5 MB reply. A small request's round trip is measured beside its floor by bench_transport_small, in a process of
+// its own: the large replies built here change how the C library hands memory back for the rest of the run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -46,15 +47,6 @@ void Call(benchmark::State& state, const std::string& request, size_t expected) 
   }
 }
 
-void BM_SmallRequestRoundTrip(benchmark::State& state) {
-  const std::string request = Request("BenchSmall");
-  for (auto _ : state) Call(state, request, 1);
-  state.SetItemsProcessed(state.iterations());
-  state.counters["round_trips_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                           benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_SmallRequestRoundTrip)->UseRealTime();
-
 void BM_Reply5MB(benchmark::State& state) {
   const bool records = state.range(0) == 1;
   const std::string request = Request(records ? "BenchRecords" : "BenchNoise");
@@ -77,8 +69,6 @@ int main(int argc, char** argv) {
     auto shared = std::make_shared<const std::string>(std::move(text));
     return [shared](simpos::SimCommandContext& ctx) { ctx.reply.SetRawText(*shared); };
   };
-  g_sim->SetHandler("BenchSmall", answer(R"(<?xml version="1.0" encoding="utf-8"?><VQ7QueryResult Status="Ok">)"
-                                         R"(<Waiters><Waiter Code="1" ID="2001"/></Waiters></VQ7QueryResult>)"));
   g_sim->SetHandler("BenchRecords", answer(MakeReply(5000000, true)));
   g_sim->SetHandler("BenchNoise", answer(MakeReply(5000000, false)));
   g_sim->Start();

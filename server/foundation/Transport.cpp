@@ -34,12 +34,21 @@ namespace {
 
 constexpr int kConnectionReset = 10054;
 constexpr int kTimedOut = 10060;
+constexpr size_t kRecordLengthSize = 4;
 
-// One pooled connection and what was agreed on it.
+// One pooled connection and what was agreed on it. The connection keeps the packer's working memory for the
+// exchanges it carries, so that a small request does not allocate (and the system clear) some hundreds of
+// kilobytes each time.
 struct tConnectInfo {
   int Socket = -1;
   int32_t Flags = 0;
   uint32_t BaseRandseed = 0;  // 0 for the old protocol
+  std::shared_ptr<TLzwWorkspace> Work;
+
+  TLzwWorkspace& Workspace() {
+    if (!Work) Work = std::make_shared<TLzwWorkspace>();
+    return *Work;
+  }
 };
 
 // Addresses compare as the callers wrote them, without regard to case.
@@ -275,12 +284,15 @@ void CheckScramblers(int32_t flags, TScrambleProc DecodeProc, TScrambleProc Enco
   }
 }
 
-// The request block: the header of the versioned protocol, the body (packed when agreed), scrambled in one pass
-// for the connection it goes out on.
-std::vector<uint8_t> BuildBlock(const tConnectInfo& info, int32_t ReqType, std::string_view connectName,
-                                int32_t requestNum, std::string_view request, std::string_view key,
-                                TScrambleProc EncodeProc) {
+// The request record: the block's length, then the block: the header of the versioned protocol and the body
+// (packed when agreed), scrambled in one pass for the connection it goes out on. Built whole, so that it goes out
+// in one send.
+std::vector<uint8_t> BuildRecord(tConnectInfo& info, int32_t ReqType, std::string_view connectName,
+                                 int32_t requestNum, std::string_view request, std::string_view key,
+                                 TScrambleProc EncodeProc) {
   MemoryStream block;
+  block.SetSize(kRecordLengthSize);  // the length goes in front once the block is whole
+  block.SetPosition(kRecordLengthSize);
   if ((info.Flags & FlagVersionMask) > 0) {
     const std::string_view name = connectName.substr(0, std::min<size_t>(connectName.size(), 255));
     const uint8_t length = static_cast<uint8_t>(name.size());
@@ -296,12 +308,14 @@ std::vector<uint8_t> BuildBlock(const tConnectInfo& info, int32_t ReqType, std::
   }
   if ((info.Flags & FlagPack) != 0) {
     BufferStream body(request.data(), request.size());
-    Pack(body, block);
+    Pack(body, block, info.Workspace());
   } else if (!request.empty()) {
     block.WriteBuffer(request.data(), request.size());
   }
   std::vector<uint8_t> bytes = block.TakeBytes();
-  EncodeProc(bytes.data(), static_cast<int32_t>(bytes.size()), key, info.BaseRandseed);
+  const size_t blockSize = bytes.size() - kRecordLengthSize;
+  PutU32(bytes.data(), static_cast<uint32_t>(blockSize));
+  EncodeProc(bytes.data() + kRecordLengthSize, static_cast<int32_t>(blockSize), key, info.BaseRandseed);
   return bytes;
 }
 
@@ -318,7 +332,7 @@ struct ExchangeArgs {
 };
 
 // Receives the reply body of length R into the destination (or the reply buffer), descrambles and unpacks it.
-bool ReceiveReply(int fd, const tConnectInfo& info, uint32_t R, const ExchangeArgs& a, std::string_view key,
+bool ReceiveReply(int fd, tConnectInfo& info, uint32_t R, const ExchangeArgs& a, std::string_view key,
                   std::string& error) {
   const bool versioned = (info.Flags & FlagVersionMask) > 0;
   const bool packed = (info.Flags & FlagPack) != 0;
@@ -380,7 +394,7 @@ bool ReceiveReply(int fd, const tConnectInfo& info, uint32_t R, const ExchangeAr
     if (reader->CanSeek()) reader->SetPosition(0);
     writing = a.dest;
     errno = 0;
-    const int32_t rc = UnPack(*reader, *a.dest);
+    const int32_t rc = UnPack(*reader, *a.dest, info.Workspace());
     if (rc == PACK_FORMAT_ERROR) {
       error = "unpack Result XML body: the packed reply is damaged";
       return false;
@@ -404,7 +418,7 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
   int32_t localNum = 0;
   int32_t& requestNum = a.RequestNum != nullptr ? *a.RequestNum : localNum;
 
-  tConnectInfo info{-1, a.Flags, 0};
+  tConnectInfo info{-1, a.Flags, 0, nullptr};
   SocketGuard guard;
   const bool fromPool = TakePooled(a.address, a.Flags, info);
   if (fromPool) {
@@ -413,37 +427,29 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
     return false;
   }
   CheckScramblers(info.Flags, a.DecodeProc, a.EncodeProc);
-  std::vector<uint8_t> block =
-      BuildBlock(info, a.ReqType, a.connectName, requestNum, a.request, key, a.EncodeProc);
+  std::vector<uint8_t> record =
+      BuildRecord(info, a.ReqType, a.connectName, requestNum, a.request, key, a.EncodeProc);
 
-  uint8_t size[4];
-  PutU32(size, static_cast<uint32_t>(block.size()));
   int err = 0;
-  // A pooled connection the server has dropped meanwhile is replaced by a new one; the block is built again,
-  // since the new connection's flags and seed can differ.
+  size_t sent = 0;
+  // A pooled connection the server has dropped meanwhile (seen before sending, or by a length that does not go
+  // out) is replaced by a new one; the record is built again, since the new connection's flags and seed can differ.
   const bool stale = fromPool && posio::PeerHasDropped(info.Socket);
-  if (stale || !posio::SendAll(info.Socket, size, 4, err)) {
-    if (!fromPool) {
-      error = "send request size" + os::SocketErrorText(ClosedOrError(err));
+  if (stale || !posio::SendAll(info.Socket, record.data(), record.size(), err, &sent)) {
+    if (!fromPool || (!stale && sent >= kRecordLengthSize)) {
+      error = std::string(sent < kRecordLengthSize ? "send request size" : "send request body") +
+              os::SocketErrorText(ClosedOrError(err));
       return false;
     }
     guard.Close();
     const int32_t flagsInForce = info.Flags;
-    info = tConnectInfo{-1, flagsInForce, 0};
+    info = tConnectInfo{-1, flagsInForce, 0, std::move(info.Work)};
     if (!DoConnect(a.address, flagsInForce, info, guard, error)) return false;
     CheckScramblers(info.Flags, a.DecodeProc, a.EncodeProc);
-    block = BuildBlock(info, a.ReqType, a.connectName, requestNum, a.request, key, a.EncodeProc);
-    PutU32(size, static_cast<uint32_t>(block.size()));
-    if (!posio::SendAll(info.Socket, size, 4, err)) {
-      error = "send request size" + os::SocketErrorText(ClosedOrError(err));
-      return false;
-    }
-  }
-
-  for (size_t offset = 0; offset < block.size(); offset += SendPieceSize) {
-    const size_t n = std::min(SendPieceSize, block.size() - offset);
-    if (!posio::SendAll(info.Socket, block.data() + offset, n, err)) {
-      error = "send request body" + os::SocketErrorText(ClosedOrError(err));
+    record = BuildRecord(info, a.ReqType, a.connectName, requestNum, a.request, key, a.EncodeProc);
+    if (!posio::SendAll(info.Socket, record.data(), record.size(), err, &sent)) {
+      error = std::string(sent < kRecordLengthSize ? "send request size" : "send request body") +
+              os::SocketErrorText(ClosedOrError(err));
       return false;
     }
   }

@@ -25,19 +25,22 @@ int ErrorOfErrno(int err) {
 
 }  // namespace
 
-bool SendAll(int fd, const void* data, size_t size, int& error) {
+bool SendAll(int fd, const void* data, size_t size, int& error, size_t* sent) {
   const auto* bytes = static_cast<const uint8_t*>(data);
+  const auto* const first = bytes;
   error = 0;
   while (size != 0) {
     const ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = n < 0 ? ErrorOfErrno(errno) : 0;
+      if (sent != nullptr) *sent = static_cast<size_t>(bytes - first);
       return false;
     }
     bytes += n;
     size -= static_cast<size_t>(n);
   }
+  if (sent != nullptr) *sent = static_cast<size_t>(bytes - first);
   return true;
 }
 

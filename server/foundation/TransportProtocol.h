@@ -28,7 +28,6 @@ inline constexpr uint8_t RequestTypeNumbered = 1;
 // The acknowledgement a versioned client sends after a whole reply.
 inline constexpr uint8_t OkRes = 'O';
 
-inline constexpr size_t SendPieceSize = 2048;
 // Replies travel, and are scrambled, in pieces of this size counted from the start of the body.
 inline constexpr size_t ReceivePieceSize = 65536;
 inline constexpr int DefaultPosPort = 2233;
@@ -52,8 +51,9 @@ inline uint32_t GetU32(const uint8_t* p) {
 namespace posio {
 
 // Sends all `size` bytes. False when a send fails or takes nothing; `error` then holds the socket error code
-// (10054 and the like; 10060 when the socket's time-out ran out). Never raises SIGPIPE.
-bool SendAll(int fd, const void* data, size_t size, int& error);
+// (10054 and the like; 10060 when the socket's time-out ran out), and `sent`, when given, how many went out.
+// Never raises SIGPIPE.
+bool SendAll(int fd, const void* data, size_t size, int& error, size_t* sent = nullptr);
 
 // Receives exactly `size` bytes unless the peer closes or a receive fails. Returns the bytes received; when fewer
 // than `size`, `error` is 0 for a peer that closed and the socket error code otherwise (10060 on time-out).
