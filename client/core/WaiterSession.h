@@ -17,6 +17,7 @@
 #include "platform/os/Clock.h"
 
 class CServerConnection;
+struct CServerMessage;
 
 // The session's hall plans, in the order the server lists them.
 using CHallPlanList = CHallPlans;
@@ -125,7 +126,48 @@ class CWaiterSession {
   // or left unchanged, 0 when refused (the cut name is an existing order's; the caller shows message 88).
   int MakeSubTableName(std::u16string& name, int planIndex) const;
 
-  // ---- Bill exchange (Sync.cpp) ----
+  // ---- Order commands (Commands.cpp); 1 on success, 0 on failure ----
+  // NEWORD for a table opened on the main screen, with the order's price lists. Locks.
+  int CreateOrder(std::string_view table, int guests, std::string_view seatLabels, std::int32_t& visit,
+                  std::int32_t& order, std::string& tableName, std::string& error,
+                  PriceList& dishPrices, PriceList& modifierPrices);
+  // NEWORD for a table the synchronisation creates on the server (inside the worker's hold of the lock).
+  int SendNewTableOrder(std::string_view table, int guests, std::string_view seatLabels, std::int32_t& visit,
+                        std::int32_t& order, std::string& tableName, std::string& error);
+  // OPENO: the order's identifiers and price lists. Locks.
+  int OpenOrder(std::int32_t& visit, std::int32_t& order, PriceList& dishPrices,
+                PriceList& modifierPrices);
+  // PAYORD for the whole order of the working list's table of that name; `error` gets the server's text (UTF-8).
+  int PayOrder(std::u16string_view tableName, std::int32_t sum, std::string& error);
+  // ADDPLS and CLSPLS on the working list's table of that name. Locks.
+  int AddSeat(std::u16string_view tableName, std::string_view labelUtf8, std::u16string& error);
+  int CloseSeat(std::u16string_view tableName, int seat, std::u16string& error);
+  // LMNU33: the prices of a price table code, which also replace the session's price lists.
+  int RequestPrices(std::string_view priceTableCode, PriceList& dishPrices,
+                    PriceList& modifierPrices);
+  // HLLST, HLPOS and HLIMG as needed, then the plan cache file.
+  int LoadHallPlans();
+  // Every table position of every plan, in order: its code and its name.
+  void ListPlanTables(std::vector<std::u16string>& codes, std::vector<std::u16string>& names) const;
+
+  // ---- Registration and menu download (Registration.cpp) ----
+  void StartRegistrationThread(std::u16string_view waiterCode);
+  void Register();
+  int CheckMenu();
+  int SendMenuRequest();
+  int SaveMenuFiles();
+
+  // ---- Server messages (ServerMessages.cpp) ----
+  int PollMessages();
+  void QueueMessage(const CServerMessage& message);
+
+  // ---- Bill exchange (Sync.cpp, SyncAnswer.cpp) ----
+  void StartSyncThread(bool afterOrder);
+  int SyncTables();
+  int SendSync(bool backup);
+  void BuildSyncPayload(std::string& text, bool changedTablesLines);
+  int ApplyOrderAnswer();
+  int ParseSyncAnswer(const std::vector<std::string>& records);
   // A request's connection failed, or a pass ended in error.
   void OnConnectionLost();
 };

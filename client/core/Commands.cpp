@@ -1,0 +1,322 @@
+// The order commands of the handheld: new and open orders, payment, seats and the price request, each one request
+// and one answer over a connection of its own.
+#include "client/core/Commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "client/core/ServerConnection.h"
+#include "client/core/Status.h"
+#include "client/core/Strings.h"
+#include "client/core/TableList.h"
+#include "client/core/TextUtil.h"
+
+namespace {
+
+constexpr std::size_t kTableNameMatch = 11;  // characters of a name compared when a command looks a table up
+constexpr std::size_t kSeatLabelMax = 4;
+constexpr std::size_t kErrorTextMax = 255;
+constexpr int kMaxGuests = 10;
+constexpr char16_t kSeparatorRefusal[] = u"A seat label may not hold \";\" or \"|\".";
+
+std::int32_t ToInt(std::string_view text) { return std::atoi(std::string(text).c_str()); }
+
+// The working list's order of that table, or null.
+CTableOrder* FindOrder(CWaiterSession& session, std::u16string_view tableName) {
+  if (tableName.empty() || !session.m_pTables) return nullptr;
+  return session.m_pTables->FindByName(tableName.substr(0, kTableNameMatch));
+}
+
+std::u16string MessageText(int index) { return GetString(index); }
+
+// The connection of a finished command goes away with its answer.
+void EndCommand(CWaiterSession& session) { session.m_pConnection.reset(); }
+
+// A NEWORD request and its answer, as both senders share them. `closeOnFailure` closes the progress dialog when
+// the request or its answer fails.
+TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table, int guests,
+                                 std::string_view seatLabels, bool prices) {
+  TNewOrderAnswer answer;
+  if (HoldsRequestSeparator(table) || seatLabels.find(';') != std::string_view::npos) {
+    answer.error = "ERR:" + WideToUtf8String(kSeparatorRefusal);
+    return answer;
+  }
+  char text[512];
+  std::snprintf(text, sizeof text, "%.*s;%s;%d;%.*s", static_cast<int>(table.size()), table.data(),
+                session.m_WaiterCode.c_str(), guests, static_cast<int>(seatLabels.size()), seatLabels.data());
+  if (ExchangeRequest(session, MakeTextRequest("NEWORD", text, {}), true) != 0) {
+    StatusClose(0);
+    return answer;
+  }
+  answer = ReadNewOrderAnswer(AnswerText(*session.m_pConnection), prices);
+  EndCommand(session);
+  return answer;
+}
+
+// A status command (PAYORD, ADDPLS, CLSPLS): 1 for status 0; the failure message or the server's text otherwise.
+struct TStatusResult {
+  int ok = 0;
+  int failure = 0;    // the request step's message, or 0
+  std::string error;  // the server's refusal (UTF-8)
+};
+
+TStatusResult StatusExchange(CWaiterSession& session, std::string_view command, const std::string& text) {
+  TStatusResult result;
+  result.failure = ExchangeRequest(session, MakeTextRequest(command, text, {}), false);
+  if (result.failure) return result;
+  int status = ReadStatusAnswer(AnswerText(*session.m_pConnection), result.error);
+  EndCommand(session);
+  if (status < 0) {
+    // An answer without a status is no answer.
+    result.failure = MSG_NO_ANSWER;
+    result.error.clear();
+    StatusShowError(MessageText(MSG_NO_ANSWER));
+    return result;
+  }
+  result.ok = status == 0;
+  return result;
+}
+
+// The order's visit and order as the status commands send them.
+std::string OrderPrefix(const CTableOrder& order, const std::string& waiterCode) {
+  return std::to_string(order.visitId) + ";" + std::to_string(order.orderId) + ";" + waiterCode + ";";
+}
+
+}  // namespace
+
+// ---- request step and answer readers ----
+
+int ExchangeRequest(CWaiterSession& session, std::vector<char> packet, bool setRequestTime) {
+  auto fail = [&](int message) {
+    session.m_pConnection.reset();
+    session.m_bWaiting = 0;
+    session.m_bSyncAfterRegistration = 0;
+    StatusShowError(MessageText(message));
+    return message;
+  };
+  if (!session.m_pConnection) session.m_pConnection = std::make_unique<CServerConnection>(&session);
+  // A failed request may already have deleted the connection (the session was told it was lost).
+  if (!session.m_pConnection->Request(std::move(packet))) return fail(MSG_NOT_SENT);
+  if (!session.m_pConnection) return fail(MSG_NOT_SENT);
+  if (setRequestTime) session.m_LastRequestTime = os::Now();
+  if (!session.m_pConnection->Receive() || session.m_pConnection->IsErrorAnswer()) return fail(MSG_NO_ANSWER);
+  return 0;
+}
+
+std::string_view AnswerText(const CServerConnection& connection) {
+  const char* data = connection.AnswerData();
+  if (!data) return {};
+  return std::string_view(data, strnlen(data, connection.AnswerDataLength()));
+}
+
+bool TFieldReader::Next(std::string_view& field) {
+  std::size_t end = rest_.find(';');
+  if (end == std::string_view::npos) return false;
+  field = rest_.substr(0, end);
+  rest_.remove_prefix(end + 1);
+  return true;
+}
+
+bool TFieldReader::NextInt(std::int32_t& value) {
+  std::string_view field;
+  if (!Next(field)) return false;
+  value = ToInt(field);
+  return true;
+}
+
+bool TFieldReader::NextPairs(PriceList& pairs) {
+  std::int32_t count = 0;
+  if (!NextInt(count)) return false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    PriceList::value_type pair;
+    if (!NextInt(pair.first) || !NextInt(pair.second)) return false;
+    pairs.push_back(pair);
+  }
+  return true;
+}
+
+int ReadStatusAnswer(std::string_view answer, std::string& error) {
+  std::size_t first = answer.find(';');
+  if (first == std::string_view::npos) return -1;
+  int status = ToInt(answer.substr(0, first));
+  if (status == 0) return 0;
+  std::size_t err = answer.find("ERR:", first + 1);
+  if (err == std::string_view::npos) {
+    error = std::string(answer);
+  } else {
+    std::string_view rest = answer.substr(err + 4);
+    error = std::string(rest.substr(0, rest.find(';')));
+  }
+  return status;
+}
+
+TNewOrderAnswer ReadNewOrderAnswer(std::string_view answer, bool prices) {
+  TNewOrderAnswer result;
+  std::size_t first = answer.find(';');
+  std::string_view status = answer.substr(0, first);
+  if (ToInt(status) != 0 || first == std::string_view::npos) {
+    std::string_view second = first == std::string_view::npos ? std::string_view() : answer.substr(first + 1);
+    second = second.substr(0, second.find(';'));
+    result.error = std::string(second.find("ERR:") != std::string_view::npos ? second : status);
+    return result;
+  }
+  TFieldReader fields(answer.substr(first + 1));
+  std::string_view name;
+  if (!fields.NextInt(result.visit) || !fields.NextInt(result.order) || !fields.Next(name)) {
+    result.visit = result.order = 0;
+    result.error = std::string(status);
+    return result;
+  }
+  result.tableName = std::string(name);
+  result.ok = true;
+  if (prices && fields.NextPairs(result.dishPrices)) fields.NextPairs(result.modifierPrices);
+  return result;
+}
+
+bool ReadPriceAnswer(std::string_view answer, PriceList& dishPrices,
+                     PriceList& modifierPrices) {
+  TFieldReader fields(answer);
+  PriceList dishes, modifiers;
+  // "0;0" has no ";" after its second count: the server's word for "no price list".
+  if (!fields.NextPairs(dishes) || !fields.NextPairs(modifiers)) return false;
+  dishPrices = std::move(dishes);
+  modifierPrices = std::move(modifiers);
+  return true;
+}
+
+bool HoldsRequestSeparator(std::string_view text) { return text.find_first_of(";|") != std::string_view::npos; }
+
+std::string WithoutRequestSeparators(std::string_view text) {
+  std::string clean;
+  for (char c : text)
+    if (c != ';' && c != '|') clean += c;
+  return clean;
+}
+
+// ---- the commands ----
+
+int CWaiterSession::CreateOrder(std::string_view table, int guests, std::string_view seatLabels, std::int32_t& visit,
+                                std::int32_t& order, std::string& tableName, std::string& error,
+                                PriceList& dishPrices, PriceList& modifierPrices) {
+  std::lock_guard<std::recursive_mutex> hold(m_Lock);
+  TNewOrderAnswer answer = NewOrderExchange(*this, table, guests, seatLabels, true);
+  visit = answer.visit;
+  order = answer.order;
+  error = answer.error;
+  if (!answer.ok) return 0;
+  tableName = answer.tableName;
+  dishPrices.insert(dishPrices.end(), answer.dishPrices.begin(), answer.dishPrices.end());
+  modifierPrices.insert(modifierPrices.end(), answer.modifierPrices.begin(), answer.modifierPrices.end());
+  return 1;
+}
+
+int CWaiterSession::SendNewTableOrder(std::string_view table, int guests, std::string_view seatLabels,
+                                      std::int32_t& visit, std::int32_t& order, std::string& tableName,
+                                      std::string& error) {
+  TNewOrderAnswer answer = NewOrderExchange(*this, table, guests, seatLabels, false);
+  visit = answer.visit;
+  order = answer.order;
+  error = answer.error;
+  if (!answer.ok) return 0;
+  tableName = answer.tableName;
+  return 1;
+}
+
+int CWaiterSession::OpenOrder(std::int32_t& visit, std::int32_t& order, PriceList& dishPrices,
+                              PriceList& modifierPrices) {
+  std::lock_guard<std::recursive_mutex> hold(m_Lock);
+  std::string text = std::to_string(visit) + ";" + std::to_string(order);
+  if (ExchangeRequest(*this, MakeTextRequest("OPENO", text, {}), true) != 0) {
+    StatusClose(0);
+    return 0;
+  }
+  TFieldReader fields(AnswerText(*m_pConnection));
+  EndCommand(*this);
+  std::int32_t newVisit = 0, newOrder = 0;
+  if (fields.NextInt(newVisit) && fields.NextInt(newOrder)) {
+    visit = newVisit;
+    order = newOrder;
+    if (fields.NextPairs(dishPrices)) fields.NextPairs(modifierPrices);
+  }
+  // An answer without the error bit counts as success, whatever it holds.
+  return 1;
+}
+
+int CWaiterSession::PayOrder(std::u16string_view tableName, std::int32_t sum, std::string& error) {
+  std::lock_guard<std::recursive_mutex> hold(m_Lock);
+  CTableOrder* table = FindOrder(*this, tableName);
+  if (!table) return 0;
+  m_StatusText.clear();
+  TStatusResult result = StatusExchange(*this, "PAYORD", OrderPrefix(*table, m_WaiterCode) + std::to_string(sum) + ";");
+  if (result.failure) StatusClose(0);
+  error = result.error;
+  return result.ok;
+}
+
+int CWaiterSession::AddSeat(std::u16string_view tableName, std::string_view labelUtf8, std::u16string& error) {
+  std::lock_guard<std::recursive_mutex> hold(m_Lock);
+  error.clear();
+  CTableOrder* table = FindOrder(*this, tableName);
+  if (!table) return 0;
+  // A separator in the label would shift the request's fields and the seat labels of later answers.
+  if (HoldsRequestSeparator(labelUtf8)) {
+    error = kSeparatorRefusal;
+    return 0;
+  }
+  TStatusResult result = StatusExchange(*this, "ADDPLS", OrderPrefix(*table, m_WaiterCode) + std::string(labelUtf8));
+  if (result.failure) {
+    error = MessageText(result.failure);
+    return 0;
+  }
+  if (!result.ok) {
+    error = Utf8ToWideString(result.error).substr(0, kErrorTextMax);
+    return 0;
+  }
+  if (table->guests < kMaxGuests) {
+    std::u16string label = Utf8ToWideString(labelUtf8).substr(0, kSeatLabelMax);
+    CopyWide(table->seatLabels[table->guests], kSeatLabelMax + 1, label);
+  }
+  ++table->guests;
+  if (table->closedSeats.size() < static_cast<std::size_t>(table->guests))
+    table->closedSeats.resize(static_cast<std::size_t>(table->guests), false);
+  return 1;
+}
+
+int CWaiterSession::CloseSeat(std::u16string_view tableName, int seat, std::u16string& error) {
+  std::lock_guard<std::recursive_mutex> hold(m_Lock);
+  error.clear();
+  CTableOrder* table = FindOrder(*this, tableName);
+  if (!table) return 0;
+  TStatusResult result =
+      StatusExchange(*this, "CLSPLS", OrderPrefix(*table, m_WaiterCode) + std::to_string(seat));
+  if (result.failure) {
+    error = MessageText(result.failure);
+    return 0;
+  }
+  if (!result.ok) {
+    error = Utf8ToWideString(result.error).substr(0, kErrorTextMax);
+    return 0;
+  }
+  if (seat >= 1 && static_cast<std::size_t>(seat) <= table->closedSeats.size())
+    table->closedSeats[static_cast<std::size_t>(seat - 1)] = true;
+  return 1;
+}
+
+int CWaiterSession::RequestPrices(std::string_view priceTableCode, PriceList& dishPrices,
+                                  PriceList& modifierPrices) {
+  if (ExchangeRequest(*this, MakeTextRequest("LMNU33", priceTableCode, {}), true) != 0) {
+    StatusClose(0);
+    return 0;
+  }
+  PriceList dishes, modifiers;
+  bool read = ReadPriceAnswer(AnswerText(*m_pConnection), dishes, modifiers);
+  EndCommand(*this);
+  // Without a price list the menu keeps the prices and availability it has.
+  if (!read) return 0;
+  dishPrices.insert(dishPrices.end(), dishes.begin(), dishes.end());
+  modifierPrices.insert(modifierPrices.end(), modifiers.begin(), modifiers.end());
+  m_DishPrices = std::move(dishes);
+  m_ModifierPrices = std::move(modifiers);
+  return 1;
+}

@@ -1,0 +1,167 @@
+// The link monitor's state, its thread and the echo test.
+#include "client/core/LinkMonitor.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "client/core/ClientSettings.h"
+#include "client/core/Log.h"
+#include "client/core/ServerConnection.h"
+#include "client/core/TextFile.h"
+
+namespace {
+
+constexpr int kEchoTimeoutMs = 500;
+constexpr std::size_t kTargetMax = 19;
+
+struct TMonitor {
+  std::mutex lock;  // guards everything below
+  std::condition_variable wake;
+  TLinkMonitorConfig config;
+  int linkState = 1;
+  bool stop = false;
+  std::thread thread;
+  LinkProbeFactory factory;
+};
+
+TMonitor& Monitor() {
+  static TMonitor monitor;
+  return monitor;
+}
+
+std::unique_ptr<ILinkProbe> MakeProbe() {
+  LinkProbeFactory factory;
+  {
+    std::lock_guard<std::mutex> hold(Monitor().lock);
+    factory = Monitor().factory;
+  }
+  auto port = static_cast<std::uint16_t>(g_Settings.SERV.PORT);
+  return factory ? factory(port) : MakeBestLinkProbe(port);
+}
+
+// The first IPv4 address of a host name in dotted form; the text itself when it cannot be resolved.
+std::string ResolveTarget(const std::string& target) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(target.c_str(), nullptr, &hints, &found) != 0 || !found) return target;
+  char dotted[INET_ADDRSTRLEN] = {};
+  const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  inet_ntop(AF_INET, &address->sin_addr, dotted, sizeof dotted);
+  freeaddrinfo(found);
+  return dotted;
+}
+
+int ReadAttribute(const CTagScanner& scanner, int index, int def, int scale) {
+  char value[20] = {};
+  if (!scanner.GetAttribute(index, value, sizeof value)) return def;
+  return std::atoi(value) * scale;
+}
+
+void MonitorThread() {
+  TMonitor& m = Monitor();
+  for (;;) {
+    TLinkMonitorConfig config;
+    {
+      std::lock_guard<std::mutex> hold(m.lock);
+      if (m.stop) return;
+      config = m.config;
+    }
+    SetLinkState(PingServer(config.target) == 0 ? 1 : 0);
+    std::unique_lock<std::mutex> hold(m.lock);
+    m.wake.wait_for(hold, std::chrono::milliseconds(config.periodMs), [&] { return m.stop; });
+    if (m.stop) return;
+  }
+}
+
+}  // namespace
+
+TLinkMonitorConfig ReadLinkMonitorConfig(const std::string& serverAddress) {
+  TLinkMonitorConfig config;
+  config.target = serverAddress.substr(0, kTargetMax);
+  CFileBuffer file(SettingsFilePath(SETTINGS_FILE_NAME));
+  static const char kNames[3][CTagScanner::kNameSize] = {"IP", "WaitTime", "TryNumber"};
+  CTagScanner scanner(&file, "PING", kNames, 3);
+  if (!scanner.ElementExtent()) return config;
+  char ip[kTargetMax + 1] = {};
+  if (scanner.GetAttribute(0, ip, sizeof ip)) config.target = ip;
+  config.periodMs = ReadAttribute(scanner, 1, config.periodMs, 100);
+  config.tries = ReadAttribute(scanner, 2, config.tries, 1);
+  return config;
+}
+
+void StartLinkMonitor(const std::string& serverAddress) { StartLinkMonitor(ReadLinkMonitorConfig(serverAddress)); }
+
+void StartLinkMonitor(const TLinkMonitorConfig& config) {
+  StopLinkMonitor();
+  TMonitor& m = Monitor();
+  {
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.config = config;
+    m.linkState = 1;
+    m.stop = false;
+  }
+  if (config.periodMs == 0) {
+    LogMessage("Link monitor off", LOG_PING);
+    return;
+  }
+  LogMessage("Link monitor: " + MakeProbe()->Describe() + " of " + config.target, LOG_PING);
+  m.thread = std::thread(MonitorThread);
+}
+
+void StopLinkMonitor() {
+  TMonitor& m = Monitor();
+  {
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.stop = true;
+  }
+  m.wake.notify_all();
+  if (m.thread.joinable()) m.thread.join();
+}
+
+int IsServerReachable() {
+  std::lock_guard<std::mutex> hold(Monitor().lock);
+  return Monitor().config.periodMs == 0 ? 1 : Monitor().linkState;
+}
+
+int SetLinkState(int state) {
+  std::lock_guard<std::mutex> hold(Monitor().lock);
+  int previous = Monitor().linkState;
+  Monitor().linkState = state;
+  return previous;
+}
+
+int PingServer(const std::string& target) {
+  int tries = 0;
+  {
+    std::lock_guard<std::mutex> hold(Monitor().lock);
+    // A request's connection is open: it tells more than an echo would, so the state stays as it is.
+    if (ConnectionObjectExists()) return Monitor().linkState == 1 ? 0 : 1;
+    tries = Monitor().config.tries;
+  }
+  std::string address = ResolveTarget(target);
+  in_addr parsed{};
+  if (inet_pton(AF_INET, address.c_str(), &parsed) != 1) return -1;
+  std::unique_ptr<ILinkProbe> probe = MakeProbe();
+  if (!probe->Open()) return -2;
+  int result = 1;
+  for (int i = 0; i < tries && result != 0; ++i) {
+    if (probe->Try(address, kEchoTimeoutMs)) result = 0;
+    else std::this_thread::yield();
+  }
+  if (result != 0) LogMessage("ping error", LOG_PING);
+  probe->Close();
+  return result;
+}
+
+void SetLinkProbeFactory(LinkProbeFactory factory) {
+  std::lock_guard<std::mutex> hold(Monitor().lock);
+  Monitor().factory = std::move(factory);
+}

@@ -1,0 +1,350 @@
+// Registration of the waiter's code (REGIS, RIGHTS) and the menu check and download (LMN325).
+#include "client/core/Registration.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "client/core/ClientSettings.h"
+#include "client/core/Commands.h"
+#include "client/core/LinkMonitor.h"
+#include "client/core/LocalFiles.h"
+#include "client/core/MenuModel.h"
+#include "client/core/ServerConnection.h"
+#include "client/core/Status.h"
+#include "client/core/Strings.h"
+#include "client/core/TextUtil.h"
+#include "client/core/WaiterSession.h"
+#include "platform/os/DeviceClock.h"
+#include "platform/os/WideFormat.h"
+
+std::atomic<std::uint8_t> g_bPaymentAllowed{0};
+std::atomic<std::uint8_t> g_bPaymentButton{0};
+std::atomic<std::uint8_t> g_bDynamicTableList{0};
+std::atomic<std::uint8_t> g_bExportMode{0};
+std::atomic<int> g_iMenuLoadMinutes{MENU_NEVER_LOADED};
+std::atomic<std::uint8_t> g_bMenuFresh{0};
+
+namespace {
+
+constexpr int MSG_CONNECTION_ERROR = 22;  // "Connection error."
+constexpr int MSG_TRANSMISSION_ERROR = 23;
+constexpr int MSG_MENU_NOT_ERASED = 26;
+constexpr int MSG_MODI_NOT_ERASED = 27;
+constexpr int MSG_MENU_SAVING = 30;
+constexpr int MSG_TABLE_SYNC_START = 36;
+constexpr int MSG_NO_SUCH_WAITER = 71;
+constexpr int kMinutesPerDay = 1440;
+constexpr std::size_t kRightsTablesMax = 200;
+constexpr std::size_t kMenuLengths = 7 * 4;
+
+const char16_t* const kMenuFiles[7] = {kMenuFile,       kModiFile,       kSchemeFile,    kCoursesFile,
+                                       kGuestTypesFile, kOrderTypesFile, kOrderVoidsFile};
+
+std::mutex g_stateLock;  // guards the two texts below and the thread
+std::string g_codeToRegister;
+std::string g_menuWaiterCode;
+std::thread g_registrationThread;
+
+int MinuteOfDayNow() {
+  os::SystemTime now = os::GetDeviceLocalTime();
+  return now.hour * 60 + now.minute;
+}
+
+// The end of a registration that failed: the flags cleared and the connection gone.
+void EndFailedRegistration(CWaiterSession& s) {
+  s.m_bWaiting = 0;
+  s.m_bSyncAfterRegistration = 0;
+  s.m_pConnection.reset();
+}
+
+// Reports a failure of the registration to the waiter and closes the progress dialog.
+void FailRegistration(CWaiterSession& s, std::u16string_view text) {
+  StatusShowError(text);
+  StatusClose(0);
+  EndFailedRegistration(s);
+}
+
+// One request of the registration on a new connection; false after the failure was reported.
+bool RegistrationRequest(CWaiterSession& s, std::vector<char> packet, bool checkProtocol) {
+  s.m_pConnection = std::make_unique<CServerConnection>(&s);
+  if (!s.m_pConnection->Request(std::move(packet)) || !s.m_pConnection) {
+    FailRegistration(s, GetString(MSG_NOT_SENT));
+    return false;
+  }
+  s.m_LastRequestTime = os::Now();
+  if (!s.m_pConnection->Receive()) {
+    FailRegistration(s, GetString(MSG_NO_ANSWER));
+    return false;
+  }
+  if (checkProtocol && s.m_pConnection->AnswerProtocolNo() != DATA_PROTOCOL_NO) {
+    // The dialog is closed after the message, so the waiter is never left before a screen that waits for nothing.
+    FailRegistration(s, os::WFormat(u"Data protocol %i required", DATA_PROTOCOL_NO));
+    return false;
+  }
+  if (s.m_pConnection->IsErrorAnswer()) {
+    FailRegistration(s, GetString(MSG_NO_ANSWER));
+    return false;
+  }
+  return true;
+}
+
+// Writes the lines from `first` on (each followed by a line feed) into a settings file that does not exist yet.
+void WriteSettingsText(const char* answer, int first, const std::string& path) {
+  if (access(path.c_str(), F_OK) == 0) return;
+  std::string text;
+  std::vector<char> line(2049);
+  for (int n = first; GetLine2048(answer, n, line.data()); ++n) text += std::string(line.data()) + "\n";
+  WriteWholeFile(path, text);
+}
+
+// Reads the RIGHTS answer "0;A,B,C;t1,t2,...;" into the session; another answer leaves the rights as they were.
+void ApplyRights(CWaiterSession& s, std::string_view answer) {
+  if (answer.empty() || answer[0] != '0') return;
+  TFieldReader fields(answer);
+  std::string_view status, words, tables;
+  if (!fields.Next(status) || !fields.Next(words)) return;
+  std::int32_t value[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    std::size_t comma = words.find(',');
+    value[i] = std::atoi(std::string(words.substr(0, comma)).c_str());
+    words = comma == std::string_view::npos ? std::string_view() : words.substr(comma + 1);
+  }
+  s.m_RightsA = value[0];
+  s.m_RightsB = value[1];
+  s.m_RightsC = value[2];
+  s.m_RightsTables.clear();
+  if (!fields.Next(tables)) return;
+  while (!tables.empty() && s.m_RightsTables.size() < kRightsTablesMax) {
+    std::size_t comma = tables.find(',');
+    s.m_RightsTables.push_back(std::atoi(std::string(tables.substr(0, comma)).c_str()));
+    if (comma == std::string_view::npos) break;
+    tables.remove_prefix(comma + 1);
+  }
+}
+
+// Sets the device clock to the server's time when they differ to the minute; the host's clock is never touched.
+void FollowServerClock(const CServerDateTime& server) {
+  if (server.Year == 0) return;
+  os::SystemTime local = os::GetDeviceLocalTime();
+  if (local.year == server.Year && local.month == server.Month && local.day == server.Day &&
+      local.hour == server.Hour && local.minute == server.Minute)
+    return;
+  os::SystemTime set;
+  set.year = server.Year;
+  set.month = server.Month;
+  set.day = server.Day;
+  set.hour = server.Hour;
+  set.minute = server.Minute;
+  os::SetDeviceLocalTime(set);
+}
+
+// A failed menu check: reported, the dialog closed, the connection gone; the next check downloads again.
+int FailMenuCheck(CWaiterSession& s) {
+  g_bMenuFresh = 0;
+  StatusShowError(GetString(MSG_NOT_SENT));
+  StatusClose(0);
+  s.m_pConnection.reset();
+  s.m_StatusText.clear();
+  s.m_LastSyncResult = SYNC_RESULT_MENU_FAILED;
+  return 0;
+}
+
+}  // namespace
+
+std::string MenuWaiterCode() {
+  std::lock_guard<std::mutex> hold(g_stateLock);
+  return g_menuWaiterCode;
+}
+
+int MinutesSinceMenuLoad(int loadMinutes, int nowMinutes) {
+  return loadMinutes > nowMinutes ? nowMinutes + kMinutesPerDay - loadMinutes : nowMinutes - loadMinutes;
+}
+
+void WaitRegistrationThread() {
+  std::thread thread;
+  {
+    std::lock_guard<std::mutex> hold(g_stateLock);
+    thread = std::move(g_registrationThread);
+  }
+  if (thread.joinable()) thread.join();
+}
+
+bool SplitMenuSections(const char* data, std::size_t size, std::string (&sections)[7]) {
+  if (!data || size < kMenuLengths) return false;
+  std::size_t offset = kMenuLengths;
+  for (int i = 0; i < 7; ++i) {
+    std::int32_t length = 0;
+    std::memcpy(&length, data + 4 * i, 4);
+    if (length < 0 || static_cast<std::size_t>(length) > size - offset) return false;
+    sections[i].assign(data + offset, static_cast<std::size_t>(length));
+    offset += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
+// ---- registration ----
+
+void CWaiterSession::StartRegistrationThread(std::u16string_view waiterCode) {
+  WaitRegistrationThread();
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    m_WaiterName.clear();
+    m_WaiterCode.clear();
+    m_bRegistering = 1;
+    m_bSyncAfterRegistration = 1;
+  }
+  std::string code;
+  for (char16_t c : waiterCode.substr(0, WAITER_CODE_MAX)) code += static_cast<char>(c & 0xFF);
+  std::lock_guard<std::mutex> hold(g_stateLock);
+  g_codeToRegister = code;
+  g_registrationThread = std::thread([this] { Register(); });
+}
+
+void CWaiterSession::Register() {
+  m_bRegistering = 0;
+  if (!IsServerReachable()) {
+    m_bSyncAfterRegistration = 0;
+    StatusShowError(GetString(MSG_CONNECTION_ERROR));
+    StatusClose(0);
+    m_StatusText.clear();
+    return;
+  }
+  std::string code;
+  {
+    std::lock_guard<std::mutex> hold(g_stateLock);
+    code = g_codeToRegister;
+  }
+  std::unique_lock<std::recursive_mutex> hold(m_Lock);
+  try {
+    m_bWaiting = 0;
+    m_pConnection.reset();
+    StatusSetLine(u"Registration");
+    std::string data = "7" + code + std::string(1, '\0') + std::string(1, '\2');
+    if (!RegistrationRequest(*this, MakeRequestPacket("REGIS", data, {}), true)) return;
+
+    const char* answer = m_pConnection->AnswerData();
+    char line[257];
+    if (!GetLine40(answer, 1, line) || std::strcmp(line, "0") == 0) {
+      FailRegistration(*this, GetString(MSG_NO_SUCH_WAITER));
+      return;
+    }
+    g_bDynamicTableList = std::strcmp(line, "2") == 0;
+    if (GetLine40(answer, 2, line)) SetWaiterCode(line);
+    // The code is kept in the session only: no registry value holds it in the clear.
+    if (GetLine256(answer, 3, line)) SetWaiterName(Utf8ToWideString(line));
+    g_bPaymentButton = !(GetLine40(answer, 4, line) && line[0] == '0');
+    std::uint16_t clock[5] = {};
+    bool timeRead = true;
+    for (int i = 0; i < 5; ++i) {
+      if (GetLine40(answer, 6 + i, line)) clock[i] = static_cast<std::uint16_t>(SafeAtoi(line));
+      else timeRead = false;
+    }
+    if (timeRead) m_ServerTime = CServerDateTime{clock[0], clock[1], clock[2], clock[3], clock[4]};
+    g_bExportMode = GetLine40(answer, 11, line) && std::strcmp(line, "2") == 0;
+    if (GetLine40(answer, 12, line)) {
+      WriteSettingsText(answer, 12, SettingsFilePath(SETTINGS_FILE_NAME));
+      int number = SafeAtoi(m_WaiterCode.c_str());
+      if (number > 0) WriteSettingsText(answer, 12, SettingsFilePath(WaiterSettingsFileName(number)));
+    }
+    LoadWaiterSettings(SafeAtoi(m_WaiterCode.c_str()));
+
+    m_pConnection.reset();
+    if (!RegistrationRequest(*this, MakeTextRequest("RIGHTS", m_WaiterCode, {}), false)) return;
+    ApplyRights(*this, AnswerText(*m_pConnection));
+    m_pConnection.reset();
+    g_bPaymentAllowed = (m_RightsA & 0x100000) != 0 && (m_RightsB & 0x400) != 0;
+    m_bWaiting = 0;
+  } catch (const std::exception&) {
+    FailRegistration(*this, GetString(MSG_TRANSMISSION_ERROR));
+    return;
+  }
+  CServerDateTime server = m_ServerTime;
+  hold.unlock();
+  FollowServerClock(server);
+  StatusSetLine(u"Registration OK");
+  if (m_bSyncAfterRegistration) StartSyncThread(false);
+}
+
+// ---- menu ----
+
+int CWaiterSession::CheckMenu() {
+  bool fresh = g_bMenuFresh != 0;
+  if (g_iMenuLoadMinutes != MENU_NEVER_LOADED && g_Settings.MENU.UpTm != 0) {
+    fresh = MinutesSinceMenuLoad(g_iMenuLoadMinutes, MinuteOfDayNow()) <= g_Settings.MENU.UpTm;
+    g_bMenuFresh = fresh;
+  }
+  // The menu is the waiter's own: another waiter on the same device gets his.
+  if (fresh && g_Settings.MENU.Cash && MenuWaiterCode() == m_WaiterCode) return 1;
+  StatusSetLine(GetString(MSG_MENU_SAVING));
+  if (m_bAbort || !SendMenuRequest() || m_bAbort) return FailMenuCheck(*this);
+  if (!SaveMenuFiles() || m_bAbort) return FailMenuCheck(*this);
+  StatusSetLine(GetString(MSG_TABLE_SYNC_START));
+  m_pConnection.reset();
+  g_bMenuFresh = 1;
+  g_iMenuLoadMinutes = MinuteOfDayNow();
+  {
+    std::lock_guard<std::mutex> hold(g_stateLock);
+    g_menuWaiterCode = m_WaiterCode;
+  }
+  const std::string& priceTable = g_Settings.MMPRCS.TC;
+  if (priceTable.empty()) return 1;
+  PriceList dishes, modifiers;
+  if (RequestPrices(priceTable, dishes, modifiers)) m_pMenu->ApplyPrices(dishes, modifiers);
+  return 1;
+}
+
+int CWaiterSession::SendMenuRequest() {
+  m_bMenuRequested = 1;
+  if (!m_pConnection) m_pConnection = std::make_unique<CServerConnection>(this);
+  if (!m_pConnection->Request(MakeRequestPacket("LMN325", {}, m_WaiterCode)) || !m_pConnection) {
+    m_pConnection.reset();
+    return 0;
+  }
+  m_LastRequestTime = os::Now();
+  m_bWaiting = 1;
+  return 1;
+}
+
+int CWaiterSession::SaveMenuFiles() {
+  if (!m_pConnection || !m_pConnection->Receive()) {
+    m_pConnection.reset();
+    return 0;
+  }
+  m_bWaiting = 0;
+  std::string sections[7];
+  // The server answers "no menu" with the request itself: no section lengths, nothing to read them from.
+  if (m_pConnection->IsErrorAnswer() ||
+      !SplitMenuSections(m_pConnection->AnswerData(), m_pConnection->AnswerDataLength(), sections)) {
+    m_pConnection->SendEndAndClose();
+    StatusShowError(GetString(MSG_NO_ANSWER));
+    OnConnectionLost();
+    return 0;
+  }
+  for (int i = 0; i < 7; ++i) {
+    std::string path = TempFilePath(kMenuFiles[i]);
+    if (unlink(path.c_str()) != 0 && errno == EACCES) {
+      if (i == 0) StatusShowError(GetString(MSG_MENU_NOT_ERASED));
+      if (i == 1) StatusShowError(GetString(MSG_MODI_NOT_ERASED));
+    }
+  }
+  bool written = true;
+  for (int i = 0; i < 7; ++i) {
+    std::ofstream file(TempFilePath(kMenuFiles[i]), std::ios::binary | std::ios::trunc);
+    file.write(sections[i].data(), static_cast<std::streamsize>(sections[i].size()));
+    written = written && file.good();
+  }
+  m_pMenu->Clear();
+  // A menu that cannot be read back is no menu: the next check downloads it again.
+  if (!written || !m_pMenu->LoadFiles()) return 0;
+  LoadCourses();
+  LoadGuestTypes();
+  LoadOrderTypes();
+  LoadVoidReasons();
+  return 1;
+}

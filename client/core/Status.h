@@ -1,0 +1,45 @@
+// The status interface of the progress dialog: how the commands, the registration and the bill exchange report to
+// the waiter from their threads. The screens install one sink for the program's life, which forwards to the progress
+// dialog that is open and does nothing while none is (a background message poll then reports to nobody). Without a
+// sink every call does nothing.
+#pragma once
+
+#include <string_view>
+
+class IStatusSink {
+ public:
+  virtual ~IStatusSink() = default;
+  // An error message box ("Error"); returns once the waiter confirmed it. The dialog then stops its time-out.
+  virtual void ShowError(std::u16string_view text) = 0;
+  // An information message box ("Message"); returns once the waiter confirmed it.
+  virtual void ShowInfo(std::u16string_view text) = 0;
+  // The dialog's status line.
+  virtual void SetLine(std::u16string_view text) = 0;
+  // Ends the dialog (code 0; other codes do nothing).
+  virtual void Close(int code) = 0;
+};
+
+// Installs the sink (null removes it). Calls come from worker threads and are not serialised here; a sink that is
+// removed must stay alive until calls already under way have returned, which a sink kept for the program's life
+// does by itself.
+void SetStatusSink(IStatusSink* sink);
+IStatusSink* GetStatusSink();
+
+void StatusShowError(std::u16string_view text);
+void StatusShowInfo(std::u16string_view text);
+void StatusSetLine(std::u16string_view text);
+void StatusClose(int code);
+
+// While one lives on a thread, StatusClose(0) from that thread is held back; when it goes, the dialog is closed
+// once if a close was asked for meanwhile. A worker keeps one for its whole run, so the progress dialog (and with it
+// the screens that edit the tables) comes back only after the worker has finished with the tables.
+class TStatusCloseAtEnd {
+ public:
+  TStatusCloseAtEnd();
+  ~TStatusCloseAtEnd();
+  TStatusCloseAtEnd(const TStatusCloseAtEnd&) = delete;
+  TStatusCloseAtEnd& operator=(const TStatusCloseAtEnd&) = delete;
+
+ private:
+  bool outer_;
+};

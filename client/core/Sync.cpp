@@ -1,0 +1,459 @@
+// The synchronisation worker and its two passes: payload, merge and conflict rules.
+#include "client/core/Sync.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "client/core/ClientSettings.h"
+#include "client/core/Commands.h"
+#include "client/core/LinkMonitor.h"
+#include "client/core/LocalFiles.h"
+#include "client/core/Registration.h"
+#include "client/core/ServerConnection.h"
+#include "client/core/Status.h"
+#include "client/core/Strings.h"
+#include "client/core/TableList.h"
+#include "client/core/TextUtil.h"
+#include "client/core/WaiterSession.h"
+#include "platform/os/WideFormat.h"
+
+namespace {
+
+constexpr int MSG_START_TRANSMISSION = 20;
+constexpr int MSG_WAIT_ANSWER = 21;
+constexpr int MSG_CONNECTION_ERROR = 22;
+constexpr int MSG_TRANSMISSION_ERROR = 23;
+constexpr int MSG_SYNC_FINISHED = 34;
+constexpr int MSG_ORDER_LOST = 39;
+constexpr int MSG_PRECHECK_CONFLICT = 74;
+constexpr std::size_t kNameBytes = 20;
+constexpr std::size_t kModifierNameBytes = 160;
+constexpr std::size_t kRecordBytes = 512;
+constexpr std::size_t kErrorTextMax = 255;
+constexpr std::size_t kNewTableNameMax = 10;
+constexpr int kSeatLabelSlots = 10;
+
+std::mutex g_workerLock;
+std::thread g_worker;
+std::atomic<bool> g_workerRunning{false};
+// The backup list holds the tables as they must come back when the exchange fails: the waiter's list before the
+// first pass, the merged list before the second.
+bool g_backupHoldsWork = false;
+
+std::u16string Wide(std::string_view utf8) { return Utf8ToWideString(utf8); }
+
+// UTF-8 of a wide text cut to at most `bytes` bytes, never inside a character.
+std::string Utf8Cut(std::u16string_view text, std::size_t bytes) {
+  std::string out;
+  for (char16_t c : text) {
+    std::string one = WideToUtf8String(std::u16string_view(&c, 1));
+    if (out.size() + one.size() > bytes) break;
+    out += one;
+  }
+  return out;
+}
+
+// A free-text name as the payload carries it: its line feeds and carriage returns would end fields and records.
+std::string PayloadText(std::u16string_view text, std::size_t bytes) {
+  std::u16string clean(text);
+  for (char16_t& c : clean)
+    if (c == u'\n' || c == u'\r') c = u' ';
+  return Utf8Cut(clean, bytes);
+}
+
+// The 8-bit name of a table as messages show it (%hs), at most `chars` characters.
+std::string NarrowName(const CTableOrder& table, std::size_t chars) {
+  return WideToUtf8String(table.Name().substr(0, chars));
+}
+
+CTableOrder* FindOccupied(CTableList& list, std::u16string_view name) {
+  for (int i = 0; i < list.Size(); ++i) {
+    CTableOrder* t = list.At(i);
+    if (t && t->state != 0 && t->Name() == name) return t;
+  }
+  return nullptr;
+}
+
+// The failure of an exchange that the waiter has been told about: the working list back to what the backup holds.
+void RestoreFromBackup(CWaiterSession& s) {
+  if (!g_backupHoldsWork) return;
+  s.m_pTables->Assign(*s.m_pBackupTables);
+  s.m_pBackupTables->Clear();
+  g_backupHoldsWork = false;
+}
+
+// The working list replaced by the backup, which is then emptied (the conflict rules).
+void TakeBackup(CWaiterSession& s) {
+  s.m_pTables->Assign(*s.m_pBackupTables);
+  s.m_pBackupTables->Clear();
+  g_backupHoldsWork = false;
+}
+
+// Ends an exchange that found a conflict: the waiter has been told, the synchronisation stops.
+void EndOnConflict(CWaiterSession& s) {
+  s.m_bAbort = 1;
+  s.m_bErrorShown = 1;
+  s.m_bFirstPassSent = 0;
+  s.m_bSecondPassSent = 0;
+  s.OnConnectionLost();
+}
+
+void EndExchange(CWaiterSession& s) {
+  if (s.m_pConnection) s.m_pConnection->SendEndAndClose();
+  s.m_pConnection.reset();
+}
+
+// The waiter's tables that the server shows with a pre-check while they hold unsent changes: their new lines are
+// dropped and the waiter is told, table by table. True when there was one.
+bool ResolvePrecheckConflicts(CWaiterSession& s) {
+  CTableList& backup = *s.m_pBackupTables;
+  bool found = false;
+  for (int i = 0; i < backup.Size(); ++i) {
+    CTableOrder* t = backup.At(i);
+    if (!t || t->state == 0 || !t->changedSinceSync) continue;
+    CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
+    if (!w || !w->preCheck) continue;
+    if (!found) EndExchange(s);
+    found = true;
+    if (t->storedLines >= 0 && t->storedLines < t->LineCount()) t->lines.resize(static_cast<std::size_t>(t->storedLines));
+    t->RecalcSums();
+    t->state = 2;
+    t->changedSinceSync = 0;
+    // Whatever the waiter is doing, the lines he loses are named to him.
+    StatusShowError(os::WFormat(GetString(MSG_PRECHECK_CONFLICT), NarrowName(*t, 9)));
+  }
+  if (!found) return false;
+  TakeBackup(s);
+  EndOnConflict(s);
+  return true;
+}
+
+// The first pass's merge of the server's view (the working list) into the waiter's tables (the backup). False when
+// a changed table was closed on the server (the waiter is told).
+bool MergeServerView(CWaiterSession& s) {
+  CTableList& backup = *s.m_pBackupTables;
+  int lost = 0;
+  for (int i = 0; i < backup.Size(); ++i) {
+    CTableOrder* t = backup.At(i);
+    if (!t || t->state == 0 || t->Name().empty()) continue;
+    CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
+    if (w) {
+      if (t->state == 2 && !t->Equals(*w)) t->Assign(*w);
+      continue;
+    }
+    // In export mode the server keeps no orders: a table it does not list is not closed, and its bill travels.
+    if (t->localNew || g_bExportMode) continue;
+    if (t->state == 1) ++lost;
+    t->Reset();
+  }
+  if (lost) {
+    EndExchange(s);
+    StatusShowError(GetString(MSG_ORDER_LOST));
+    TakeBackup(s);
+    EndOnConflict(s);
+    return false;
+  }
+  EndExchange(s);
+  s.m_bFirstPassSent = 0;
+  if (!s.m_bAfterOrder) {
+    for (int i = 0; i < backup.Size(); ++i) {
+      CTableOrder* t = backup.At(i);
+      if (!t || t->state == 0) continue;
+      CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
+      if (!w || (t->preCheck != 0) == (w->preCheck != 0)) continue;
+      t->preCheck = w->preCheck;
+      if (!w->preCheck) t->billRequested = 0;
+    }
+  }
+  // The merged list goes to the screens' list; the backup keeps it until the second pass has been answered.
+  s.m_pTables->Assign(backup);
+  return true;
+}
+
+// After the second pass of an export-mode exchange: the lines sent are the server's now.
+void MarkSentForExport(CTableList& tables) {
+  for (int i = 0; i < tables.Size(); ++i) {
+    CTableOrder* t = tables.At(i);
+    if (!t || t->state != 1) continue;
+    for (COrderItem& line : t->lines) line.sent = 1;
+    t->storedLines = t->LineCount();
+  }
+}
+
+// A free slot followed by an occupied one is removed (the list keeps its fifteen slots), until none is.
+void CompactSlots(CTableList& tables) {
+  // Each removal moves an occupied slot up by one: the loop ends after at most Size() squared steps.
+  for (int i = 0, steps = tables.Size() * tables.Size(); i + 1 < tables.Size() && steps > 0; --steps) {
+    CTableOrder* t = tables.At(i);
+    CTableOrder* next = tables.At(i + 1);
+    if ((!t || t->state == 0) && next && next->state != 0 && tables.RemoveAt(i)) {
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+}
+
+void AppendLine(std::string& text, const COrderItem& line, int number, std::int32_t quantity) {
+  const char* kind = line.combo ? "c" : line.kind == kItemModifier ? "m" : line.kind == kItemSeparator ? "l" : "d";
+  text += std::to_string(number) + "\n" + kind + "\n" + std::to_string(line.menuId) + "\n" +
+          (line.sent ? "1" : "0") + "\n" + std::to_string(quantity) + "\n" + std::to_string(line.owner) + "\n" +
+          std::to_string(line.price) + "\n" + std::to_string(line.seat) + "\n" + std::to_string(line.courseSession);
+  if (line.kind == kItemModifier)
+    text += "\n" + (line.nameGiven ? PayloadText(WideView(line.name), kModifierNameBytes) : std::string()) + "\n";
+  text += "\nNONE\n\r";
+}
+
+}  // namespace
+
+// ---- the worker ----
+
+void SyncThreadProc(CWaiterSession* session) {
+  CWaiterSession& s = *session;
+  // The progress dialog closes when the worker is done with the tables, not before.
+  TStatusCloseAtEnd closeAtEnd;
+  s.m_bErrorShown = 0;
+  s.m_LastSyncResult = SYNC_RESULT_OK;
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!IsServerReachable()) {
+    StatusShowError(GetString(MSG_CONNECTION_ERROR));
+    StatusClose(0);
+    s.m_StatusText.clear();
+    s.m_LastSyncResult = SYNC_RESULT_LINK_DOWN;
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> hold(s.m_Lock);
+  s.m_bAbort = 0;
+  s.m_pConnection.reset();
+  if (s.CheckMenu() && s.SyncTables()) {
+    for (int i = 0; i < s.m_pTables->Size(); ++i)
+      if (CTableOrder* t = s.m_pTables->At(i)) t->stampValid = 0;
+    s.m_StatusText.clear();
+    if (g_Settings.PlanLayout().Use) {
+      s.LoadHallPlans();
+      s.m_pConnection.reset();
+    }
+    StatusClose(0);
+  }
+}
+
+bool SyncWorkerRunning() { return g_workerRunning.load(); }
+
+void WaitSyncThread() {
+  std::thread worker;
+  {
+    std::lock_guard<std::mutex> hold(g_workerLock);
+    worker = std::move(g_worker);
+  }
+  if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
+  else if (worker.joinable()) worker.detach();
+}
+
+void CWaiterSession::StartSyncThread(bool afterOrder) {
+  WaitSyncThread();
+  m_bSyncAfterRegistration = 0;
+  m_bAfterOrder = afterOrder;
+  std::lock_guard<std::mutex> hold(g_workerLock);
+  g_workerRunning = true;
+  g_worker = std::thread([this] {
+    // Closed after the worker counts as ended, so a dialog that waits for the worker never waits in vain.
+    TStatusCloseAtEnd closeAtEnd;
+    SyncThreadProc(this);
+    g_workerRunning = false;
+  });
+}
+
+std::string NewTableSeatLabels(const CTableOrder& table) {
+  std::string labels;
+  for (int seat = 0; seat < table.guests; ++seat) {
+    std::u16string_view label;
+    if (seat < kSeatLabelSlots) label = WideView(table.seatLabels[seat]);
+    labels += label.empty() ? std::to_string(seat + 1) : WithoutRequestSeparators(WideToUtf8String(label));
+    labels += "|";
+  }
+  return labels;
+}
+
+int CWaiterSession::SyncTables() {
+  if (!g_Settings.MMPRCS.TC.empty()) {
+    for (int i = 0; i < m_pTables->Size(); ++i) {
+      CTableOrder* t = m_pTables->At(i);
+      if (!t || !t->localNew) continue;
+      if (t->lines.empty() || t->Name().empty()) {
+        t->Reset();
+        t->localNew = 0;
+        continue;
+      }
+      std::int32_t visit = 0, order = 0;
+      std::string name, error;
+      std::string table = WithoutRequestSeparators(WideToUtf8String(t->Name().substr(0, kNewTableNameMax)));
+      if (!SendNewTableOrder(table, t->guests, NewTableSeatLabels(*t), visit, order, name, error)) {
+        if (error.empty()) return 0;
+        StatusShowError(Wide(error).substr(0, kErrorTextMax));
+        StatusClose(0);
+        return 0;
+      }
+      t->visitId = visit;
+      t->orderId = order;
+      std::u16string newName = Wide(name);
+      if (newName.size() < kNewTableNameMax) t->SetName(newName);
+      t->localNew = 0;
+    }
+  }
+  if (!m_pConnection) m_pConnection = std::make_unique<CServerConnection>(this);
+  bool done = !m_bAbort && SendSync(true) && !m_bAbort && ApplyOrderAnswer();
+  if (done) {
+    StatusSetLine(GetString(MSG_SYNC_FINISHED));
+    done = ApplyOrderAnswer();
+    StatusSetLine(GetString(MSG_SYNC_FINISHED));
+  }
+  m_pConnection.reset();
+  if (!done || m_bAbort) {
+    // Nothing the waiter changed is lost: the tables are as they were before the pass that failed.
+    RestoreFromBackup(*this);
+    if (!m_bErrorShown) StatusShowError(GetString(MSG_NOT_SENT));
+    StatusClose(0);
+    m_StatusText.clear();
+    if (m_LastSyncResult != SYNC_RESULT_OK) m_LastSyncResult = SYNC_RESULT_TABLES_FAILED_AGAIN;
+    return 0;
+  }
+  m_pBackupTables->Clear();
+  g_backupHoldsWork = false;
+  for (int i = 0; i < m_pTables->Size(); ++i) {
+    CTableOrder* t = m_pTables->At(i);
+    if (!t) continue;
+    t->changedSinceSync = 0;
+    if (t->state == 1) t->state = 2;
+    t->syncedLines = t->LineCount();
+  }
+  return 1;
+}
+
+int CWaiterSession::SendSync(bool backup) {
+  if (!m_pConnection) m_pConnection = std::make_unique<CServerConnection>(this);
+  if (backup) {
+    m_bFirstPassSent = 1;
+    m_bSecondPassSent = 0;
+    m_pBackupTables->Assign(*m_pTables);
+    g_backupHoldsWork = true;
+    m_pTables->ResetAll();
+  } else {
+    m_bFirstPassSent = 0;
+    m_bSecondPassSent = 1;
+  }
+  std::string payload;
+  BuildSyncPayload(payload, !backup);
+  StatusSetLine(GetString(MSG_START_TRANSMISSION));
+  if (!m_pConnection->Request(MakeRequestPacket("SYNC", payload, m_WaiterCode)) || !m_pConnection) {
+    RestoreFromBackup(*this);
+    m_bSecondPassSent = 0;
+    return 0;
+  }
+  StatusSetLine(GetString(MSG_WAIT_ANSWER));
+  m_LastRequestTime = os::Now();
+  m_bWaiting = 1;
+  return 1;
+}
+
+void CWaiterSession::BuildSyncPayload(std::string& text, bool changedTablesLines) {
+  for (int i = 0; i < m_pTables->Size(); ++i) {
+    CTableOrder* t = m_pTables->At(i);
+    if (!t || t->state == 0) continue;
+    const bool billRequest = t->billRequested != 0;
+    text += "TAKE CHECK\n" + m_WaiterCode + "\n" + Utf8Cut(t->Name(), kNameBytes) + "\n" + std::to_string(t->visitId) +
+            "\n" + std::to_string(t->orderId) + "\n" + std::to_string(t->guests) + "\n" +
+            std::to_string(t->storedLines) + "\n" + std::string(t->lastUpdate, strnlen(t->lastUpdate, 12)) + "\n" +
+            (billRequest ? "0" : t->state == 2 ? "$" : "0") + "\n0\n0\n" + (billRequest ? "1" : "0") + "\n\r";
+    if (billRequest && t->changedSinceSync) t->changedSinceSync = 0;
+    if (!billRequest && !(changedTablesLines && t->state != 2)) continue;
+    std::int32_t comboId = 0, comboQuantity = 0;
+    for (int n = 0; n < t->LineCount(); ++n) {
+      const COrderItem& line = t->lines[static_cast<std::size_t>(n)];
+      std::int32_t quantity = line.quantity;
+      if (line.combo) {
+        comboId = line.menuId;
+        comboQuantity = line.quantity;
+      } else if (comboId && line.owner == comboId) {
+        // A component goes with its combo's quantity until it has been sent.
+        if (!line.sent) quantity = comboQuantity;
+      } else {
+        comboId = 0;
+      }
+      AppendLine(text, line, n + 1, quantity);
+    }
+    text += "$\n\r";
+  }
+}
+
+int CWaiterSession::ApplyOrderAnswer() {
+  m_bWaiting = 0;
+  if (!m_pConnection) return 0;
+  if (!m_pConnection->Receive()) {
+    m_pConnection.reset();
+    return 0;
+  }
+  const bool firstPass = m_bFirstPassSent != 0;
+  if (m_pConnection->IsErrorAnswer()) {
+    SaveTablesFile();
+    StatusShowError(GetString(MSG_CONNECTION_ERROR));
+    m_bSecondPassSent = 0;
+    OnConnectionLost();
+    return 0;
+  }
+  m_AnswerRecords.clear();
+  std::string_view data(m_pConnection->AnswerData(), m_pConnection->AnswerDataLength());
+  // Only an answer that begins with "ERR:" is the server's error: a dish may well hold those letters.
+  if (data.substr(0, 4) == "ERR:") {
+    std::u16string error = Wide(data.substr(0, data.find('\0'))).substr(0, kErrorTextMax);
+    m_bFirstPassSent = 0;
+    m_bSecondPassSent = 0;
+    m_bErrorShown = 1;
+    EndExchange(*this);
+    StatusShowError(error);
+    return 0;
+  }
+  while (!data.empty()) {
+    std::size_t cr = data.find('\r');
+    if (cr == std::string_view::npos) break;
+    std::string record(data.substr(0, std::min(cr + 1, kRecordBytes)));
+    if (record.size() == kRecordBytes && record.back() != '\r') record.back() = '\r';
+    data.remove_prefix(cr + 1);
+    m_AnswerRecords.push_back(record);
+    if (record[0] == '$') break;
+  }
+  const bool exportPass = !firstPass && g_bExportMode;
+  // In export mode the second answer lists nothing; the tables that were sent stay as they are.
+  if (!firstPass && !exportPass) {
+    m_pTables->Clear();
+    m_pTables->ResetAll();
+  }
+  if (!ParseSyncAnswer(m_AnswerRecords)) {
+    m_bFirstPassSent = 0;
+    m_bSecondPassSent = 0;
+    m_bErrorShown = 1;
+    EndExchange(*this);
+    StatusShowError(GetString(MSG_TRANSMISSION_ERROR));
+    OnConnectionLost();
+    return 0;
+  }
+  if (firstPass) {
+    if (ResolvePrecheckConflicts(*this)) return 0;
+    if (!MergeServerView(*this)) return 0;
+    return SendSync(false);
+  }
+  if (exportPass) MarkSentForExport(*m_pTables);
+  if (g_bDynamicTableList) CompactSlots(*m_pTables);
+  m_bSecondPassSent = 0;
+  return 1;
+}
+
+void CWaiterSession::OnConnectionLost() {
+  m_bWaiting = 0;
+  m_pConnection.reset();
+  m_bFirstPassSent = 0;
+  m_bSecondPassSent = 0;
+  StatusClose(0);
+}

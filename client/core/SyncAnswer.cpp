@@ -1,0 +1,317 @@
+// The records of a synchronisation answer applied to the working table list.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "client/core/LocalFiles.h"
+#include "client/core/MenuModel.h"
+#include "client/core/Registration.h"
+#include "client/core/Status.h"
+#include "client/core/Strings.h"
+#include "client/core/TableList.h"
+#include "client/core/TextUtil.h"
+#include "client/core/WaiterSession.h"
+#include "platform/os/WideFormat.h"
+
+namespace {
+
+constexpr int MSG_NO_ANSWER = 69;
+constexpr int MSG_NAME_CHANGED = 73;
+constexpr int MSG_CARD_CHECK = 75;
+constexpr int MSG_INCORRECT_TABLE = 76;
+constexpr int MSG_UNKNOWN_DISH = 77;
+constexpr int MSG_QUANTITY_OVERFLOW = 95;
+constexpr int MSG_ALL_TABLES_BUSY = 96;
+constexpr std::size_t kNameMatch = 11;
+constexpr std::size_t kNewNameMax = 10;  // a name is taken only when shorter
+constexpr std::size_t kSeatLabelMax = 4;
+constexpr int kSeatLabelSlots = 10;
+constexpr std::size_t kModifierNameMax = 79;
+
+// The state codes of a TABL record.
+enum TableComm {
+  OKNM = 0, CNTB = 1, CCTB = 2, CLTB = 3, NEDTB = 4, CNCCTB = 5, CRTB = 6,
+  PRCH = 7, HRDCP = 8, ERRTB = 9, LCTB = 10, CARD = 11, CARDPAY = 12, QNTOUT = 13,
+};
+
+// The lines of one record, numbered from 1.
+class TRecord {
+ public:
+  explicit TRecord(const std::string& text) : text_(text) {}
+  std::string Line(int n) const {
+    char line[257];
+    return GetLine256(text_.c_str(), n, line) ? std::string(line) : std::string();
+  }
+  int Int(int n) const { return SafeAtoi(Line(n).c_str()); }
+  double Real(int n) const { return std::atof(Line(n).c_str()); }
+  int Numl() const { return GetNumlCount(text_.c_str()); }
+
+ private:
+  const std::string& text_;
+};
+
+struct TParser {
+  CWaiterSession& s;
+  CTableOrder* table = nullptr;
+  int count = 0;
+  bool skip = false;
+  int result = 1;
+  int code = 0;
+  std::string lastUpdate;
+  int combo = -1;  // index of the current combo header line, -1 none
+
+  void Tabl(const TRecord& r);
+  void Ckln(const TRecord& r);
+  void Eotb();
+  CTableOrder* CreateTable(const std::u16string& name);
+};
+
+std::u16string Wide(const std::string& utf8) { return Utf8ToWideString(utf8); }
+
+CTableOrder* FindOccupied(CTableList& list, std::u16string_view name) {
+  for (int i = 0; i < list.Size(); ++i) {
+    CTableOrder* t = list.At(i);
+    if (t && t->state != 0 && t->Name() == name) return t;
+  }
+  return nullptr;
+}
+
+void TakeNameIfShort(CTableOrder& table, const std::u16string& name) {
+  if (name.size() < kNewNameMax) table.SetName(name);
+}
+
+CTableOrder* TParser::CreateTable(const std::u16string& name) {
+  CTableList& list = *s.m_pTables;
+  if (FindOccupied(list, name)) {
+    skip = true;
+    return nullptr;
+  }
+  if (skip) return nullptr;
+  for (int i = 0; i < list.Size(); ++i) {
+    CTableOrder* t = list.At(i);
+    if (t && t->state == 0) return t;
+  }
+  if (g_bDynamicTableList) {
+    list.AddNew();
+    return list.At(list.Size() - 1);
+  }
+  StatusShowInfo(GetString(MSG_ALL_TABLES_BUSY));
+  result = 0;
+  skip = true;
+  return nullptr;
+}
+
+void TParser::Tabl(const TRecord& r) {
+  code = r.Int(4);
+  lastUpdate = r.Line(8);
+  combo = -1;
+  const std::string name = r.Line(5);
+  const std::u16string wideName = Wide(name).substr(0, kNameMatch);
+  const std::u16string newName = Wide(r.Line(6));
+  table = FindOccupied(*s.m_pTables, wideName);
+  if (table) {
+    table->preCheck = r.Line(13) == "1";
+    table->total = r.Real(9);
+  }
+  switch (code) {
+    case CNTB:
+      if (table) TakeNameIfShort(*table, newName);
+      break;
+    case CCTB:
+      if (table) table->lines.clear();
+      break;
+    case CLTB:
+      if (table) {
+        table->lines.clear();
+        table->state = 0;
+        table->SetName(u"");
+      }
+      break;
+    case NEDTB:
+      if (table) table->Reset();
+      skip = true;
+      break;
+    case CNCCTB:
+      if (!table) break;
+      StatusShowInfo(os::WFormat(GetString(MSG_NAME_CHANGED), std::u16string(table->Name()), r.Line(6)));
+      TakeNameIfShort(*table, newName);
+      s.m_TableNotice = newName;
+      table->lines.clear();
+      break;
+    case CRTB:
+      if (table) {
+        // The handheld holds the table already: its lines are not taken twice.
+        skip = true;
+        break;
+      }
+      table = CreateTable(wideName);
+      if (!table) break;
+      table->Reset();
+      TakeNameIfShort(*table, Wide(name));
+      table->guests = r.Int(7);
+      table->preCheck = r.Line(13) == "1";
+      table->total = r.Real(9);
+      table->visitId = r.Int(2);
+      table->orderId = r.Int(3);
+      table->dueSum = r.Int(10);
+      break;
+    case PRCH:
+      if (table) table->preCheck = 1;
+      break;
+    case HRDCP:
+      StatusShowInfo(os::WFormat(GetString(MSG_CARD_CHECK), name));
+      result = 0;
+      break;
+    case ERRTB:
+      StatusShowError(os::WFormat(GetString(MSG_INCORRECT_TABLE), name));
+      result = 0;
+      break;
+    case LCTB:
+      s.m_PrecheckTables.push_back(name);
+      break;
+    case CARD:
+      if (table) table->Reset();
+      StatusShowError(GetString(MSG_NO_ANSWER));
+      break;
+    case CARDPAY:
+      if (table) table->Reset();
+      break;
+    default:
+      break;
+  }
+}
+
+void TParser::Eotb() {
+  if (table && (code == OKNM || code == CCTB || code == CNCCTB || (code == CRTB && !skip))) {
+    table->state = 2;
+    skip = false;
+    table->storedLines = table->LineCount();
+    table->currentLine = -1;
+    CopyNarrow(table->lastUpdate, sizeof table->lastUpdate, lastUpdate);
+  }
+  // A skipped table's lines end with its own record: the next table is read again.
+  skip = false;
+}
+
+void TParser::Ckln(const TRecord& r) {
+  if (!table || skip) return;
+  const std::string kind = r.Line(3);
+  const std::int32_t id = r.Int(4);
+  const std::int32_t parent = r.Int(5);
+  COrderItem line;
+  line.sent = 1;
+  if (kind == "d" || kind == "c") {
+    const CMenuItem* dish = s.m_pMenu ? s.m_pMenu->FindItem(id) : nullptr;
+    if (code == QNTOUT) {
+      if (dish) {
+        StatusShowError(os::WFormat(GetString(MSG_QUANTITY_OVERFLOW), WideView(dish->name), r.Int(6)));
+        table->currentLine = -1;
+        s.m_LastSyncResult = SYNC_RESULT_QUANTITY_LIMIT;
+      }
+      return;
+    }
+    line.kind = kind == "c" ? kItemServerCombo : kItemDish;
+    line.combo = kind == "c";
+    line.menuId = id;
+    line.owner = parent;
+    if (dish) {
+      CopyWide(line.code, 11, WideView(dish->code));
+      CopyWide(line.name, 80, WideView(dish->name));
+    } else {
+      CopyWide(line.code, 11, u" ");
+      std::u16string name = Wide(r.Line(10));
+      CopyWide(line.name, 80, name.empty() ? std::u16string(GetString(MSG_UNKNOWN_DISH)) : name);
+    }
+    line.quantity = r.Int(6);
+    line.price = r.Int(7);
+    line.sum = line.quantity / 1000.0 * (line.price / 100.0);
+    line.changeable = r.Line(8) == "1";
+    line.seat = r.Int(9);
+    line.courseSession = r.Int(11);
+    line.serverModCount = r.Int(12);
+    line.amountPaid = r.Int(13);
+    line.posLineId = r.Int(14);
+    line.amount = r.Int(15);
+    line.courseCode = r.Int(16);
+  } else {
+    line.kind = kItemModifier;
+    line.menuId = id;
+    const CModifier* modifier = s.m_pMenu ? s.m_pMenu->FindModifier(id) : nullptr;
+    if (modifier) {
+      CopyWide(line.name, 80, u"   " + std::u16string(WideView(modifier->name).substr(0, kModifierNameMax)));
+      line.price = modifier->price;
+      line.quantity = r.Int(6);
+      line.sum = line.quantity / 1000.0 * (line.price / 100.0);
+    }
+  }
+  // A combo header gathers the prices of the lines that name it as their parent, up to the first that does not.
+  if (combo >= 0 && combo < table->LineCount()) {
+    COrderItem& header = table->lines[static_cast<std::size_t>(combo)];
+    if (parent == header.menuId) {
+      header.price += line.price;
+      header.sum = header.quantity / 1000.0 * (header.price / 100.0);
+    } else {
+      combo = -1;
+    }
+  }
+  table->lines.push_back(line);
+  if (line.kind == kItemServerCombo) combo = table->LineCount() - 1;
+}
+
+void WriteDebugFile(const CTableList& tables) {
+  std::FILE* file = std::fopen(TempFilePath(u"READTABLES.TXT").c_str(), "wb");
+  if (!file) return;
+  for (int i = 0; i < tables.Size(); ++i) {
+    const CTableOrder* t = tables.At(i);
+    if (!t || t->state == 0) continue;
+    std::fprintf(file, "Table: %s, guests %d;\n", WideToUtf8String(t->Name()).c_str(), t->guests);
+    if (t->preCheck) std::fprintf(file, " precheck; \n");
+    std::fprintf(file, " %d items in a check.\n", t->LineCount());
+  }
+  std::fclose(file);
+}
+
+}  // namespace
+
+int CWaiterSession::ParseSyncAnswer(const std::vector<std::string>& records) {
+  for (int i = 0; i < m_pTables->Size(); ++i)
+    if (CTableOrder* t = m_pTables->At(i)) t->preCheck = 0;
+  m_PrecheckTables.clear();
+  TParser p{*this, nullptr, 0, false, 1, 0, {}, -1};
+  for (const std::string& text : records) {
+    TRecord r(text);
+    const int numl = r.Numl();
+    if (numl > 0) {
+      // Records arrive counted: one out of its turn is not applied.
+      if (numl != p.count + 1) continue;
+      p.count = numl;
+    }
+    const std::string keyword = r.Line(1);
+    if (keyword == "TIME" || keyword == "TOTAL") {
+      m_ServerTime = CServerDateTime{static_cast<std::uint16_t>(r.Int(2)), static_cast<std::uint16_t>(r.Int(3)),
+                                     static_cast<std::uint16_t>(r.Int(4)), static_cast<std::uint16_t>(r.Int(5)),
+                                     static_cast<std::uint16_t>(r.Int(6))};
+    } else if (keyword == "TABL") {
+      p.Tabl(r);
+    } else if (keyword == "LBLS" && p.table) {
+      std::u16string labels = Wide(r.Line(2));
+      for (int seat = 0; seat < kSeatLabelSlots && !labels.empty(); ++seat) {
+        std::size_t bar = labels.find(u'|');
+        if (bar == std::u16string::npos) break;
+        CopyWide(p.table->seatLabels[seat], kSeatLabelMax + 1, labels.substr(0, std::min(bar, kSeatLabelMax)));
+        labels.erase(0, bar + 1);
+      }
+    } else if (keyword == "CLSD" && p.table) {
+      const std::string flags = r.Line(2);
+      p.table->closedSeats.assign(static_cast<std::size_t>(std::max(p.table->guests, 0)), false);
+      for (std::size_t i = 0; i < p.table->closedSeats.size() && i < flags.size(); ++i)
+        p.table->closedSeats[i] = flags[i] == '1';
+    } else if (keyword == "EOTB") {
+      p.Eotb();
+    } else if (keyword == "CKLN") {
+      p.Ckln(r);
+    }
+  }
+  WriteDebugFile(*m_pTables);
+  return p.result;
+}

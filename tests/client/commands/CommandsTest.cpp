@@ -1,0 +1,283 @@
+// The order commands as the handheld sends them: each command's request bytes and how its answer is applied, and
+// what the waiter is told when the server cannot be reached or refuses.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "client/core/Commands.h"
+#include "client/core/MenuModel.h"
+#include "tests/client/commands/CommandsTestSupport.h"
+#include "tests/client/commands/HandheldPeer.h"
+
+namespace commandstest {
+namespace {
+
+std::string Pairs(const PriceList& list) {
+  std::string text;
+  for (const auto& [id, price] : list) text += (text.empty() ? "" : ",") + std::to_string(id) + ":" + std::to_string(price);
+  return text;
+}
+
+class CommandsTest : public TClientTest {
+ protected:
+  void SetUp() override {
+    TClientTest::SetUp();
+    PointAt(m_peer.Port());
+    OpenTable(0, u"Table 7", 55, 66, 2);
+  }
+  CTableOrder& Table() { return *m_session->m_pTables->At(0); }
+  THandheldPeer m_peer;
+};
+
+struct TCommandCase {
+  const char* what;
+  const char* command;
+  const char* answer;
+  // Runs the command; returns its result and describes what it changed.
+  std::function<int(CWaiterSession&, std::string&)> run;
+  const char* request;  // the data text sent; nullptr when nothing may be sent
+  int result;
+  const char* outcome;
+};
+
+TEST_F(CommandsTest, EachCommandSendsItsTextAndAppliesItsAnswer) {
+  const std::vector<TCommandCase> cases = {
+      {"new order", "NEWORD", "0;55;66;Table 7;2;1001;450;1002;300;1;5002;150;",
+       [](CWaiterSession& s, std::string& out) {
+         std::int32_t visit = 0, order = 0;
+         std::string name, error;
+         PriceList dishes, modifiers;
+         int r = s.CreateOrder("7", 2, "A|B|", visit, order, name, error, dishes, modifiers);
+         out = std::to_string(visit) + "/" + std::to_string(order) + " " + name + " " + Pairs(dishes) + " " +
+               Pairs(modifiers) + " [" + error + "]";
+         return r;
+       },
+       "7;1002;2;A|B|", 1, "55/66 Table 7 1001:450,1002:300 5002:150 []"},
+      {"new order refused", "NEWORD", "1;ERR:Table 7 is served by another waiter;",
+       [](CWaiterSession& s, std::string& out) {
+         std::int32_t visit = 9, order = 9;
+         std::string name, error;
+         PriceList dishes, modifiers;
+         int r = s.CreateOrder("7", 2, "", visit, order, name, error, dishes, modifiers);
+         out = std::to_string(visit) + "/" + std::to_string(order) + " [" + error + "]";
+         return r;
+       },
+       "7;1002;2;", 0, "0/0 [ERR:Table 7 is served by another waiter]"},
+      {"new table of the synchronisation", "NEWORD", "0;57;68;T12;0;0",
+       [](CWaiterSession& s, std::string& out) {
+         std::int32_t visit = 0, order = 0;
+         std::string name, error;
+         int r = s.SendNewTableOrder("12", 3, "1|2|3|", visit, order, name, error);
+         out = std::to_string(visit) + "/" + std::to_string(order) + " " + name;
+         return r;
+       },
+       "12;1002;3;1|2|3|", 1, "57/68 T12"},
+      {"open order", "OPENO", "55;67;1;1001;455;1;5002;160;",
+       [](CWaiterSession& s, std::string& out) {
+         std::int32_t visit = 55, order = 66;
+         PriceList dishes, modifiers;
+         int r = s.OpenOrder(visit, order, dishes, modifiers);
+         out = std::to_string(visit) + "/" + std::to_string(order) + " " + Pairs(dishes) + " " + Pairs(modifiers);
+         return r;
+       },
+       "55;66", 1, "55/67 1001:455 5002:160"},
+      {"payment", "PAYORD", "0;1234;",
+       [](CWaiterSession& s, std::string& out) {
+         std::string error;
+         int r = s.PayOrder(u"Table 7", 1234, error);
+         out = "[" + error + "]";
+         return r;
+       },
+       "55;66;1002;1234;", 1, "[]"},
+      {"payment refused with a reason", "PAYORD", "1;ERR:Not enough money;x",
+       [](CWaiterSession& s, std::string& out) {
+         std::string error;
+         int r = s.PayOrder(u"Table 7", 1234, error);
+         out = "[" + error + "]";
+         return r;
+       },
+       "55;66;1002;1234;", 0, "[Not enough money]"},
+      {"payment refused without a reason", "PAYORD", "1;",
+       [](CWaiterSession& s, std::string& out) {
+         std::string error;
+         int r = s.PayOrder(u"Table 7", 1, error);
+         out = "[" + error + "]";
+         return r;
+       },
+       "55;66;1002;1;", 0, "[1;]"},
+      {"payment of a table the handheld does not hold", "PAYORD", "0;",
+       [](CWaiterSession& s, std::string& out) {
+         std::string error;
+         return s.PayOrder(u"Table 9", 1, error);
+       },
+       nullptr, 0, ""},
+      {"seat added", "ADDPLS", "0;",
+       [](CWaiterSession& s, std::string& out) {
+         std::u16string error;
+         int r = s.AddSeat(u"Table 7", "\xD0\x9E\xD0\xBA\xD0\xBD\xD0\xBE", error);  // "Окно", cut to 4
+         const CTableOrder& t = *s.m_pTables->At(0);
+         out = std::to_string(t.guests) + " " + WideToUtf8String(WideView(t.seatLabels[2])) + " " +
+               std::to_string(t.closedSeats.size());
+         return r;
+       },
+       "55;66;1002;\xD0\x9E\xD0\xBA\xD0\xBD\xD0\xBE", 1, "3 \xD0\x9E\xD0\xBA\xD0\xBD\xD0\xBE 3"},
+      {"seat refused", "ADDPLS", "1;ERR:\xD0\x9D\xD0\xB5\xD1\x82;",
+       [](CWaiterSession& s, std::string& out) {
+         std::u16string error;
+         int r = s.AddSeat(u"Table 7", "A", error);
+         out = WideToUtf8String(error) + " " + std::to_string(s.m_pTables->At(0)->guests);
+         return r;
+       },
+       "55;66;1002;A", 0, "\xD0\x9D\xD0\xB5\xD1\x82 2"},
+      {"seat label with a separator", "ADDPLS", "0;",
+       [](CWaiterSession& s, std::string& out) {
+         std::u16string error;
+         int r = s.AddSeat(u"Table 7", "A;B", error);
+         out = error.empty() ? "no message" : "message";
+         return r;
+       },
+       nullptr, 0, "message"},
+      {"seat closed", "CLSPLS", "0;A\n0\nB\n1\n\r",
+       [](CWaiterSession& s, std::string& out) {
+         std::u16string error;
+         int r = s.CloseSeat(u"Table 7", 2, error);
+         const CTableOrder& t = *s.m_pTables->At(0);
+         out = std::string(t.closedSeats[0] ? "1" : "0") + (t.closedSeats[1] ? "1" : "0");
+         return r;
+       },
+       "55;66;1002;2", 1, "01"},
+      {"prices", "LMNU33", "2;1001;450;1002;300;1;5002;150;",
+       [](CWaiterSession& s, std::string& out) {
+         PriceList dishes, modifiers;
+         int r = s.RequestPrices("T1", dishes, modifiers);
+         out = Pairs(dishes) + " " + Pairs(modifiers) + " session " + Pairs(s.m_DishPrices) + " " +
+               Pairs(s.m_ModifierPrices);
+         return r;
+       },
+       "T1", 1, "1001:450,1002:300 5002:150 session 1001:450,1002:300 5002:150"},
+  };
+  for (const TCommandCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    THandheldPeer peer;
+    PointAt(peer.Port());
+    OpenTable(0, u"Table 7", 55, 66, 2);
+    peer.Answer(c.command, c.answer);
+    std::string outcome;
+    EXPECT_EQ(c.run(*m_session, outcome), c.result);
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(m_session->m_pConnection, nullptr);
+    std::vector<TPeerRequest> sent = peer.Requests();
+    if (!c.request) {
+      EXPECT_TRUE(sent.empty());
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    const TPeerRequest& r = sent[0];
+    EXPECT_EQ(r.command, c.command);
+    EXPECT_EQ(r.data, std::string(c.request) + std::string(1, '\0'));
+    EXPECT_EQ(r.header.FullLength, static_cast<std::int32_t>(std::string(c.request).size() + 31));
+    EXPECT_EQ(r.header.CurrLength, 0);
+    EXPECT_EQ(r.header.Seq, 0);
+    EXPECT_EQ(r.header.ProtocolNo, DATA_PROTOCOL_NO);
+    EXPECT_EQ(DatagramWaiterNum(r.header), "");
+  }
+}
+
+TEST_F(CommandsTest, NoPriceListLeavesThePricesAndEachDownloadReplacesThem) {
+  m_peer.Answer("LMNU33", "1;1001;450;0;");
+  m_peer.Answer("LMNU33", "1;1001;460;0;");
+  m_peer.Answer("LMNU33", "0;0");
+  PriceList dishes, modifiers;
+  ASSERT_EQ(m_session->RequestPrices("T1", dishes, modifiers), 1);
+  ASSERT_EQ(m_session->RequestPrices("T1", dishes, modifiers), 1);
+  EXPECT_EQ(Pairs(m_session->m_DishPrices), "1001:460");
+  EXPECT_EQ(m_session->RequestPrices("T1", dishes, modifiers), 0);
+  EXPECT_EQ(Pairs(m_session->m_DishPrices), "1001:460");
+  EXPECT_EQ(Pairs(dishes), "1001:450,1001:460");
+}
+
+TEST_F(CommandsTest, AFailedRequestTellsTheWaiterWhichStepFailed) {
+  // Nobody listens: the request cannot be sent.
+  {
+    THandheldPeer closed;
+    PointAt(closed.Port());
+  }
+  std::string error;
+  EXPECT_EQ(m_session->PayOrder(u"Table 7", 100, error), 0);
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{Message(68)});
+  EXPECT_GE(m_status.Closes(), 1);
+  std::u16string seatError;
+  EXPECT_EQ(m_session->AddSeat(u"Table 7", "A", seatError), 0);
+  EXPECT_EQ(WideToUtf8String(seatError), Message(68));
+
+  // The server takes the request and closes without an answer; an answer without a status is no answer either.
+  m_status.Clear();
+  PointAt(m_peer.Port());
+  m_peer.Close("PAYORD");
+  EXPECT_EQ(m_session->PayOrder(u"Table 7", 100, error), 0);
+  m_peer.Answer("CLSPLS", "no status here");
+  EXPECT_EQ(m_session->CloseSeat(u"Table 7", 1, seatError), 0);
+  EXPECT_EQ(WideToUtf8String(seatError), Message(69));
+  EXPECT_EQ(m_status.Errors(), (std::vector<std::string>{Message(69), Message(69)}));
+  EXPECT_EQ(m_session->m_pConnection, nullptr);
+}
+
+// A picture page as the server sends it: page 0 begins with the picture's size.
+std::string PicturePage(std::uint32_t size, const std::string& bytes, bool first) {
+  std::string data;
+  if (first) data.append(reinterpret_cast<const char*>(&size), 4);
+  return data + bytes;
+}
+
+TEST_F(CommandsTest, HallPlansAreAskedForByTheServersIndexAndKeepOnlyWholePictures) {
+  // The server lists Main twice: the handheld keeps it once and still asks for Terrace by the server's index 2.
+  m_peer.AnswerData("HLLST", "Main\nMain\nTerrace\n_Null_Plan_\n\r");
+  m_peer.AnswerData("HLPOS", "1;Table 1;101;10;20!2;Table 2;102;30;40!");
+  m_peer.AnswerData("HLPOS", "7;Table 7;107;5;6!");
+  m_peer.AnswerData("HLPOS", "9;Bar;109;-1;-1!");
+  std::string picture(600000, '\0');
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7);
+  m_peer.AnswerData("HLIMG", PicturePage(600000, picture.substr(0, 300000), true));
+  m_peer.AnswerData("HLIMG", PicturePage(600000, picture.substr(300000), false));
+  // Terrace's picture breaks off after 100 bytes: no picture rather than one of zeros.
+  m_peer.AnswerData("HLIMG", PicturePage(400000, std::string(100, 'x'), true));
+
+  ASSERT_EQ(m_session->LoadHallPlans(), 1);
+  const CHallPlans& plans = (*m_session->m_pHallPlans);
+  ASSERT_EQ(plans.size(), 3u);
+  EXPECT_EQ(WideToUtf8String(plans[1].Name()), "Terrace");
+  ASSERT_EQ(plans[0].positions.size(), 2u);
+  EXPECT_EQ(WideToUtf8String(WideView(plans[0].positions[1].code)), "102");
+  EXPECT_EQ(WideToUtf8String(WideView(plans[0].positions[1].name)), "Table 2");
+  EXPECT_EQ(plans[0].positions[1].top, 40);
+  EXPECT_EQ(std::string(plans[0].picture.begin(), plans[0].picture.end()), picture);
+  EXPECT_FALSE(plans[1].HasPicture());
+  EXPECT_FALSE(plans[2].HasPicture());
+
+  std::vector<std::string> asked;
+  for (const TPeerRequest& r : m_peer.Requests()) {
+    asked.push_back(r.command + " " + r.Text());
+    EXPECT_EQ(r.header.FullLength, 128);
+    EXPECT_EQ(r.header.CurrLength, 128);
+    EXPECT_EQ(r.header.Seq, 5);
+    EXPECT_EQ(DatagramWaiterNum(r.header), "1002");
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"HLLST ", "HLPOS 0", "HLPOS 2", "HLPOS 3", "HLIMG 0.0", "HLIMG 0.1",
+                                             "HLIMG 2.0"}));
+
+  std::vector<std::u16string> codes, names;
+  m_session->ListPlanTables(codes, names);
+  EXPECT_EQ(codes, (std::vector<std::u16string>{u"101", u"102", u"107", u"109"}));
+  EXPECT_EQ(names[3], u"Bar");
+}
+
+TEST_F(CommandsTest, AHallDownloadThatFailsHalfWayIsDoneAgainNextTime) {
+  m_peer.AnswerData("HLLST", "Main\nTerrace\n\r");
+  m_peer.AnswerData("HLPOS", "1;Table 1;101;10;20!");
+  m_peer.Close("HLPOS");
+  EXPECT_EQ(m_session->LoadHallPlans(), 0);
+  EXPECT_TRUE((*m_session->m_pHallPlans).empty());
+}
+
+}  // namespace
+}  // namespace commandstest

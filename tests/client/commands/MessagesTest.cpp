@@ -1,0 +1,254 @@
+// Messages from the POS server: the MSGS answer read into the queue, the eleven-second poll and the beeper on a set
+// clock, the message boxes; and the link monitor with a fake echo and with the real one against loopback.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "client/core/LinkMonitor.h"
+#include "client/core/ServerConnection.h"
+#include "client/core/ServerMessages.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/System.h"
+#include "platform/gui/TestDriver.h"
+#include "tests/client/commands/CommandsTestSupport.h"
+#include "tests/client/commands/HandheldPeer.h"
+
+namespace commandstest {
+namespace {
+
+std::vector<std::string> Texts(const std::vector<CServerMessage>& messages) {
+  std::vector<std::string> out;
+  for (const CServerMessage& m : messages)
+    out.push_back(std::to_string(m.Ident) + "/" + std::to_string(m.Type) + "/" + std::to_string(m.Param) + " " +
+                  WideToUtf8String(m.Time) + " " + WideToUtf8String(m.Text));
+  return out;
+}
+
+TEST(MessageAnswer, LinesAreReadUpToTheFirstOneThatIsNotWhole) {
+  const os::DateTime arrival{2026, 12, 13, 9, 5, 7};
+  struct TCase {
+    const char* answer;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"MSGS:", {}},
+      {"no messages here", {}},
+      {"MSGS:12:0:3:Table 5: the bill, please\n\r13:0:0:\xD0\x9A\xD1\x83\xD1\x85\xD0\xBD\xD1\x8F\n\r",
+       {"12/0/3 09.05:007 Table 5: the bill, please", "13/0/0 09.05:007 \xD0\x9A\xD1\x83\xD1\x85\xD0\xBD\xD1\x8F"}},
+      {"MSGS:1:0:0:first\n\r2:0:0:no carriage return\n3:0:0:after it\n\r", {"1/0/0 09.05:007 first"}},
+      {"MSGS:1:0:two separators only\n\r2:0:0:after it\n\r", {}},
+      {"MSGS:1:0:0:no line feed", {}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Texts(ParseMessageAnswer(c.answer, arrival)), c.messages) << c.answer;
+}
+
+class MessagesTest : public TClientTest {
+ protected:
+  void SetUp() override {
+    TClientTest::SetUp();
+    PointAt(m_peer.Port());
+    ClearMessageQueue();
+    gui::ClearRecordedCalls();
+  }
+  void TearDown() override {
+    StopMessageThreads();
+    SetMessageThreadSleeper(nullptr);
+    ClearMessageQueue();
+    TClientTest::TearDown();
+  }
+  // The threads' clock: seconds of the poll are counted and end the poll thread after `seconds`; the beeper's
+  // pauses pass at once in real time.
+  void RunPollFor(int seconds) {
+    auto counted = std::make_shared<std::atomic<int>>(0);
+    SetMessageThreadSleeper([counted, seconds](std::chrono::milliseconds ms) {
+      if (ms == std::chrono::seconds(1)) return ++*counted < seconds;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return true;
+    });
+    StartMessageThreads();
+  }
+  static int Beeps(gui::UINT type) {
+    int n = 0;
+    for (const gui::RecordedCall& c : gui::RecordedCalls())
+      if (c.name == "MessageBeep" && c.args == std::vector<long long>{type}) ++n;
+    return n;
+  }
+  THandheldPeer m_peer;
+};
+
+TEST_F(MessagesTest, ThePollAsksEveryEleventhSecondAndTheBeeperSoundsWhileMessagesWait) {
+  os::SetNow(os::DateTime{2026, 12, 13, 21, 30, 15});
+  m_peer.Answer("MSGS", "MSGS:7:0:0:Table 5 wants the bill\n\r");
+  m_peer.Answer("MSGS", "MSGS:");
+  // 25 seconds: the first pause, then polls at the seconds 0, 11 and 22 of the loop.
+  RunPollFor(25);
+  for (int i = 0; i < 2000 && m_peer.Requests("MSGS").size() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 2000 && Beeps(gui::MB_ICONASTERISK) < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::vector<CServerMessage> queued = QueuedMessages();
+  StopMessageThreads();
+  os::UseSystemClock();
+
+  const std::vector<TPeerRequest> polls = m_peer.Requests("MSGS");
+  ASSERT_EQ(polls.size(), 3u);
+  EXPECT_EQ(polls[0].header.FullLength, 30);
+  EXPECT_EQ(DatagramWaiterNum(polls[0].header), "1002");
+  EXPECT_EQ(Texts(queued), std::vector<std::string>{"7/0/0 21.30:015 Table 5 wants the bill"});
+  EXPECT_EQ(UnreadMessageCount(), 0) << "stopping empties the queue";
+  EXPECT_GE(Beeps(gui::MB_ICONASTERISK), 2);
+  EXPECT_GE(Beeps(gui::MB_ICONEXCLAMATION), 1);
+}
+
+TEST_F(MessagesTest, NobodyLoggedInMeansNoPoll) {
+  m_session->SetWaiterCode("");
+  m_peer.Answer("MSGS", "MSGS:");
+  RunPollFor(15);
+  StopMessageThreads();
+  EXPECT_TRUE(m_peer.Requests().empty());
+  EXPECT_EQ(Beeps(gui::MB_ICONASTERISK), 0);
+}
+
+TEST_F(MessagesTest, QueuedMessagesAreShownInBoxesOfSmnMessages) {
+  g_Settings.MSGQ.SMN = 2;
+  for (int i = 1; i <= 5; ++i) {
+    CServerMessage m;
+    m.Ident = i;
+    m.Text = u"message " + std::u16string(1, u'0' + i);
+    m.Time = u"12.00:000";
+    QueueServerMessage(m);
+  }
+  gui::test::Driver driver;
+  for (int i = 0; i < 3; ++i) driver.ThenAnswer(gui::IDOK);
+  int afterBox = 0;
+  EXPECT_EQ(ShowQueuedMessages(nullptr, [&](gui::HWND) { ++afterBox; }), 1);
+  ASSERT_EQ(driver.MessageBoxes().size(), 3u);
+  EXPECT_EQ(driver.MessageBoxes()[0].caption, u"Message");
+  EXPECT_EQ(driver.MessageBoxes()[0].text, u"12.00:000\nmessage 1\n\n12.00:000\nmessage 2");
+  EXPECT_EQ(driver.MessageBoxes()[2].text, u"12.00:000\nmessage 5");
+  EXPECT_EQ(afterBox, 3);
+  EXPECT_EQ(UnreadMessageCount(), 0);
+  EXPECT_EQ(ShowQueuedMessages(nullptr), 0);
+  EXPECT_EQ(DropFirstMessage(), 0);
+}
+
+// ---- link monitor ----
+
+// An echo that answers as told: `answerOnTry` counts from 1, 0 never.
+class TFakeProbe : public ILinkProbe {
+ public:
+  TFakeProbe(int answerOnTry, bool opens, std::atomic<int>* tries) : answerOn_(answerOnTry), opens_(opens), tries_(tries) {}
+  bool Open() override { return opens_; }
+  bool Try(const std::string&, int) override { return ++*tries_ == answerOn_; }
+  void Close() override {}
+  std::string Describe() const override { return "fake echo"; }
+
+ private:
+  int answerOn_;
+  bool opens_;
+  std::atomic<int>* tries_;
+};
+
+class LinkMonitorTest : public TClientTest {
+ protected:
+  void TearDown() override {
+    StopLinkMonitor();
+    SetLinkProbeFactory(nullptr);
+    TClientTest::TearDown();
+  }
+  void UseFake(int answerOnTry, bool opens = true) {
+    SetLinkProbeFactory([this, answerOnTry, opens](std::uint16_t) {
+      m_tries = 0;
+      return std::make_unique<TFakeProbe>(answerOnTry, opens, &m_tries);
+    });
+  }
+  std::atomic<int> m_tries{0};
+};
+
+TEST_F(LinkMonitorTest, AnEchoTestTriesAsOftenAsConfigured) {
+  struct TCase {
+    const char* what;
+    int tries, answerOn;
+    bool opens;
+    const char* target;
+    int result, triesMade;
+  } cases[] = {
+      {"answer on the third of three tries", 3, 3, true, "127.0.0.1", 0, 3},
+      {"no answer in two tries", 2, 3, true, "127.0.0.1", 1, 2},
+      {"no tries at all", 0, 1, true, "127.0.0.1", 1, 0},
+      {"the echo cannot be opened", 3, 1, false, "127.0.0.1", -2, 0},
+      {"a target that is no address", 3, 1, true, "no-such-host.invalid", -1, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartLinkMonitor(TLinkMonitorConfig{c.target, 0, c.tries});
+    UseFake(c.answerOn, c.opens);
+    EXPECT_EQ(PingServer(c.target), c.result);
+    EXPECT_EQ(m_tries.load(), c.triesMade);
+    EXPECT_EQ(IsServerReachable(), 1) << "with the monitor off the server always counts as reachable";
+  }
+}
+
+TEST_F(LinkMonitorTest, TheStateFollowsTheEchoAndHoldsWhileARequestRuns) {
+  std::atomic<bool> answering{false};
+  SetLinkProbeFactory([&](std::uint16_t) {
+    m_tries = 0;
+    return std::make_unique<TFakeProbe>(answering ? 1 : 0, true, &m_tries);
+  });
+  StartLinkMonitor(TLinkMonitorConfig{"127.0.0.1", 5, 1});
+  auto waitFor = [](int state) {
+    for (int i = 0; i < 4000 && IsServerReachable() != state; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return IsServerReachable() == state;
+  };
+  EXPECT_TRUE(waitFor(0));
+  answering = true;
+  EXPECT_TRUE(waitFor(1));
+  answering = false;
+  EXPECT_TRUE(waitFor(0));
+
+  // While a request's connection exists no echo is sent: the test answers with the state as it stands.
+  StopLinkMonitor();
+  m_tries = 0;
+  CServerConnection connection(m_session.get());
+  SetLinkState(1);
+  EXPECT_EQ(PingServer("127.0.0.1"), 0);
+  SetLinkState(0);
+  EXPECT_EQ(PingServer("127.0.0.1"), 1);
+  EXPECT_EQ(m_tries.load(), 0);
+}
+
+TEST_F(LinkMonitorTest, TheRealEchoReachesLoopback) {
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t len = sizeof at;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len);
+  const std::uint16_t port = ntohs(at.sin_port);
+
+  std::unique_ptr<ILinkProbe> tcp = MakeTcpProbe(port);
+  ASSERT_TRUE(tcp->Open());
+  EXPECT_TRUE(tcp->Try("127.0.0.1", 500));
+  EXPECT_EQ(tcp->Describe(), "TCP probe of port " + std::to_string(port));
+  ::close(listener);
+  // A refused connection is an answer of the host all the same.
+  EXPECT_TRUE(tcp->Try("127.0.0.1", 500));
+
+  std::unique_ptr<ILinkProbe> best = MakeBestLinkProbe(port);
+  EXPECT_EQ(best->Describe(), IcmpEchoAllowed() ? "ICMP echo" : "TCP probe of port " + std::to_string(port));
+  if (!IcmpEchoAllowed()) GTEST_SKIP() << "this system allows no ICMP echo over a datagram socket";
+  std::unique_ptr<ILinkProbe> icmp = MakeIcmpEchoProbe();
+  ASSERT_TRUE(icmp->Open());
+  EXPECT_TRUE(icmp->Try("127.0.0.1", 500));
+}
+
+}  // namespace
+}  // namespace commandstest

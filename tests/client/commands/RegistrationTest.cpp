@@ -1,0 +1,216 @@
+// The waiter's log-in and the menu check against a scripted server: what REGIS and RIGHTS send and how their
+// answers are applied, the settings files, the device clock, and the menu download with its faults.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "client/core/LocalFiles.h"
+#include "client/core/MenuModel.h"
+#include "client/core/Registration.h"
+#include "client/core/Sync.h"
+#include "platform/os/DeviceClock.h"
+#include "tests/client/commands/CommandsTestSupport.h"
+#include "tests/client/commands/HandheldPeer.h"
+#include "tests/client/commands/SyncTestSupport.h"
+
+namespace commandstest {
+namespace {
+
+// The registration answer of a registered waiter 1002 at the given server time, then settings lines.
+std::string RegisterAnswer(const std::string& clock, const std::string& settings = "", const std::string& mode = "0") {
+  return "2\n1002\n\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\n1\nTIME\n" + clock + mode + "\n" + settings + "\r";
+}
+
+// A menu packet: the seven section lengths, then the sections.
+std::string MenuPacket(const std::vector<std::string>& sections) {
+  std::string data;
+  for (const std::string& s : sections) {
+    std::int32_t length = static_cast<std::int32_t>(s.size());
+    data.append(reinterpret_cast<const char*>(&length), 4);
+  }
+  for (const std::string& s : sections) data += s;
+  return data;
+}
+
+std::vector<std::string> DemoSections() {
+  using modeltest::Dish;
+  return {modeltest::Menu({Dish{1001, "Soup", 'F', 0, 0, 450}, Dish{1002, "Steak", 'F', 0, 0, 1290}}),
+          modeltest::Modis({{500, 0, 0, "Salt"}, {5002, 500, 0, "No salt"}}),
+          "",
+          "1\n1\n5\n0\n0\n5\nMains\n",
+          "1\n1\n1\nAdult\n",
+          "",
+          "1\n1\n4\nWaiter error\n"};
+}
+
+class RegistrationTest : public TClientTest {
+ protected:
+  void SetUp() override {
+    TClientTest::SetUp();
+    PointAt(m_peer.Port());
+    m_session->SetWaiterCode("");
+    g_bMenuFresh = 0;
+    g_iMenuLoadMinutes = MENU_NEVER_LOADED;
+  }
+  void TearDown() override {
+    WaitRegistrationThread();
+    WaitSyncThread();
+    os::ResetDeviceClock();
+    os::UseSystemClock();
+    TClientTest::TearDown();
+  }
+  void RegisterAndWait(const std::u16string& code) {
+    m_session->StartRegistrationThread(code);
+    WaitRegistrationThread();
+    WaitSyncThread();
+  }
+  THandheldPeer m_peer;
+};
+
+TEST_F(RegistrationTest, ALoginTakesNameRightsSettingsAndTheServersClock) {
+  os::SetNow(os::DateTime{2026, 12, 13, 9, 0, 0});
+  const std::string longLine = "<MSGQ SMN=\"3\"/><!--" + std::string(600, 'x') + "-->";
+  m_peer.Answer("REGIS", RegisterAnswer("2026\n12\n13\n21\n45\n", "<SETTINGS>\n" + longLine + "\n</SETTINGS>\n"));
+  m_peer.Answer("RIGHTS", "0;1048576,1024,7;12,14;");
+  m_session->m_bSyncAfterRegistration = 0;
+  m_session->StartRegistrationThread(u"1002");
+  WaitRegistrationThread();
+
+  const std::vector<TPeerRequest> sent = m_peer.Requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].command, "REGIS");
+  EXPECT_EQ(sent[0].data, std::string("71002\0\2", 7));
+  EXPECT_EQ(sent[0].header.FullLength, 37);
+  EXPECT_EQ(sent[0].header.CurrLength, 0);
+  EXPECT_EQ(sent[1].command, "RIGHTS");
+  EXPECT_EQ(sent[1].Text(), "1002");
+
+  EXPECT_EQ(m_session->m_WaiterCode, "1002");
+  EXPECT_EQ(WideToUtf8String(m_session->m_WaiterName), "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD");
+  EXPECT_EQ(g_bDynamicTableList, 1);
+  EXPECT_EQ(g_bPaymentButton, 1);
+  EXPECT_EQ(g_bPaymentAllowed, 1);
+  EXPECT_EQ(m_session->m_RightsC, 7);
+  EXPECT_EQ(m_session->m_RightsTables, (std::vector<std::int32_t>{12, 14}));
+  // Both settings files are written whole, long lines and all.
+  const std::string settings = "<SETTINGS>\n" + longLine + "\n</SETTINGS>\n";
+  EXPECT_EQ(DeviceFile("Telvra/frqsettings7.xml"), settings);
+  EXPECT_EQ(DeviceFile("Telvra/1002_7.xml"), settings);
+  EXPECT_EQ(g_Settings.MSGQ.SMN, 3);
+  // The device clock follows the server's; the host's is not touched; the code is nowhere in the registry.
+  os::SystemTime device = os::GetDeviceLocalTime();
+  EXPECT_EQ(device.hour, 21);
+  EXPECT_EQ(device.minute, 45);
+  EXPECT_EQ(os::Now().hour, 9);
+  EXPECT_EQ(DeviceFile("Registry.reg").find("Sifr"), std::string::npos);
+  EXPECT_EQ(m_status.Lines(), (std::vector<std::string>{"Registration", "Registration OK"}));
+
+  // Existing settings files are never overwritten.
+  m_peer.Answer("REGIS", RegisterAnswer("2026\n12\n13\n21\n45\n", "<SETTINGS/>\n"));
+  RegisterAndWait(u"1002");
+  EXPECT_EQ(DeviceFile("Telvra/frqsettings7.xml"), settings);
+}
+
+TEST_F(RegistrationTest, FailuresAreToldAndTheDialogNeverStaysOpen) {
+  struct TCase {
+    const char* what;
+    std::function<void(THandheldPeer&)> script;
+    std::vector<std::string> errors;
+  };
+  const std::vector<TCase> cases = {
+      {"no such waiter", [](THandheldPeer& p) { p.Answer("REGIS", "0\n0000\n\nTIME\n2026\n1\n1\n1\n1\n0\n\r"); },
+       {Message(71)}},
+      {"another protocol",
+       [](THandheldPeer& p) { p.AnswerData("REGIS", RegisterAnswer("2026\n1\n1\n1\n1\n") + '\0', 5, 157); },
+       {"Data protocol 158 required"}},
+      {"a refusal", [](THandheldPeer& p) { p.AnswerData("REGIS", "", 133); }, {Message(69)}},
+      {"no answer", [](THandheldPeer& p) { p.Close("REGIS"); }, {Message(69)}},
+      {"no rights answer",
+       [](THandheldPeer& p) {
+         p.Answer("REGIS", RegisterAnswer("2026\n1\n1\n1\n1\n"));
+         p.Close("RIGHTS");
+       },
+       {Message(69)}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    THandheldPeer peer;
+    PointAt(peer.Port());
+    c.script(peer);
+    m_status.Clear();
+    RegisterAndWait(u"1002");
+    EXPECT_EQ(m_status.Errors(), c.errors);
+    EXPECT_GE(m_status.Closes(), 1);
+    EXPECT_EQ(m_session->m_bSyncAfterRegistration, 0);
+    EXPECT_EQ(m_session->m_pConnection, nullptr);
+  }
+}
+
+TEST_F(RegistrationTest, TheMenuIsDownloadedIntoTheLocalFilesWhenItIsNotFresh) {
+  m_session->SetWaiterCode("1002");
+  const std::vector<std::string> sections = DemoSections();
+  m_peer.AnswerData("LMN325", MenuPacket(sections));
+  ASSERT_EQ(m_session->CheckMenu(), 1);
+  const char* files[] = {"MENU7.TXT", "MODI7.TXT", "MODSC7.TXT", "COURCES7.TXT", "GUESTTYPES7.TXT", "ORDERTYPES7.TXT",
+                         "ORDERVOIDS7.TXT"};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(DeviceFile(std::string("TEMP/") + files[i]), sections[i]) << files[i];
+  EXPECT_EQ(m_session->m_pMenu->ItemCount(), 2);
+  ASSERT_EQ(m_session->m_Courses.size(), 1u);
+  const TPeerRequest request = m_peer.Requests("LMN325").at(0);
+  EXPECT_EQ(request.header.FullLength, 30);
+  EXPECT_EQ(request.header.CurrLength, 30);
+  EXPECT_EQ(request.header.Seq, 5);
+  EXPECT_EQ(DatagramWaiterNum(request.header), "1002");
+
+  // Fresh for the same waiter: no download. Another waiter on the device gets his own menu.
+  g_Settings.MENU.Cash = 1;
+  ASSERT_EQ(m_session->CheckMenu(), 1);
+  EXPECT_EQ(m_peer.Requests("LMN325").size(), 1u);
+  m_session->SetWaiterCode("1008");
+  ASSERT_EQ(m_session->CheckMenu(), 1);
+  EXPECT_EQ(m_peer.Requests("LMN325").size(), 2u);
+}
+
+TEST_F(RegistrationTest, AMenuAnswerThatIsNoMenuIsAFailureAndTheNextCheckTriesAgain) {
+  m_session->SetWaiterCode("1002");
+  g_Settings.MENU.Cash = 1;
+  std::string tooShort = MenuPacket(DemoSections());
+  tooShort.resize(tooShort.size() - 10);
+  std::string unreadable = MenuPacket({"garbage\n\x01\r", "", "", "", "", "", ""});
+  struct TCase {
+    const char* what;
+    std::function<void(THandheldPeer&)> script;
+  } cases[] = {
+      {"the server's no-menu answer: its request back", [](THandheldPeer& p) { p.AnswerData("LMN325", ""); }},
+      {"sections longer than what arrived", [&](THandheldPeer& p) { p.AnswerData("LMN325", tooShort); }},
+      {"a menu that cannot be read", [&](THandheldPeer& p) { p.AnswerData("LMN325", unreadable); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    THandheldPeer peer;
+    PointAt(peer.Port());
+    c.script(peer);
+    m_status.Clear();
+    g_bMenuFresh = 1;
+    m_session->m_LastSyncResult = 0;
+    EXPECT_EQ(m_session->CheckMenu(), 0);
+    EXPECT_EQ(m_session->m_LastSyncResult, SYNC_RESULT_MENU_FAILED);
+    EXPECT_FALSE(m_status.Errors().empty());
+    EXPECT_GE(m_status.Closes(), 1);
+    EXPECT_EQ(g_bMenuFresh, 0);
+  }
+  // The next check downloads again, and a good menu is taken.
+  PointAt(m_peer.Port());
+  m_peer.AnswerData("LMN325", MenuPacket(DemoSections()));
+  EXPECT_EQ(m_session->CheckMenu(), 1);
+  EXPECT_EQ(m_session->m_pMenu->ItemCount(), 2);
+}
+
+TEST(MenuFreshness, MinutesSinceTheLoadCountAcrossMidnight) {
+  EXPECT_EQ(MinutesSinceMenuLoad(23 * 60 + 50, 10), 20);
+  EXPECT_EQ(MinutesSinceMenuLoad(600, 630), 30);
+  EXPECT_EQ(MinutesSinceMenuLoad(600, 600), 0);
+}
+
+}  // namespace
+}  // namespace commandstest
