@@ -1,0 +1,174 @@
+// The settings dialog.
+#include "client/screens/SettingsDlg.h"
+
+#include <charconv>
+#include <string>
+
+#include "client/controls/ControlHelpers.h"
+#include "client/controls/Layout.h"
+#include "client/core/ClientSettings.h"
+#include "client/core/Strings.h"
+#include "client/screens/NumPadDlg.h"
+#include "client/screens/ScreenShell.h"
+#include "platform/os/WideFormat.h"
+
+using namespace gui;
+
+namespace {
+
+constexpr int kVersionText = 0;   // "Version %s"
+constexpr int kSaveText = 6;      // "Save settings"
+constexpr int kSureText = 47;     // "Are you sure?"
+constexpr int kEntryMax = 19;
+constexpr const char16_t* kBadPortText = u"The port must be a number from 1 to 65535.";
+
+}  // namespace
+
+int ParsePort(std::u16string_view text) {
+  if (text.empty() || text.size() > 5) return 0;
+  int port = 0;
+  for (char16_t ch : text) {
+    if (ch < u'0' || ch > u'9') return 0;
+    port = port * 10 + (ch - u'0');
+  }
+  return port >= 1 && port <= 65535 ? port : 0;
+}
+
+CSettingsDlg::~CSettingsDlg() {
+  if (IsWindow(hwnd)) DestroyWindow(hwnd);
+}
+
+INT_PTR CSettingsDlg::Run(HWND owner) { return DoModal(owner, kTemplate); }
+
+BOOL CSettingsDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      OnInitDialog();
+      result = 1;
+      return 1;
+    case WM_ERASEBKGND:
+      EraseWhite(hwnd, reinterpret_cast<HDC>(wParam));
+      result = 1;
+      return 1;
+    case WM_DRAWITEM:
+      OnDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+      result = 1;
+      return 1;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam));
+      return 1;
+    case WM_ACTIVATE:
+      HideTaskBarOnActivate(hwnd, wParam);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void CSettingsDlg::OnInitDialog() {
+  SetKeyTargetWindow(hwnd);
+  MoveWindow(hwnd, 0, 0, ScreenWidth(), ScreenHeight(), 0);
+  CreateControls();
+  UpdateAddressLine();
+}
+
+void CSettingsDlg::CreateControls() {
+  const int W = ScreenWidth();
+  const int H = ScreenHeight();
+  const int cw = W / 8;
+  const int ch = H / 8;
+  const SIZE corner = GetBitmapResourceSize(ByLayout(241u, 240u));
+  const int labelHeight = Hr(16);
+  const int labelFont = Hr(14);
+  const int buttonHeight = Hr(21);
+  const bool small = H < 321;
+  const int smallWidth = small ? 42 : 84;
+
+  auto button = [this]() -> CFRQBmpBtn& {
+    m_Buttons.push_back(std::make_unique<CFRQBmpBtn>());
+    return *m_Buttons.back();
+  };
+  auto label = [this](UINT id, int x, int y, int w, int h, DWORD style, int font) {
+    m_Labels.push_back(std::make_unique<CStaticLabel>(hwnd, id, x, y, w, h, style, font, FW_NORMAL));
+  };
+
+  m_Close = &button();
+  m_Close->CreateBitmapButton(hwnd, kCloseButton, 0, 0, corner.cx, corner.cy, ByLayout(241u, 240u));
+  m_Exit = &button();
+  m_Exit->CreateBitmapButton(hwnd, kExitButton, W - corner.cx, 0, corner.cx, corner.cy, ByLayout(303u, 302u));
+  label(kTitleLabel, corner.cx + 2, 1, W - 2 * (corner.cx + 2), labelHeight, SS_CENTER, labelFont);
+  SetDlgItemText(hwnd, kTitleLabel, u"Settings");
+  label(kVersionLabel, cw, 2 * ch, W - 2 * cw, labelHeight, SS_LEFT, labelFont);
+  const std::u16string version = os::WFormat(GetString(kVersionText), kProgramVersion);
+  SetDlgItemText(hwnd, kVersionLabel, version.c_str());
+  button().CreatePushButton(hwnd, kSaveButton, cw, 5 * ch, W - 2 * cw, buttonHeight, GetString(kSaveText));
+  button().CreatePushButton(hwnd, kAddressButton, cw, 6 * ch, smallWidth, buttonHeight, u"IP");
+  button().CreatePushButton(hwnd, kPortButton, cw + (small ? 52 : 104), 6 * ch, smallWidth, buttonHeight, u"Port");
+  label(kAddressLabel, cw, 7 * ch, W - 2 * cw, labelHeight, SS_LEFT, labelFont);
+}
+
+void CSettingsDlg::UpdateAddressLine() {
+  const std::u16string address(g_Settings.SERV.IP.begin(), g_Settings.SERV.IP.end());
+  const std::u16string line = os::WFormat(u"%s: %i", address, g_Settings.SERV.PORT);
+  SetDlgItemText(hwnd, kAddressLabel, line.c_str());
+}
+
+void CSettingsDlg::OnDrawItem(DRAWITEMSTRUCT* dis) {
+  if (dis->CtlID == kCloseButton && m_Close) m_Close->DrawBitmap(dis);
+  if (dis->CtlID == kExitButton && m_Exit) m_Exit->DrawBitmap(dis);
+}
+
+void CSettingsDlg::OnCommand(UINT id) {
+  switch (id) {
+    case kCloseButton:
+      EndDialog(0);
+      return;
+    case kExitButton:
+      OnExit();
+      return;
+    case kSaveButton:
+      SaveSettingsFromDialog();
+      return;
+    case kAddressButton:
+      ChangeAddress();
+      return;
+    case kPortButton:
+      ChangePort();
+      return;
+    default:
+      return;
+  }
+}
+
+void CSettingsDlg::OnExit() {
+  if (ScreenMessage(hwnd, kSureText, kTitleMessage, MB_YESNO) != IDYES) return;
+  SetKeyTargetWindow(hwnd);
+  EndDialog(-1);
+}
+
+void CSettingsDlg::SaveSettingsFromDialog() { WriteSettingsFile(); }
+
+void CSettingsDlg::ChangeAddress() {
+  CNumPadDlg pad;
+  pad.Run(u"IP", kEntryMax);
+  SetKeyTargetWindow(hwnd);
+  if (pad.Result().empty()) return;
+  char address[kEntryMax + 2];
+  WideToAscii(pad.Result().c_str(), address, int(sizeof address));
+  g_Settings.SERV.IP = address;
+  UpdateAddressLine();
+}
+
+void CSettingsDlg::ChangePort() {
+  CNumPadDlg pad;
+  pad.Run(u"Port", kEntryMax);
+  SetKeyTargetWindow(hwnd);
+  if (pad.Result().empty()) return;
+  const int port = ParsePort(pad.Result());
+  if (port == 0) {
+    ScreenMessageBox(hwnd, kBadPortText, GetString(kTitleError), MB_OK);
+    return;
+  }
+  g_Settings.SERV.PORT = port;
+  UpdateAddressLine();
+}
