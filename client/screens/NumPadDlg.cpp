@@ -79,7 +79,7 @@ LabelFont FontOf(UINT id) {
   switch (id) {
     case CNumPadDlg::kDisplayId: return {ByLayout(42, 18), FW_BOLD};
     case CNumPadDlg::kSecondLabelId: return {Hr(16), FW_BOLD};
-    default: return {0, FW_NORMAL};
+    default: return {Hr(12), FW_NORMAL};
   }
 }
 
@@ -173,6 +173,9 @@ BOOL CNumPadDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_ACTIVATE:
       HideTaskBarOnActivate(hwnd, wParam);
       return 0;
+    case WM_CTLCOLORSTATIC:
+      result = WhiteControlColour(reinterpret_cast<HDC>(wParam));
+      return 1;
     case WM_DESTROY:
       OnDestroy();
       return 0;
@@ -217,7 +220,8 @@ void CNumPadDlg::CreateControls() {
     m_Labels.push_back(std::make_unique<CStaticLabel>(hwnd, r->id, r->left, r->top, r->width, r->height, style,
                                                       font.height, font.weight));
   }
-  SetDlgItemText(hwnd, int(kDisplayId), m_Result.c_str());
+  m_DisplayFontHeight = FontOf(kDisplayId).height;
+  SetDisplayText(m_Result);
   SetDlgItemText(hwnd, int(kCaptionId), m_Caption.c_str());
   SetDlgItemText(hwnd, int(kSecondLabelId), m_SecondLabel.c_str());
 }
@@ -251,7 +255,38 @@ void CNumPadDlg::OnCommand(UINT id) {
   }
 }
 
-void CNumPadDlg::SetDisplayText(const std::u16string& text) { SetDlgItemText(hwnd, int(kDisplayId), text.c_str()); }
+void CNumPadDlg::SetDisplayText(const std::u16string& text) {
+  SetDlgItemText(hwnd, int(kDisplayId), text.c_str());
+  FitDisplayFont(text);
+}
+
+// A long entry gets a smaller font, so that the display never cuts what was typed.
+void CNumPadDlg::FitDisplayFont(const std::u16string& text) {
+  HWND display = GetDlgItem(hwnd, int(kDisplayId));
+  if (!display) return;
+  RECT client;
+  GetClientRect(display, &client);
+  const int room = client.Width() - Hr(4);
+  const LabelFont base = FontOf(kDisplayId);
+  HDC hdc = GetDC(display);
+  int height = base.height;
+  for (; height > Hr(8); height -= Hr(1)) {
+    HFONT font = CreateArialFont(height, base.weight);
+    HGDIOBJ old = SelectObject(hdc, font);
+    SIZE extent{};
+    GetTextExtentPoint32(hdc, text.c_str(), int(text.size()), &extent);
+    SelectObject(hdc, old);
+    DeleteObject(font);
+    if (extent.cx <= room) break;
+  }
+  ReleaseDC(display, hdc);
+  if (height == m_DisplayFontHeight) return;
+  m_DisplayFontHeight = height;
+  HFONT font = CreateArialFont(height, base.weight);
+  SendMessage(display, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
+  if (m_DisplayFont) DeleteObject(m_DisplayFont);
+  m_DisplayFont = font;
+}
 
 void CNumPadDlg::AppendKey(char16_t ch) {
   std::u16string text = DisplayText();
@@ -297,4 +332,7 @@ void CNumPadDlg::OnPaint() {
 void CNumPadDlg::OnDestroy() {
   KillTimer(hwnd, kFrontTimer);
   m_Labels.clear();
+  if (HWND display = GetDlgItem(hwnd, int(kDisplayId))) SendMessage(display, WM_SETFONT, 0, 0);
+  if (m_DisplayFont) DeleteObject(m_DisplayFont);
+  m_DisplayFont = nullptr;
 }

@@ -59,6 +59,7 @@ class CNumPadDlg : public gui::DialogImpl {
   void Accept();
   void ShowChange();
   void SetDisplayText(const std::u16string& text);
+  void FitDisplayFont(const std::u16string& text);
 
   std::vector<std::unique_ptr<CStaticLabel>> m_Labels;
   CMenuButtonPanel m_Keys;
@@ -68,6 +69,8 @@ class CNumPadDlg : public gui::DialogImpl {
   std::u16string m_Result;
   std::u16string m_Caption;
   std::u16string m_SecondLabel;
+  gui::HFONT m_DisplayFont = nullptr;  // the display's font when a long entry made it smaller
+  int m_DisplayFontHeight = 0;
 };
 
 // The text the next number pad shows at its start (a table picked on the hall plan). The next pad to open takes it

@@ -79,6 +79,12 @@ void EraseWhite(HWND hwnd, HDC hdc) {
   FillRect(hdc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 
+LRESULT WhiteControlColour(HDC hdc) {
+  SetTextColor(hdc, RGB(0, 0, 0));
+  SetBkColor(hdc, RGB(255, 255, 255));
+  return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+}
+
 int ScreenMessageBox(HWND screen, std::u16string_view text, std::u16string_view title, UINT type) {
   const std::u16string t(text);
   const std::u16string c(title);

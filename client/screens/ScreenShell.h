@@ -31,6 +31,8 @@ void HideTaskBarOnActivate(gui::HWND hwnd, gui::WPARAM activateState);
 void ClearClipChildren(gui::HWND hwnd);
 // Fills the client area white (the screens' background).
 void EraseWhite(gui::HWND hwnd, gui::HDC hdc);
+// The answer to a label's, check box's or radio button's colour request: black on the screens' white.
+gui::LRESULT WhiteControlColour(gui::HDC hdc);
 
 // A message box owned by a screen; afterwards the screen is the key target again and back in front, full screen.
 int ScreenMessageBox(gui::HWND screen, std::u16string_view text, std::u16string_view title, gui::UINT type);

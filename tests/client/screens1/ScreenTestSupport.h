@@ -22,6 +22,9 @@ inline constexpr TScreenSize kNormalScreen{240, 320};
 inline constexpr TScreenSize kHighResScreen{480, 640};
 
 inline std::string LayoutName(const TScreenSize& size) { return size.width == 480 ? "HighRes" : "Normal"; }
+inline void PrintTo(const TScreenSize& size, std::ostream* os) {
+  *os << size.width << " x " << size.height;
+}
 
 // The client's bitmaps, as the program finds them beside itself.
 inline std::string BitmapFolder() { return T7_SOURCE_DIR "/resources/bitmaps"; }
