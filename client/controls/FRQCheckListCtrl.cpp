@@ -41,7 +41,7 @@ CFRQCheckListCtrl::CFRQCheckListCtrl(HWND parent, UINT id, int left, int top, in
 }
 
 CFRQCheckListCtrl::~CFRQCheckListCtrl() {
-  if (hwnd) DestroyWindow(hwnd);
+  if (HWND list = UnsubclassWindow()) DestroyWindow(list);
 }
 
 BOOL CFRQCheckListCtrl::ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& result, DWORD) {

@@ -3,12 +3,15 @@
 
 #include "client/controls/ControlHelpers.h"
 #include "client/controls/Layout.h"
+#include "client/core/ClientSettings.h"
 
 using namespace gui;
 
 CFRQListBase::~CFRQListBase() {
-  if (hwnd) DestroyWindow(hwnd);
+  // The list's own procedure sees its last messages: the object is half gone by now.
+  if (HWND list = UnsubclassWindow()) DestroyWindow(list);
   if (font_) DeleteObject(font_);
+  if (headerFont_) DeleteObject(headerFont_);
 }
 
 void CFRQListBase::CreateList(SuperclassInfo& cls, HWND parent, UINT id, int left, int top, int width, int height,
@@ -24,6 +27,19 @@ void CFRQListBase::SetRowFont(int height, int weight) {
   HFONT old = font_;
   font_ = SetControlFont(hwnd, height, weight);
   if (old) DeleteObject(old);
+}
+
+void CFRQListBase::SetHeaderFont() {
+  HFONT old = headerFont_;
+  headerFont_ = CreateControlFont((IsHighRes() ? g_Settings.ORDFCL : g_Settings.ORDFCLNR).TFSZ, FW_NORMAL);
+  SendMessage(reinterpret_cast<HWND>(SendMessage(hwnd, LVM_GETHEADER, 0, 0)), WM_SETFONT,
+              reinterpret_cast<WPARAM>(headerFont_), 1);
+  if (old) DeleteObject(old);
+}
+
+void CFRQListBase::ReplaceRows(int count, const std::function<LPARAM(int)>& dataOf) {
+  SendMessage(hwnd, LVM_DELETEALLITEMS, 0, 0);
+  for (int i = 0; i < count; ++i) ListViewInsertItem(hwnd, LVIF_TEXT | LVIF_PARAM, i, u"", 0, 0, 0, dataOf(i));
 }
 
 int CFRQListBase::RowCount() const { return int(SendMessage(hwnd, LVM_GETITEMCOUNT, 0, 0)); }
@@ -45,8 +61,12 @@ LPARAM CFRQListBase::SelectedData() const { return RowData(SelectedRow()); }
 LPARAM CFRQListBase::LastData() const { return RowData(RowCount() - 1); }
 
 void CFRQListBase::SelectRow(int row) {
-  ListViewSetItemState(hwnd, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  SelectRowInPlace(row);
   SendMessage(hwnd, LVM_ENSUREVISIBLE, WPARAM(row), 0);
+}
+
+void CFRQListBase::SelectRowInPlace(int row) {
+  ListViewSetItemState(hwnd, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 void CFRQListBase::RedrawRow(int row) { SendMessage(hwnd, LVM_REDRAWITEMS, WPARAM(row), LPARAM(row)); }

@@ -3,6 +3,8 @@
 // rows that carry a pointer to what they show.
 #pragma once
 
+#include <functional>
+
 #include "platform/gui/WindowImpl.h"
 
 class CFRQListBase : public gui::WindowImpl {
@@ -21,8 +23,14 @@ class CFRQListBase : public gui::WindowImpl {
                   int height, gui::DWORD style);
   // A row font of this height (doubled sizes come from the high-resolution settings) and weight, set on the list.
   void SetRowFont(int height, int weight);
+  // The header's font: Arial of the layout's ORDFCL TFSZ.
+  void SetHeaderFont();
+  // Deletes every row and inserts `count` empty ones, row i carrying dataOf(i).
+  void ReplaceRows(int count, const std::function<gui::LPARAM(int)>& dataOf);
   // Selects and focuses the row and scrolls it into view.
   void SelectRow(int row);
+  // Selects and focuses the row where it is.
+  void SelectRowInPlace(int row);
   void RedrawRow(int row);
   // Column 0 as wide as the list was made, less its border (4 in high resolution, 2 otherwise), less `others`.
   int FittedWidth(int others) const;
@@ -42,4 +50,5 @@ class CFRQListBase : public gui::WindowImpl {
   gui::HWND parent_ = nullptr;
   gui::UINT id_ = 0;
   gui::HFONT font_ = nullptr;
+  gui::HFONT headerFont_ = nullptr;
 };

@@ -7,11 +7,13 @@
 #include "client/controls/ControlHelpers.h"
 #include "client/controls/Layout.h"
 #include "client/controls/OrderColours.h"
+#include "client/controls/SessionData.h"
 #include "client/controls/TextMeasure.h"
+#include "client/core/App.h"
+#include "client/core/ClientSettings.h"
+#include "client/core/ImageCache.h"
 #include "client/core/MenuModel.h"
 #include "client/core/TableList.h"
-#include "client/controls/SessionData.h"
-#include "client/core/ClientSettings.h"
 
 using namespace gui;
 
@@ -215,6 +217,7 @@ CMenuButtonLook CMenuButtonLook::Current() {
   look.textWeight = b.TXTFW;
   look.smallTextHeight = (look.highRes ? g_Settings.ORDMSBT : g_Settings.ORDMSBTNR).TH;
   look.tables = SessionTables();
+  if (g_pImageCache) look.pictures = [](int number) { return g_pImageCache->GetBitmap(number); };
   return look;
 }
 
