@@ -18,6 +18,7 @@
 #include "common/Datagram.h"
 #include "platform/os/SocketError.h"
 #include "server/foundation/Log.h"
+#include "server/foundation/SessionThreads.h"
 #include "server/foundation/Settings.h"
 #include "server/foundation/TransportProtocol.h"
 
@@ -87,7 +88,7 @@ void StartSession(TSessionFunc session, std::uint32_t ip, int client) {
   if (const int pause = DataThreadPauseMs(count); pause > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   if (g_LOG.bAnswer) SaveMessage("Start DataThread for: " + ClientText(ip, client));
-  std::thread(session, client).detach();
+  RunOnSessionThread(session, client);
 }
 
 void ListenThreadFunc(TSessionFunc session) {
@@ -115,7 +116,7 @@ void ListenThreadFunc(TSessionFunc session) {
     const bool served = FindIPConnection(ip) || AddIPConnection(ip);
     if (!served) {
       if (g_LOG.bAnswer) SaveMessage("Deny start DataThread for: " + ClientText(ip, client));
-      std::thread(ConnectionLimit, client).detach();
+      RunOnSessionThread(ConnectionLimit, client);
       SaveMessage("Create Thread CL");
       continue;
     }

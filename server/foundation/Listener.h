@@ -1,5 +1,6 @@
 // The handheld listener: accepts the handhelds' TCP connections, keeps the table of client addresses it serves, and
-// starts a session thread per connection, or a short refusal thread for an address that no longer fits the table.
+// runs a session per connection, or a short refusal for an address that no longer fits the table, each on a thread
+// of its own from the pool of ready session threads.
 #pragma once
 
 #include <netinet/in.h>

@@ -1,0 +1,14 @@
+// The threads that run handheld sessions and refusals. Each job runs on one thread from its start to its end, as a
+// thread of its own would, but the thread is not made for it: a thread that has finished a job waits for the next,
+// so a connection costs no thread creation and the listener hands it over at once.
+#pragma once
+
+// A session or refusal: owns the socket and closes it before it returns.
+using TSocketJob = void (*)(int socket);
+
+// Runs job(socket) on a waiting thread, or on a new one when none waits: a job never waits for another to end.
+void RunOnSessionThread(TSocketJob job, int socket);
+
+// Threads made so far, and threads waiting for a job now.
+int SessionThreadsMade();
+int SessionThreadsWaiting();
