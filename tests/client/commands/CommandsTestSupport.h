@@ -65,12 +65,27 @@ class TStatusRecord : public IStatusSink {
   int closes_ = 0;
 };
 
+// An order line as the handheld makes it, not yet sent.
+inline COrderItem MakeLine(int kind, std::int32_t menuId, std::int32_t quantity, std::int32_t price = 0,
+                           std::int32_t seat = 0, std::int32_t session = 0) {
+  COrderItem line;
+  line.kind = kind;
+  line.menuId = menuId;
+  line.quantity = quantity;
+  line.price = price;
+  line.seat = seat;
+  line.courseSession = session;
+  return line;
+}
+
 // The English text of a message index, as UTF-8.
 inline std::string Message(int index) { return WideToUtf8String(GetString(index)); }
 
-class TClientTest : public ::testing::Test {
+// What every client test sets up: a device root of its own, the settings pointed at a server, a session with a
+// logged-in waiter, the link monitor off, and the status sink.
+class TClientEnvironment {
  protected:
-  void SetUp() override {
+  void StartClient() {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name) c = c == '/' ? '_' : c;
     m_root = std::filesystem::temp_directory_path() / ("commands_" + std::to_string(::getpid()) + "_" + name);
@@ -88,7 +103,7 @@ class TClientTest : public ::testing::Test {
     m_session->SetWaiterCode("1002");
     g_pSession = m_session.get();
   }
-  void TearDown() override {
+  void StopClient() {
     g_pSession = nullptr;
     m_session.reset();
     SetStatusSink(nullptr);
@@ -122,6 +137,12 @@ class TClientTest : public ::testing::Test {
   std::filesystem::path m_root;
   TStatusRecord m_status;
   std::unique_ptr<CWaiterSession> m_session;
+};
+
+class TClientTest : public ::testing::Test, protected TClientEnvironment {
+ protected:
+  void SetUp() override { StartClient(); }
+  void TearDown() override { StopClient(); }
 };
 
 }  // namespace commandstest

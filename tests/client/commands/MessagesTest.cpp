@@ -223,7 +223,7 @@ TEST_F(LinkMonitorTest, TheStateFollowsTheEchoAndHoldsWhileARequestRuns) {
   EXPECT_EQ(m_tries.load(), 0);
 }
 
-TEST_F(LinkMonitorTest, TheRealEchoReachesLoopback) {
+TEST_F(LinkMonitorTest, TheTcpProbeReachesLoopback) {
   int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in at{};
   at.sin_family = AF_INET;
@@ -244,6 +244,9 @@ TEST_F(LinkMonitorTest, TheRealEchoReachesLoopback) {
 
   std::unique_ptr<ILinkProbe> best = MakeBestLinkProbe(port);
   EXPECT_EQ(best->Describe(), IcmpEchoAllowed() ? "ICMP echo" : "TCP probe of port " + std::to_string(port));
+}
+
+TEST_F(LinkMonitorTest, TheIcmpEchoReachesLoopbackWhereTheSystemAllowsIt) {
   if (!IcmpEchoAllowed()) GTEST_SKIP() << "this system allows no ICMP echo over a datagram socket";
   std::unique_ptr<ILinkProbe> icmp = MakeIcmpEchoProbe();
   ASSERT_TRUE(icmp->Open());

@@ -2,6 +2,7 @@
 // answers are applied, the settings files, the device clock, and the menu download with its faults.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "client/core/LocalFiles.h"
@@ -204,6 +205,37 @@ TEST_F(RegistrationTest, AMenuAnswerThatIsNoMenuIsAFailureAndTheNextCheckTriesAg
   m_peer.AnswerData("LMN325", MenuPacket(DemoSections()));
   EXPECT_EQ(m_session->CheckMenu(), 1);
   EXPECT_EQ(m_session->m_pMenu->ItemCount(), 2);
+}
+
+// A progress dialog that notes, each time it is closed, whether the synchronisation worker was still running.
+class TClosingDialog : public TStatusRecord {
+ public:
+  void Close(int code) override {
+    if (SyncWorkerRunning()) closedWhileRunning = true;
+    TStatusRecord::Close(code);
+  }
+  std::atomic<bool> closedWhileRunning{false};
+};
+
+TEST_F(RegistrationTest, TheProgressDialogClosesOnlyAfterTheWorkerHasEnded) {
+  m_session->SetWaiterCode("1002");
+  for (const char* second : {"", "error"}) {
+    SCOPED_TRACE(second);
+    THandheldPeer peer;
+    PointAt(peer.Port());
+    peer.AnswerData("LMN325", MenuPacket(DemoSections()));
+    peer.AnswerData("SYNC", TSyncAnswer().Text());
+    if (std::string(second) == "error") peer.AnswerData("SYNC", "", 0x85);
+    else peer.AnswerData("SYNC", TSyncAnswer().Text());
+    TClosingDialog dialog;
+    SetStatusSink(&dialog);
+    m_session->StartSyncThread(false);
+    WaitSyncThread();
+    SetStatusSink(&m_status);
+    EXPECT_GE(dialog.Closes(), 1);
+    EXPECT_FALSE(dialog.closedWhileRunning);
+    EXPECT_FALSE(SyncWorkerRunning());
+  }
 }
 
 TEST(MenuFreshness, MinutesSinceTheLoadCountAcrossMidnight) {

@@ -33,12 +33,7 @@ class SyncTest : public TClientTest {
     CTableOrder& t = OpenTable(slot, name, 10 + slot, 20 + slot);
     t.state = state;
     for (auto [id, sent] : dishes) {
-      COrderItem line;
-      line.menuId = id;
-      line.kind = kItemDish;
-      line.quantity = 1000;
-      line.price = 450;
-      line.seat = 1;
+      COrderItem line = MakeLine(kItemDish, id, 1000, 450, 1);
       line.sent = sent;
       CopyWide(line.name, 80, id == 1001 ? u"Soup" : u"Steak");
       t.lines.push_back(line);
@@ -136,21 +131,11 @@ TEST_F(SyncTest, AnswerRecordsChangeTheWorkingList) {
 
 TEST_F(SyncTest, PayloadCarriesTheWaitersLinesAsTheServerReadsThem) {
   CTableOrder& t = Hold(0, u"Table 5", 1, {{1001, true}});
-  COrderItem combo;
-  combo.menuId = 1190;
+  COrderItem combo = MakeLine(kItemDish, 1190, 2000, 500, 2, 1);
   combo.combo = 1;
-  combo.quantity = 2000;
-  combo.price = 500;
-  combo.seat = 2;
-  combo.courseSession = 1;
-  COrderItem component;
-  component.menuId = 1183;
-  component.kind = kItemModifier;
+  COrderItem component = MakeLine(kItemModifier, 1183, 1000);
   component.owner = 1190;
-  component.quantity = 1000;
-  COrderItem named;
-  named.menuId = 5002;
-  named.kind = kItemModifier;
+  COrderItem named = MakeLine(kItemModifier, 5002, 0);
   named.nameGiven = 1;
   CopyWide(named.name, 80, u"no\nsalt\r");
   t.lines.push_back(combo);

@@ -1,0 +1,259 @@
+// The handheld's commands end to end: the client's session against a real WBX7 in a program folder of its own and
+// the POS simulator with the demo restaurant. A waiter logs in and gets the menu and the halls; dishes travel in
+// the two-pass exchange, exactly once even when the POS server fails half-way; in export mode the bills travel and
+// the tables stay.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "client/core/Registration.h"
+#include "client/core/Sync.h"
+#include "sim/handheld/HandheldClient.h"
+#include "sim/handheld/ServerProcess.h"
+#include "sim/pos/PosSimulator.h"
+#include "sim/pos/SimOrders.h"
+#include "tests/client/commands/CommandsTestSupport.h"
+#include "tests/server/orders/ServerWithPos.h"
+
+namespace commandstest {
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(60);
+
+class ClientServerTest : public orderstest::TServerWithPos, protected TClientEnvironment {
+ protected:
+  void SetUp() override { StartClient(); }
+  void TearDown() override {
+    WaitRegistrationThread();
+    WaitSyncThread();
+    TServerWithPos::TearDown();
+    g_bExportMode = 0;
+    StopClient();
+  }
+
+  // Starts the POS simulator and WBX7 (with `ini` added) and waits until the server has read the reference data:
+  // the waiter 1002 can log in.
+  void StartServers(const std::string& ini = "") {
+    TServerWithPos::StartServers("[DRAFTTODO]\r\nActiveCourseCode=1\r\n" + ini);
+    if (HasFatalFailure()) return;
+    PointAt(m_port);
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (Ask("REGIS", std::string("71002\0\2", 7)).rfind("2\n", 0) != 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the reference data never came";
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
+  // One request of the handheld simulator: the answer's data.
+  std::string Ask(const std::string& command, const std::string& data, const std::string& waiter = "") {
+    handheld::THandheldConnection c;
+    handheld::TConnectOptions o;
+    o.port = m_port;
+    o.timeoutMs = 30000;
+    if (!c.Connect(o)) return {};
+    handheld::TRequest r;
+    r.command = command;
+    r.data = data;
+    r.terminateData = false;
+    r.waiter = waiter;
+    std::optional<handheld::TReply> reply = c.Request(r);
+    if (!reply) return {};
+    c.End();
+    return std::string(reply->bytes.begin() + 30, reply->bytes.end());
+  }
+
+  // The waiter logs in on the handheld; the synchronisation that follows has ended too.
+  void LogIn() {
+    m_session->SetWaiterCode("");
+    m_session->StartRegistrationThread(u"1002");
+    WaitRegistrationThread();
+    WaitSyncThread();
+  }
+  void Synchronise() {
+    m_session->StartSyncThread(false);
+    WaitSyncThread();
+  }
+
+  // An open order of waiter 1002 on a table, with one soup already sent.
+  void Seed(const std::string& table) {
+    auto lock = m_pos->LockRestaurant();
+    simpos::SimOrderHead head;
+    head.tableCode = table;
+    head.orderName = "Table " + table;
+    head.waiterCode = "1002";
+    head.waiterID = 2002;
+    simpos::SimOrder& order = Book().CreateOrder({{"G1", false}, {"G2", false}}, 0, head);
+    simpos::SimDish soup;
+    soup.id = 1001;
+    soup.price = 450;
+    soup.seat = 1;
+    Book().AddDish(Book().AddSession(order, {}), soup);
+    Book().Touch(order);
+  }
+
+  // The order on a table as the POS simulator holds it: each session's course and dishes.
+  std::vector<std::string> Stored(const std::string& table) {
+    auto lock = m_pos->LockRestaurant();
+    std::vector<std::string> out;
+    for (const auto& visit : Book().Visits())
+      for (const auto& order : visit->orders) {
+        if (order->tableCode != table) continue;
+        for (const simpos::SimSession& s : order->sessions) {
+          std::string text = "course" + std::to_string(s.courseCode) + (s.isDraft ? " draft" : "") + ":";
+          for (const simpos::SimDish& d : s.dishes) {
+            text += " Dish" + std::to_string(d.id) + "@" + std::to_string(d.seat);
+            for (const simpos::SimModifier& m : d.modifiers)
+              text += " [Modi" + std::to_string(m.id) + (m.openName.empty() ? "" : " '" + m.openName + "'") + "]";
+          }
+          out.push_back(text);
+        }
+      }
+    return out;
+  }
+
+  CTableOrder* Table(const std::u16string& name) { return m_session->m_pTables->FindByName(name); }
+
+  // The waiter adds a main course for guest 2 (a trout after a course separator, with a typed note) to a table.
+  static void AddMainCourse(CTableOrder& t) {
+    COrderItem separator = MakeLine(kItemSeparator, 5, 0, 0, 0, 2);
+    COrderItem dish = MakeLine(kItemDish, 1003, 1000, 1290, 2, 2);
+    COrderItem note = MakeLine(kItemModifier, 5002, 1000);
+    note.nameGiven = 1;
+    CopyWide(note.name, 80, u"no\nsalt");
+    t.lines.push_back(separator);
+    t.lines.push_back(dish);
+    t.lines.push_back(note);
+    t.state = 1;
+    t.changedSinceSync = 1;
+    t.RecalcSums();
+  }
+
+};
+
+TEST_F(ClientServerTest, AWaiterLogsInAndGetsTheMenuTheHallsAndTheTables) {
+  StartServers();
+  Seed("12");
+  g_Settings.PlanNR.Use = 1;
+  LogIn();
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+  EXPECT_EQ(m_session->m_WaiterCode, "1002");
+  EXPECT_EQ(WideToUtf8String(m_session->m_WaiterName), "Иван Петров");
+
+  // The seven files are the sections of the server's menu packet, byte for byte.
+  const std::string packet = Ask("LMN325", "", "1002");
+  ASSERT_GE(packet.size(), 28u);
+  const char* files[] = {"MENU7.TXT", "MODI7.TXT", "MODSC7.TXT", "COURCES7.TXT", "GUESTTYPES7.TXT", "ORDERTYPES7.TXT",
+                         "ORDERVOIDS7.TXT"};
+  std::size_t at = 28;
+  for (int i = 0; i < 7; ++i) {
+    std::int32_t length = 0;
+    std::memcpy(&length, packet.data() + 4 * i, 4);
+    EXPECT_EQ(DeviceFile(std::string("TEMP/") + files[i]), packet.substr(at, static_cast<std::size_t>(length)))
+        << files[i];
+    at += static_cast<std::size_t>(length);
+  }
+  EXPECT_GT(m_session->m_pMenu->ItemCount(), 10);
+  EXPECT_FALSE(m_session->m_Courses.empty());
+
+  // The halls as the server lists them, each with its picture.
+  const std::string halls = Ask("HLLST", "", "1002");
+  const CHallPlans& plans = *m_session->m_pHallPlans;
+  ASSERT_FALSE(plans.empty());
+  EXPECT_EQ(halls.rfind(WideToUtf8String(plans[0].Name()) + "\n", 0), 0u) << halls;
+  EXPECT_TRUE(plans[0].HasPicture());
+  EXPECT_FALSE(plans[0].positions.empty());
+
+  // The seeded order came with the synchronisation that followed the log-in.
+  const CTableOrder* table = Table(u"Table 12");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->state, 2);
+  ASSERT_EQ(table->LineCount(), 1);
+  EXPECT_EQ(table->lines[0].menuId, 1001);
+  EXPECT_EQ(m_session->m_LastSyncResult, SYNC_RESULT_OK);
+}
+
+TEST_F(ClientServerTest, DishesReachThePosServerOnceEvenWhenItFailsHalfWay) {
+  StartServers();
+  Seed("3");
+  Seed("4");
+  LogIn();
+  ASSERT_NE(Table(u"Table 3"), nullptr);
+  ASSERT_NE(Table(u"Table 4"), nullptr);
+  AddMainCourse(*Table(u"Table 3"));
+  AddMainCourse(*Table(u"Table 4"));
+
+  // The POS server refuses the second session it is asked to save: table 3 keeps its first session, table 4 none.
+  auto saves = std::make_shared<std::atomic<int>>(0);
+  m_pos->SetHandler("SaveOrder", [saves](simpos::SimCommandContext& ctx) {
+    if (++*saves == 2) return ctx.reply.Fail(77, "Kitchen printer is offline");
+    simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+  });
+  m_status.Clear();
+  Synchronise();
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{"ERR:Kitchen printer is offline"});
+  // Nothing the waiter entered is lost.
+  for (const std::u16string name : {u"Table 3", u"Table 4"}) {
+    const CTableOrder* t = Table(name);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->state, 1);
+    EXPECT_EQ(t->LineCount(), 4);
+    EXPECT_EQ(t->lines[2].sent, 0);
+  }
+
+  // The next synchronisation sends the lines again; every dish is on the POS server once.
+  m_status.Clear();
+  Synchronise();
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+  for (const std::string table : {"3", "4"})
+    EXPECT_EQ(Stored(table), (std::vector<std::string>{"course0: Dish1001@1", "course5 draft: Dish1003@2 [Modi5002 'no salt']"}))
+        << table;
+
+  // The answer brings the lines back as the server holds them: a modifier without a seat or course session of its
+  // own, as the handheld makes its own modifier lines.
+  const CTableOrder* t3 = Table(u"Table 3");
+  ASSERT_NE(t3, nullptr);
+  EXPECT_EQ(t3->state, 2);
+  ASSERT_EQ(t3->LineCount(), 3);
+  EXPECT_EQ(t3->storedLines, 3);
+  EXPECT_EQ(t3->lines[1].menuId, 1003);
+  EXPECT_EQ(t3->lines[1].seat, 2);
+  EXPECT_EQ(t3->lines[2].kind, kItemModifier);
+  EXPECT_EQ(t3->lines[2].seat, 0);
+  EXPECT_EQ(t3->lines[2].courseSession, 0);
+
+  // A table the server sent back is the same at the next exchange: nothing is saved again.
+  const int savesBefore = saves->load();
+  Synchronise();
+  EXPECT_EQ(saves->load(), savesBefore);
+  ASSERT_NE(Table(u"Table 3"), nullptr);
+  EXPECT_EQ(Table(u"Table 3")->LineCount(), 3);
+}
+
+TEST_F(ClientServerTest, InExportModeTheBillsTravelAndTheTablesStay) {
+  StartServers("[EXTSAVE]\r\nDir=Bills\r\n");
+  LogIn();
+  ASSERT_EQ(g_bExportMode, 1) << "registration tells the handheld";
+  CTableOrder& t = OpenTable(0, u"20", 0, 0, 2);
+  t.state = 1;
+  COrderItem soup = MakeLine(kItemDish, 1001, 2000, 450, 1);
+  t.lines.push_back(soup);
+  t.changedSinceSync = 1;
+  m_status.Clear();
+  Synchronise();
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+  const std::string bill = m_server.ReadFile("Bills/20.xml");
+  EXPECT_NE(bill.find("<Dish id=\"1001\" quantity = \"2000\">"), std::string::npos) << bill;
+  const CTableOrder* kept = Table(u"20");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->state, 2);
+  EXPECT_EQ(kept->storedLines, 1);
+  EXPECT_EQ(kept->lines[0].sent, 1);
+}
+
+}  // namespace
+}  // namespace commandstest
