@@ -18,7 +18,7 @@ constexpr std::size_t kTableNameMatch = 11;  // characters of a name compared wh
 constexpr std::size_t kSeatLabelMax = 4;
 constexpr std::size_t kErrorTextMax = 255;
 constexpr int kMaxGuests = 10;
-constexpr char16_t kSeparatorRefusal[] = u"A seat label may not hold \";\" or \"|\".";
+constexpr char16_t kSeparatorRefusal[] = u"A table name or seat label may not hold \";\" or \"|\".";
 
 std::int32_t ToInt(std::string_view text) { return std::atoi(std::string(text).c_str()); }
 
@@ -33,8 +33,8 @@ std::u16string MessageText(int index) { return GetString(index); }
 // The connection of a finished command goes away with its answer.
 void EndCommand(CWaiterSession& session) { session.m_pConnection.reset(); }
 
-// A NEWORD request and its answer, as both senders share them. `closeOnFailure` closes the progress dialog when
-// the request or its answer fails.
+// A NEWORD request and its answer, as both senders share them; a failed request also closes the progress dialog.
+// A table or labels text that would shift the request's fields is refused before anything is sent.
 TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table, int guests,
                                  std::string_view seatLabels, bool prices) {
   TNewOrderAnswer answer;
