@@ -2,6 +2,7 @@
 #include "client/controls/FRQListBase.h"
 
 #include "client/controls/ControlHelpers.h"
+#include "client/controls/ControlSettings.h"
 #include "client/controls/Layout.h"
 #include "client/core/ClientSettings.h"
 
@@ -21,6 +22,13 @@ void CFRQListBase::CreateList(SuperclassInfo& cls, HWND parent, UINT id, int lef
   parent_ = parent;
   id_ = id;
   Create(cls, parent, created_, u"", style, 0, id);
+}
+
+void CFRQListBase::CreateSeatList(SuperclassInfo& cls, HWND parent, UINT id, int left, int top, int width,
+                                  int height) {
+  CreateList(cls, parent, id, left, top, width, height, kSeatListStyle);
+  SetRowFont(ListFontHeight(), FW_BOLD);
+  ListViewInsertColumn(hwnd, 0, u"", -1, LVCFMT_CENTER, -1, -1, -1);
 }
 
 void CFRQListBase::SetRowFont(int height, int weight) {

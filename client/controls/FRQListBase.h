@@ -21,6 +21,11 @@ class CFRQListBase : public gui::WindowImpl {
   CFRQListBase() = default;
   void CreateList(gui::SuperclassInfo& cls, gui::HWND parent, gui::UINT id, int left, int top, int width,
                   int height, gui::DWORD style);
+  // A list of seats: child, visible, border, report view, single selection, selection always shown, owner-drawn
+  // fixed rows, no column header; bold rows in one centred column.
+  static constexpr gui::DWORD kSeatListStyle = 0x5080C40D;
+  void CreateSeatList(gui::SuperclassInfo& cls, gui::HWND parent, gui::UINT id, int left, int top, int width,
+                      int height);
   // A row font of this height (doubled sizes come from the high-resolution settings) and weight, set on the list.
   void SetRowFont(int height, int weight);
   // The header's font: Arial of the layout's ORDFCL TFSZ.

@@ -2,7 +2,6 @@
 #include "client/controls/FRQSeatsListCtrl.h"
 
 #include "client/controls/ControlHelpers.h"
-#include "client/controls/ControlSettings.h"
 #include "client/controls/WindowClasses.h"
 #include "client/core/Strings.h"
 #include "client/core/TableList.h"
@@ -20,9 +19,7 @@ constexpr int MSG_CLOSED = 124;     // "closed"
 CFRQSeatsListCtrl::CFRQSeatsListCtrl(HWND parent, UINT id, int left, int top, int width, int height,
                                      CTableOrder* order)
     : order_(order) {
-  CreateList(g_wcFRQSeatsListCtrl, parent, id, left, top, width, height, kStyle);
-  SetRowFont(ListFontHeight(), FW_BOLD);
-  ListViewInsertColumn(hwnd, 0, u"", -1, LVCFMT_CENTER, -1, -1, -1);
+  CreateSeatList(g_wcFRQSeatsListCtrl, parent, id, left, top, width, height);
 }
 
 BOOL CFRQSeatsListCtrl::ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& result, DWORD) {

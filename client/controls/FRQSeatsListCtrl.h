@@ -19,8 +19,6 @@ class CSeatListOwner {
 
 class CFRQSeatsListCtrl : public CFRQListBase, public gui::OwnerDrawHandler<CFRQSeatsListCtrl> {
  public:
-  static constexpr gui::DWORD kStyle = 0x5080C40D;  // as the opened-seats list: no column header
-
   CFRQSeatsListCtrl(gui::HWND parent, gui::UINT id, int left, int top, int width, int height, CTableOrder* order);
 
   gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,

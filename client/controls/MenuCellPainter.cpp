@@ -279,15 +279,24 @@ void CMenuCellPainter::PaintTableButton(const CMenuCell& cell) const {
   }
   if (order->state != 1 && order->state != 2) return;
   BlitResourceBitmap(hdc_, cell.bitmaps[order->state], cell);
-  RECT area = look_.highRes ? RECT{cell.left + 28, cell.top + 2, cell.left + 98, cell.top + 26}
-                            : RECT{cell.left + 14, cell.top + 1, cell.left + 49, cell.top + 13};
-  CScopedFont font(hdc_, look_.highRes ? 26 : 14, FW_BOLD);
-  const bool busy = order->state == 2;
+  const RECT area = look_.highRes ? RECT{cell.left + 28, cell.top + 2, cell.left + 98, cell.top + 26}
+                                  : RECT{cell.left + 14, cell.top + 1, cell.left + 49, cell.top + 13};
+  // The owner's colours come back afterwards: the next cell may be a framed button drawn in them.
+  const int saved = SaveDC(hdc_);
+  {
+    CScopedFont font(hdc_, look_.highRes ? 26 : 14, FW_BOLD);
+    DrawTableName(*order, area);
+  }
+  RestoreDC(hdc_, saved);
+}
+
+void CMenuCellPainter::DrawTableName(const CTableOrder& order, RECT area) const {
+  const bool busy = order.state == 2;
   SetBkMode(hdc_, OPAQUE);
   SetBkColor(hdc_, busy ? ordercolours::kTableBusyBackground : ordercolours::kTableBackground);
-  SetTextColor(hdc_, order->preCheck ? ordercolours::kTablePrecheckText
-                                     : busy ? ordercolours::kTableBusyText : ordercolours::kTableText);
-  const std::u16string_view name = order->Name();
+  SetTextColor(hdc_, order.preCheck ? ordercolours::kTablePrecheckText
+                                    : busy ? ordercolours::kTableBusyText : ordercolours::kTableText);
+  const std::u16string_view name = order.Name();
   DrawText(hdc_, name.data(), int(name.size()), &area, DT_SINGLELINE | DT_CENTER | DT_BOTTOM | DT_NOPREFIX);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/gui/Gdi.h"
 
 class CTableList;
+class CTableOrder;
 
 // What the painters read besides the cell: the menu button settings of the layout in use, the dish pictures and
 // the tables that table buttons show.
@@ -42,6 +43,7 @@ class CMenuCellPainter {
   void PaintBitmapButton(const CMenuCell& cell) const;
   void PaintFramedTextButton(const CMenuCell& cell) const;
   void PaintTableButton(const CMenuCell& cell) const;
+  void DrawTableName(const CTableOrder& order, gui::RECT area) const;
   void PaintSmallMenuButton(const CMenuCell& cell) const;
   void PaintMenuButton(const CMenuCell& cell) const;
 

@@ -41,11 +41,6 @@ LRESULT ScreenProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     EndPaint(hwnd, &ps);
     return 0;
   }
-  if (msg == WM_LBUTTONUP && screen && screen->panel) {
-    const int command = screen->panel->HitTestCommand(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    if (command) screen->commands.push_back(command);
-    return 0;
-  }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 

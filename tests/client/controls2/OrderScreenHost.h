@@ -1,6 +1,6 @@
 // A handheld order screen for the tests of the menu grid and the order lists: the window system headless at one of
 // the two layouts and colour depths, a session with a menu read from menu files, and a full-screen parent that
-// reflects its controls' notifications, paints a menu panel and tells its taps.
+// reflects its controls' notifications and paints a menu panel.
 #pragma once
 
 #include <filesystem>
@@ -85,9 +85,8 @@ class OrderScreen {
   explicit OrderScreen(Screen screen);
   ~OrderScreen();
 
-  // Painted into the parent at every paint, hit-tested on every release (HitTestCommand into `commands`).
-  COrderMenuPanel* panel = nullptr;
-  std::vector<int> commands;
+  // Painted into the parent at every paint.
+  CMenuButtonPanel* panel = nullptr;
   // Sees the parent's messages first; true when it handled one.
   std::function<bool(gui::UINT msg, gui::WPARAM, gui::LPARAM, gui::LRESULT& result)> handler;
 
