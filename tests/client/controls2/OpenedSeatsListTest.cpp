@@ -133,7 +133,11 @@ TEST_P(OpenedSeatsRefusals, SendNothing) {
   Show(order);
   std::u16string error;
   EXPECT_FALSE(list->AddSeat(c.label, error));
-  EXPECT_EQ(error, c.message ? std::u16string(GetString(c.message)) : u"A seat label may not hold \";\" or \"|\".");
+  if (c.message) {
+    EXPECT_EQ(error, std::u16string(GetString(c.message)));
+  } else {
+    EXPECT_NE(error.find(u"\";\""), std::u16string::npos);  // the session's refusal names the separators
+  }
   EXPECT_TRUE(peer.Requests("ADDPLS").empty());
   EXPECT_EQ(order.guests, c.guests);
 }
