@@ -16,6 +16,7 @@ namespace {
 constexpr int kMostSeats = 99;
 constexpr int MSG_TOO_MANY_SEATS = 134;  // "Number of seats more than 99"
 constexpr int MSG_LABEL_IN_USE = 135;    // "A seat with such label already exists"
+constexpr int MSG_SEAT_ADDING = 136;     // "Seat adding..."
 
 }  // namespace
 
@@ -78,6 +79,7 @@ bool CFRQOpenedSeatsListCtrl::AddSeat(const std::u16string& label, std::u16strin
   }
   std::u16string given = label;
   if (given.empty() && !SuggestSeatLabel(*order_, given)) return false;
+  if (showInfo) showInfo(MSG_SEAT_ADDING);
   if (!g_pSession->AddSeat(order_->Name(), WideToUtf8String(given), error)) return false;
   Refill();
   for (const CSeatRow& row : rows_) {

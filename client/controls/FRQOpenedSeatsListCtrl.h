@@ -2,6 +2,7 @@
 // the two seat operations that go to the server at once, adding a seat and closing the selected one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ class CFRQOpenedSeatsListCtrl : public CFRQListBase, public gui::OwnerDrawHandle
   const CSeatRow* GetSelectedSeat() const { return reinterpret_cast<const CSeatRow*>(SelectedData()); }
   const CSeatRow* GetLastSeat() const { return reinterpret_cast<const CSeatRow*>(LastData()); }
   const CSeatRow& Selected() const { return selected_; }
+
+  // Flashes a message (a GetString index) in the information dialog while a request holds the screen; the seat
+  // dialog sets it (the dialog is a screen, which the controls do not reach themselves).
+  std::function<void(int message)> showInfo;
 
   void DrawItem(gui::DRAWITEMSTRUCT* draw);
   void MeasureItem(gui::MEASUREITEMSTRUCT* measure) { MeasureTwoLines(measure); }

@@ -105,8 +105,11 @@ TEST_F(OpenedSeats, AddsTheNextFreeNumberWhenNoLabelIsGiven) {
   CTableOrder& order = Table({u"1", u"2", u"4"});
   peer.Answer("ADDPLS", "0;");
   Show(order);
+  std::vector<int> flashed;
+  list->showInfo = [&flashed](int message) { flashed.push_back(message); };
   std::u16string error;
   EXPECT_TRUE(list->AddSeat(u"", error));
+  EXPECT_EQ(flashed, std::vector<int>{136});
   const auto sent = peer.Requests("ADDPLS");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].Text(), "55;66;1002;3");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "OrderScreenHost.h"
+#include "client/controls/ControlHelpers.h"
 #include "client/controls/FRQPacketListCtrl.h"
 #include "client/controls/FRQPreviewOrderListCtrl.h"
 #include "client/controls/FRQSeatsListCtrl.h"
@@ -147,6 +148,31 @@ TEST_F(PacketList, ListsTheUnsentBlocksOnly) {
   ASSERT_EQ(list->BlockCount(), 3);
   EXPECT_EQ(list->RowCount(), 3);
   screen.Screenshot(screen.parent, "packet_list");
+}
+
+TEST_F(PacketList, RebindingAfterTheDialogAddedARowKeepsTheSelection) {
+  Make({Sent(Line(kItemDish, 30, u"Bread")), Line(kItemDish, 310, u"Steak"), Line(kItemDish, 320, u"Soup")});
+  screen.driver.Tap(list->hwnd, 50, RowY(list->hwnd, 1));
+  ASSERT_EQ(list->SelectedRow(), 1);
+  // The seat dialog adds a course line to the order and a row for it, then rebinds the rows.
+  menu.Order().lines.push_back(Line(kItemSeparator, 7, u"Dessert", 0));
+  ListViewInsertItem(list->hwnd, LVIF_TEXT, list->RowCount(), u"", 0, 0, 0, 0);
+  list->RefillAndSelect();
+  EXPECT_EQ(list->SelectedRow(), 1);
+  EXPECT_EQ(list->GetSelectedBlock()->line->menuId, 320);
+  EXPECT_EQ(list->GetLastBlock()->Kind(), kItemSeparator);
+}
+
+TEST_F(PacketList, AReleaseOnTheHeaderTellsTheParent) {
+  Make({Line(kItemDish, 310, u"Steak")});
+  std::vector<WPARAM> releases;
+  screen.handler = [&releases](UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+    if (msg == WM_LBUTTONUP) releases.push_back(wParam);
+    return false;
+  };
+  screen.driver.Tap(reinterpret_cast<HWND>(SendMessage(list->hwnd, LVM_GETHEADER, 0, 0)), 20, 5);
+  screen.handler = nullptr;
+  EXPECT_EQ(releases, std::vector<WPARAM>{CFRQPacketListCtrl::kHeaderId});
 }
 
 TEST_F(PacketList, AFastDragMovesTheBlockPastEachNeighbourInTurn) {
