@@ -42,7 +42,7 @@ void CTextFileReader::Fill() {
     return;
   }
   if (want <= 0) return;
-  const auto got = static_cast<int32_t>(std::fread(m_buffer + m_lastIndex + 1, 1, static_cast<std::size_t>(want), m_file));
+  const auto got = static_cast<int32_t>(std::fread(m_buffer + (m_lastIndex + 1), 1, static_cast<std::size_t>(want), m_file));
   m_lastIndex += got;
   if (got < want) m_eof = 1;
 }
