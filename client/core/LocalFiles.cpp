@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "client/core/Log.h"
+#include "client/core/Status.h"
 #include "client/core/TableList.h"
 #include "client/core/TextFile.h"
 #include "client/core/TextUtil.h"
@@ -13,8 +14,6 @@
 #include "platform/os/DeviceFiles.h"
 
 namespace {
-
-StatusErrorSink g_statusSink = nullptr;
 
 // Copies a UTF-8 text into a field of `size` bytes, cut on a character boundary so the last byte stays zero.
 template <std::size_t N>
@@ -168,22 +167,16 @@ int WriteTablesFile(const CTableList& tables, std::string_view waiterCode, const
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
-    ModelStatusError(u"Tables file create error.");
+    StatusShowError(u"Tables file create error.");
     return 0;
   }
   const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
-    ModelStatusError(u"Tables file write error.");
+    StatusShowError(u"Tables file write error.");
     return 0;
   }
   return 1;
-}
-
-void SetModelStatusSink(StatusErrorSink sink) { g_statusSink = sink; }
-
-void ModelStatusError(const char16_t* text) {
-  if (g_statusSink) g_statusSink(text);
 }
 
 // ---- the session's reference lists and table store ----

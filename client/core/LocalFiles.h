@@ -65,9 +65,3 @@ void LoadVoidReasonFile(const std::string& path, std::vector<VoidReasonRecord>& 
 // went to the status line.
 int WriteTablesFile(const CTableList& tables, std::string_view waiterCode);
 int WriteTablesFile(const CTableList& tables, std::string_view waiterCode, const std::string& path);
-
-// Where the models report a failure the waiter must see (the status dialog's error line). Set by the screens; no
-// sink means the text is dropped.
-using StatusErrorSink = void (*)(const char16_t* text);
-void SetModelStatusSink(StatusErrorSink sink);
-void ModelStatusError(const char16_t* text);

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "client/core/LocalFiles.h"
 #include "client/core/Log.h"
+#include "client/core/Status.h"
 #include "client/core/Strings.h"
 #include "client/core/TextFile.h"
 #include "client/core/TextUtil.h"
@@ -24,7 +25,9 @@ constexpr int kMsgMenuUnstorable = 83;
 constexpr int kMsgModiUnstorable = 84;
 
 // Raised when a record cannot be stored (its running number is beyond the vector sized for the file).
-struct StoreFailure {};
+struct StoreFailure : std::runtime_error {
+  StoreFailure() : std::runtime_error("a record beyond the sized vector") {}
+};
 
 int LineCount(const std::string& path) {
   CTextFileReader reader;
@@ -101,21 +104,16 @@ int CMenuModel::LoadFilesFrom(const std::string& folder) {
       case ReadResult::kOk:
         break;
       case ReadResult::kCorrupt:
-        ModelStatusError(GetString(kMsgMenuCorrupted));
+        StatusShowError(GetString(kMsgMenuCorrupted));
         Clear();
         return 0;
       case ReadResult::kMissing:
         Clear();
         return 0;
     }
-  } catch (const std::exception&) {
-    ModelStatusError(GetString(kMsgMenuUnstorable));
+  } catch (const std::exception&) {  // memory, or a record that cannot be stored
+    StatusShowError(GetString(kMsgMenuUnstorable));
     std::remove(menuPath.c_str());  // the next log-in downloads the menu again
-    Clear();
-    return 0;
-  } catch (const StoreFailure&) {
-    ModelStatusError(GetString(kMsgMenuUnstorable));
-    std::remove(menuPath.c_str());
     Clear();
     return 0;
   }
@@ -131,12 +129,7 @@ int CMenuModel::LoadFilesFrom(const std::string& folder) {
     }
     ReadSchemeFile(folder + "MODSC7.TXT");
   } catch (const std::exception&) {
-    ModelStatusError(GetString(kMsgModiUnstorable));
-    std::remove(modiPath.c_str());
-    Clear();
-    return 0;
-  } catch (const StoreFailure&) {
-    ModelStatusError(GetString(kMsgModiUnstorable));
+    StatusShowError(GetString(kMsgModiUnstorable));
     std::remove(modiPath.c_str());
     Clear();
     return 0;

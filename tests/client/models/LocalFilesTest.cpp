@@ -108,12 +108,10 @@ TEST_F(LocalFiles, TheTableStoreHoldsEveryOpenOrderWithItsLines) {
 }
 
 TEST_F(LocalFiles, ATableStoreThatCannotBeCreatedIsReported) {
-  static std::u16string shown;
-  SetModelStatusSink([](const char16_t* text) { shown = text; });
+  modeltest::RecordingStatus status;
   CTableList tables;
   EXPECT_EQ(WriteTablesFile(tables, "1", Path("no/such/folder/TABLES7.TXT")), 0);
-  SetModelStatusSink(nullptr);
-  EXPECT_EQ(shown, u"Tables file create error.");
+  EXPECT_EQ(status.errors, std::vector<std::u16string>{u"Tables file create error."});
 }
 
 }  // namespace

@@ -103,15 +103,31 @@ TEST_F(MenuModelLoad, CorruptedMenuFiles) {
       {"a bad character in a first field", "1\t\n"},
   };
   for (const Case& c : cases) {
-    std::u16string shown;
-    static std::u16string* s_shown;
-    s_shown = &shown;
-    SetModelStatusSink([](const char16_t* text) { *s_shown = text; });
+    RecordingStatus status;
     EXPECT_EQ(Load(c.menu), 0) << c.what;
-    SetModelStatusSink(nullptr);
-    EXPECT_EQ(shown, u"File MENU.TXT is corrupted.") << c.what;
+    EXPECT_EQ(status.errors, std::vector<std::u16string>{u"File MENU.TXT is corrupted."}) << c.what;
     EXPECT_EQ(m_menu.ItemCount(), 0) << c.what;
     EXPECT_TRUE(Exists("MENU7.TXT")) << c.what;
+  }
+}
+
+TEST_F(MenuModelLoad, ARecordThatCannotBeStoredDeletesTheFile) {
+  // Short records (each skipped, its slot left empty) make a file of few lines; the running numbers then pass the
+  // slots its lines allow for. The file goes, so that the next log-in downloads it again.
+  std::string shortRecords;
+  for (int i = 1; i <= 40; ++i) shortRecords += Record({std::to_string(i), i == 40 ? "1" : "0"});
+  {
+    RecordingStatus status;
+    EXPECT_EQ(Load(shortRecords), 0);
+    EXPECT_EQ(status.errors, std::vector<std::u16string>{u"File MENU.TXT is corrupted."});
+    EXPECT_FALSE(Exists("MENU7.TXT"));
+  }
+  {
+    RecordingStatus status;
+    EXPECT_EQ(Load(Menu({{1, "a"}}), shortRecords), 0);
+    EXPECT_EQ(status.errors, std::vector<std::u16string>{u"File MODI.TXT is corrupted."});
+    EXPECT_FALSE(Exists("MODI7.TXT"));
+    EXPECT_EQ(m_menu.ItemCount(), 0);
   }
 }
 

@@ -13,10 +13,24 @@
 #include <vector>
 
 #include "client/core/LocalFiles.h"
+#include "client/core/Status.h"
 #include "client/core/Strings.h"
 #include "platform/os/DeviceFiles.h"
 
 namespace modeltest {
+
+// Keeps the error lines the models show on the status dialog.
+class RecordingStatus : public IStatusSink {
+ public:
+  RecordingStatus() { SetStatusSink(this); }
+  ~RecordingStatus() override { SetStatusSink(nullptr); }
+  void ShowError(std::u16string_view text) override { errors.emplace_back(text); }
+  void ShowInfo(std::u16string_view) override {}
+  void SetLine(std::u16string_view) override {}
+  void Close(int) override {}
+
+  std::vector<std::u16string> errors;
+};
 
 class TempFolderTest : public ::testing::Test {
  protected:
