@@ -29,12 +29,3 @@ std::unique_ptr<CServerConnection> CWaiterSession::TakeConnection(const CServerC
   if (!connection || m_pConnection.get() != connection) return nullptr;
   return std::move(m_pConnection);
 }
-
-// The bill exchange defines the full reaction to a lost connection (it also closes the progress dialog); until it
-// is linked in, the session forgets the request the way the exchange begins to.
-__attribute__((weak)) void CWaiterSession::OnConnectionLost() {
-  m_bWaiting = 0;
-  m_pConnection.reset();
-  m_bFirstPassSent = 0;
-  m_bSecondPassSent = 0;
-}
