@@ -101,23 +101,24 @@ bool PrintPreChecks(TSessionRequest& request, const TNCheckList& checks, int32_t
 
 }  // namespace
 
-void ReadTables(const std::string& waiterCode, TVQ7OrderList& orders) {
+bool ReadTables(const std::string& waiterCode, TVQ7OrderList& orders, std::string* error) {
   SaveMessage("Call ReadTables");
   try {
     LoadOrders();
-  } catch (const std::exception& e) {
-    SaveMessage(std::string("Exception LoadOrders: ") + e.what());
-    return;
-  }
-  try {
     UpdateOrders();
   } catch (const std::exception& e) {
     SaveMessage(std::string("Exception UpdateOrders: ") + e.what());
-    return;
   }
-  const std::unique_ptr<TBufOrderList> mine = GetWaiterOrders(CutChars(waiterCode, DATAGRAM_WAITER_SIZE));
+  std::string why;
+  const std::unique_ptr<TBufOrderList> mine = GetWaiterOrders(CutChars(waiterCode, DATAGRAM_WAITER_SIZE), &why);
   CopyWaiterOrders(*mine, orders);
+  if (!why.empty()) {
+    SaveMessage("ReadTables failed: " + why);
+    if (error != nullptr) *error = why;
+    return false;
+  }
   SaveMessage("Finish ReadTables");
+  return true;
 }
 
 void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers) {
@@ -187,7 +188,8 @@ void VQ7SynchroTables(TSessionRequest& request) {
     const bool linesToSave = SaveJournal().Start(waiterCode, check).line < check.FCheckLines.Count();
     if (!linesToSave && check.FDelSessions.empty()) continue;
     if (!ordersRead) {
-      ReadTables(waiterCode, orders);
+      // Brings the cache up to date before saving; the answer's own reading below is the one that must succeed.
+      (void)ReadTables(waiterCode, orders);
       ordersRead = true;
     }
     std::string result;
@@ -197,7 +199,11 @@ void VQ7SynchroTables(TSessionRequest& request) {
     }
   }
 
-  ReadTables(waiterCode, orders);
+  std::string error;
+  if (!ReadTables(waiterCode, orders, &error)) {
+    VQ7CreateErrorAnswer(request, "ERR:" + error, false);
+    return;
+  }
   if (!PrintPreChecks(request, *checks, waiter, orders)) return;
   TAnswerList answers;
   FillAnswers(orders, false, answers);
@@ -216,7 +222,11 @@ void VQ7SynchroDraftTables(TSessionRequest& request) {
   TLockHeldTimer timer;
   WaiterNumber(request);
   TVQ7OrderList orders;
-  ReadTables(request.WaiterNum(), orders);
+  std::string error;
+  if (!ReadTables(request.WaiterNum(), orders, &error)) {
+    VQ7CreateErrorAnswer(request, "ERR:" + error, false);
+    return;
+  }
   TAnswerList answers;
   FillAnswers(orders, true, answers);
   VQ7CreateAnswerDatagram(request, answers);

@@ -24,9 +24,11 @@ void VQ7SynchroDraftTables(TSessionRequest& request);
 // Plugs both into the command table.
 void RegisterBillExchangeHandlers();
 
-// Refills `orders` with the waiter's open orders after bringing the open-order cache up to date. A refresh that
-// fails is logged and leaves the list as it was.
-void ReadTables(const std::string& waiterCode, TVQ7OrderList& orders);
+// Refills `orders` with the waiter's open orders after bringing the open-order cache up to date. A refresh of the
+// cache that fails is logged (the waiter's orders the cache cannot complete are read whole from the POS server).
+// False, with `orders` emptied and the reason in `error`, when the waiter's orders or the lines of one of them
+// cannot be read: an answer then must not say the waiter has no such orders or lines.
+bool ReadTables(const std::string& waiterCode, TVQ7OrderList& orders, std::string* error = nullptr);
 
 // One answer per order, as SYNC (draft false) or SYNCDR (draft true) gives them.
 void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers);

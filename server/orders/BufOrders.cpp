@@ -53,6 +53,13 @@ uint64_t OrderKey(int32_t visitID, int32_t orderID) {
 }
 uint64_t OrderKey(const TBufOrder& order) { return OrderKey(order.VisitID, order.OrderID); }
 
+// Two entries are the same order of the POS server: its visit and order identifiers, and the table and waiter the
+// POS server keeps it under.
+bool IsSameOrder(const TBufOrder& a, const TBufOrder& b) {
+  return a.VisitID == b.VisitID && a.OrderID == b.OrderID && a.TableID == b.TableID && a.TableCode == b.TableCode &&
+         a.WaiterID == b.WaiterID && a.WaiterCode == b.WaiterCode;
+}
+
 struct TVisitGuests {
   int32_t count = 0;
   std::array<std::string, kOrderLabelSlots> labels;
@@ -228,9 +235,11 @@ class TOrderLinesReader {
   int32_t m_course = 0;
 };
 
-// Reads the lines of one order; false (the order keeps no lines) when its reply is missing, unreadable, or about
-// another order.
-bool ReadOrderLines(TBufOrder& order, int index) {
+// Reads the lines of one order; false (the order keeps no lines, `why` says why) when its reply is missing,
+// unreadable, or about another order.
+bool ReadOrderLines(TBufOrder& order, int index, std::string* why = nullptr) {
+  std::string ignored;
+  std::string& reason = why != nullptr ? *why : ignored;
   const std::string request = VQ7Request("GetOrder")
                                   .Open("Order")
                                   .Attr("visit", order.VisitID)
@@ -240,30 +249,34 @@ bool ReadOrderLines(TBufOrder& order, int index) {
   VQ7Reply reply;
   std::string text;
   std::string error;
+  const std::string where = " of order " + std::to_string(order.VisitID) + "/" + std::to_string(order.OrderID);
   if (!CallPos(request, reply, text, error)) {
     SaveMessage("Error on call CallVQ7XMLRPCToStream for GetOrder " + std::to_string(order.VisitID) + "/" +
                 std::to_string(order.OrderID) + ": " + error);
+    reason = "The lines" + where + " could not be read: " + error;
     return false;
   }
   SaveVQ7XML("TMP\\GetOrderRes" + Stamp(), text, index);
   const pugi::xml_node element = reply.IsQueryResult() ? reply.Root().first_child() : pugi::xml_node();
-  if (!element || !Named(element, "Order")) return false;
-  const std::string where = " of order " + std::to_string(order.VisitID) + "/" + std::to_string(order.OrderID);
-  if (!Has(element, "visit") || !Has(element, "orderIdent")) {
-    SaveMessage("Error on GetOrder: the reply names no order" + where);
+  if (!element || !Named(element, "Order")) {
+    reason = "The lines" + where + " could not be read: " +
+             (reply.IsQueryResult() && reply.HasErrorText() ? reply.ErrorText() : std::string("no order in the reply"));
     return false;
   }
+  const auto fail = [&](const std::string& what) {
+    SaveMessage("Error on GetOrder: " + what + where);
+    reason = "The lines" + where + " could not be read: " + what;
+    return false;
+  };
+  if (!Has(element, "visit") || !Has(element, "orderIdent")) return fail("the reply names no order");
   try {
-    if (Int(element, "visit") != order.VisitID || Int(element, "orderIdent") != order.OrderID) {
-      SaveMessage("Error on GetOrder: the reply is about another order" + where);
-      return false;
-    }
+    if (Int(element, "visit") != order.VisitID || Int(element, "orderIdent") != order.OrderID)
+      return fail("the reply is about another order");
     TOrderLinesReader reader(order.OrderItems);
     for (const pugi::xml_node& session : element.children("Session")) reader.ReadSession(session);
   } catch (const RefValueError& e) {
-    SaveMessage(std::string("Error on GetOrder: ") + e.what() + where);
     order.OrderItems.Clear();
-    return false;
+    return fail(e.what());
   }
   return true;
 }
@@ -298,6 +311,13 @@ void UpdateOrdersLocked() {
   if (result <= 0) return;
 
   const int64_t previousVersion = g_BufOrders.FLastVersion;
+  if (fresh.FLastVersion < previousVersion) {
+    // The POS server counts its versions from the start again: it was restarted, and orders with the identifiers
+    // of cached ones may be other orders. Every open order is read again.
+    SaveMessage("The POS server's order list went back from version " + std::to_string(previousVersion) + " to " +
+                std::to_string(fresh.FLastVersion) + ": the open orders are read again");
+    g_BufOrders.Clear();
+  }
   g_BufOrders.FLastVersion = fresh.FLastVersion;
 
   std::unordered_set<uint64_t> open;
@@ -439,7 +459,9 @@ int ReadOrderList(TBufOrderList& List) {
   return result;
 }
 
-void ReadWaiterOrderList(std::string_view WaiterCode, TBufOrderList& List) {
+bool ReadWaiterOrderList(std::string_view WaiterCode, TBufOrderList& List, std::string* Error) {
+  std::string ignored;
+  std::string& reason = Error != nullptr ? *Error : ignored;
   const std::string stamp = Stamp();
   const std::string request = VQ7Request("GetOrderList")
                                   .Attr("OnlyOpened", "1")
@@ -453,18 +475,24 @@ void ReadWaiterOrderList(std::string_view WaiterCode, TBufOrderList& List) {
   std::string error;
   if (!CallPos(request, reply, text, error)) {
     SaveMessage("Error on call CallVQ7XMLRPCToStream for GetOrderList: " + error);
-    return;
+    reason = "The open orders could not be read: " + error;
+    return false;
   }
   SaveVQ7XML("TMP\\GetOrderListRes" + stamp, text, 0);
   if (!reply.Loaded()) {
     SaveMessage("XML Loaded error");
-    return;
+    reason = "The open orders could not be read: the reply is no XML document";
+    return false;
   }
-  if (!reply.IsQueryResult()) return;
+  if (!reply.IsQueryResult()) {
+    reason = "The open orders could not be read: the reply is no query result";
+    return false;
+  }
   if (reply.Status() != "Ok") {
-    SaveMessage(reply.HasErrorText() ? "Error on GetOrderList: " + reply.ErrorText()
-                                     : std::string("Error on GetOrderList: Unknown error"));
-    return;
+    const std::string why = reply.HasErrorText() ? reply.ErrorText() : std::string("Unknown error");
+    SaveMessage("Error on GetOrderList: " + why);
+    reason = "The open orders could not be read: " + why;
+    return false;
   }
   try {
     for (const pugi::xml_node& visit : reply.Root().children("Visit")) {
@@ -474,8 +502,11 @@ void ReadWaiterOrderList(std::string_view WaiterCode, TBufOrderList& List) {
     }
   } catch (const RefValueError& e) {
     SaveMessage(std::string("Error on GetOrderList: ") + e.what());
+    reason = std::string("The open orders could not be read: ") + e.what();
     List.Clear();
+    return false;
   }
+  return true;
 }
 
 int ReadOrderListData(TBufOrderList& List) {
@@ -508,13 +539,48 @@ void UpdateOrders() {
   UpdateOrdersLocked();
 }
 
-std::unique_ptr<TBufOrderList> GetWaiterOrders(std::string_view WaiterCode) {
+std::unique_ptr<TBufOrderList> GetWaiterOrders(std::string_view WaiterCode, std::string* Error) {
   std::lock_guard<std::mutex> lock(g_csBufOrders);
   auto list = std::make_unique<TBufOrderList>();
-  ReadWaiterOrderList(WaiterCode, *list);
-  for (TBufOrder& order : *list) {
-    if (const TBufOrder* cached = g_BufOrders.GetOrderByVisitOrderIDs(order.VisitID, order.OrderID))
+  if (!ReadWaiterOrderList(WaiterCode, *list, Error)) return list;
+  bool restarted = false;
+  bool complete = true;
+  std::unordered_set<uint64_t> listed;
+  for (int i = 0; i < list->Count(); ++i) {
+    TBufOrder& order = *list->GetItem(i);
+    listed.insert(OrderKey(order));
+    const TBufOrder* cached = g_BufOrders.GetOrderByVisitOrderIDs(order.VisitID, order.OrderID);
+    if (cached != nullptr && IsSameOrder(*cached, order) && cached->LinesRead && cached->Version == order.Version &&
+        cached->Guests == order.Guests) {
       order.Assign(*cached);
+      continue;
+    }
+    // A cached order that is not this one, or is newer than it, or an order the cache should hold by its version
+    // and does not: the POS server's orders started again.
+    if (cached != nullptr ? !IsSameOrder(*cached, order) || cached->Version > order.Version
+                          : g_BufOrders.FLastVersion > 0 && order.Version <= g_BufOrders.FLastVersion)
+      restarted = true;
+    // The cache cannot complete it: its lines are read now, so that no answer goes out without them.
+    std::string why;
+    if (!ReadOrderLines(order, i, &why)) {
+      if (Error != nullptr) *Error = why;
+      complete = false;
+      break;
+    }
+  }
+  if (restarted) {
+    SaveMessage("The POS server's open orders no longer match the open-order cache (the server was restarted?): "
+                "the open orders are read again");
+    g_BufOrders.Clear();
+    g_BufOrders.FLastVersion = 0;
+  }
+  if (!complete) {
+    list->Clear();
+  } else if (!restarted) {
+    // The waiter's orders the POS server no longer lists are not open any more.
+    const std::string code = CutChars(WaiterCode, kBufOrderTextLen);
+    RemoveOrders(g_BufOrders,
+                 [&](const TBufOrder& o) { return o.WaiterCode == code && listed.count(OrderKey(o)) == 0; });
   }
   return list;
 }

@@ -115,11 +115,15 @@ extern std::mutex& g_csBufOrders;
 // Fills the cache when it holds no order.
 void LoadOrders();
 // Brings the cache up to date with the POS server: drops orders no longer open, reads the lines of orders that are
-// new, changed (version or guests), or whose lines could not be read before.
+// new, changed (version or guests), or whose lines could not be read before. A list whose version went back (the
+// POS server was restarted) replaces the whole cache.
 void UpdateOrders();
 // The waiter's open orders as the POS server lists them now, each completed from the cache where the cache holds
-// it (lines, labels, closed seats, version, guests). Empty when the POS server cannot be asked.
-std::unique_ptr<TBufOrderList> GetWaiterOrders(std::string_view WaiterCode);
+// the same order at the same version and guests (lines, labels, closed seats); the lines of any other order are
+// read from the POS server. Cached orders that are other orders or newer than the list's (the POS server was
+// restarted) empty the cache, to be loaded again; the waiter's cached orders the list no longer holds leave it.
+// Empty, with the reason in `Error`, when the list or the lines of one of its orders cannot be read.
+std::unique_ptr<TBufOrderList> GetWaiterOrders(std::string_view WaiterCode, std::string* Error = nullptr);
 
 // Reads the open-order list since the list's FLastVersion into the list: 1 something read, 0 nothing to do (or the
 // POS server could not be reached), -1 an error reply or a reply that cannot be loaded. Orders already in the list
@@ -129,8 +133,9 @@ int ReadOrderList(TBufOrderList& List);
 // unreadable or about another order keeps no lines and is left with LinesRead false; the others are read all the
 // same. Returns the number of orders left unread.
 int ReadOrderListData(TBufOrderList& List);
-// Reads one waiter's open orders into the list; the list is left empty when the POS server cannot be asked.
-void ReadWaiterOrderList(std::string_view WaiterCode, TBufOrderList& List);
+// Reads one waiter's open orders into the list; false, the list left empty and the reason in `Error`, when the POS
+// server cannot be asked or its reply cannot be read.
+bool ReadWaiterOrderList(std::string_view WaiterCode, TBufOrderList& List, std::string* Error = nullptr);
 
 // Empties the cache and its version, as at start-up. For tests.
 void ResetBufOrders();

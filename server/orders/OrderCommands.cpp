@@ -327,7 +327,8 @@ std::string AddSeat(const std::string& text) {
   CheckWaiterOrder(waiter, visit, order);
 
   TVQ7OrderList orders;
-  ReadTables(waiter, orders);
+  std::string error;
+  if (!ReadTables(waiter, orders, &error)) return "1;ERR:" + error;
   const TVQ7Order* found = FindOrder(orders, visit, order);
   if (!found) return kOrderClosedAnswer;
   const int labels = std::min(found->LabelsNumber, kMaxOrderLabels);

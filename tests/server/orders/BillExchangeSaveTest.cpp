@@ -529,6 +529,37 @@ TEST_F(BillExchangeTest, DraftSyncAnswersTheWaitersOpenOrdersAndSavesNothing) {
   EXPECT_EQ(DatagramCommand(m_header), "SYNC");
 }
 
+// The waiter's orders or the lines of one of them cannot be read: the answer is an error with the reason, never
+// an answer that leaves the order or its lines out.
+TEST_F(BillExchangeTest, AFailedReadOfTheWaitersOrdersAnswersAnError) {
+  struct Case {
+    const char* command;  // failing
+    bool waiterListOnly;  // only the waiter's list fails (the whole list is read)
+    const char* reason;
+  };
+  for (const Case& c : {Case{"GetOrderList", true, "Waiter list broken"}, Case{"GetOrder", false, "Lines broken"}}) {
+    for (const char* sync : {"SYNC", "SYNCDR"}) {
+      SCOPED_TRACE(std::string(c.command) + " " + sync);
+      ResetBufOrders();
+      Order("1", 2, 2);
+      const std::string reason = c.reason;
+      const bool waiterListOnly = c.waiterListOnly;
+      const std::string command = c.command;
+      m_sim.SetHandler(c.command, [=](simpos::SimCommandContext& ctx) {
+        if (waiterListOnly && !ctx.cmd.child("Waiter")) return simpos::SimCommandTable::Builtin().Find(command)(ctx);
+        ctx.reply.Fail(7, reason);
+      });
+      const std::string answer =
+          Run(sync, handheld::BuildSyncPayload({Table({1, 1}, "1", {Dish(1001)}, 1)}, kWaiter, true));
+      EXPECT_EQ(answer.rfind("ERR:", 0), 0u) << answer;
+      EXPECT_NE(answer.find(c.reason), std::string::npos) << answer;
+      m_sim.SetHandler(c.command, [command](simpos::SimCommandContext& ctx) {
+        simpos::SimCommandTable::Builtin().Find(command)(ctx);
+      });
+    }
+  }
+}
+
 TEST_F(BillExchangeTest, TableCodesInDumpNamesStayInsideTheDumpFolder) {
   os::SetNow({2024, 3, 5, 9, 7, 5, 0});
   const Ids a = Order("1");

@@ -441,15 +441,15 @@ TEST_F(OrderCacheTest, WaiterOrdersAreCompletedFromTheCache) {
 
   const std::unique_ptr<TBufOrderList> mine = GetWaiterOrders("1");
 
-  EXPECT_EQ(Sent("GetOrder"), 0);
+  // Opened after the last refresh: the cache cannot complete it, so its lines alone are read.
+  EXPECT_EQ(LinesAskedFor(), std::vector<std::string>{Key(late)});
   ASSERT_EQ(mine->Count(), 2);
   const TBufOrder* first = mine->GetOrderByVisitOrderIDs(cached.first, cached.second);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->OrderItems.Count(), 4);
-  // Opened after the last refresh: the head as the waiter's list gives it, no lines.
   const TBufOrder* second = mine->GetOrderByVisitOrderIDs(late.first, late.second);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->OrderItems.Count(), 0);
+  EXPECT_EQ(second->OrderItems.Count(), 4);
   EXPECT_EQ(second->Guests, 3);
   EXPECT_EQ(second->TableCode, "2");
   EXPECT_TRUE(mine->CheckTable("2"));
@@ -466,7 +466,69 @@ TEST_F(OrderCacheTest, WaiterOrdersAreCompletedFromTheCache) {
 
   CloseConnects();
   m_sim.InjectFault("refuse");
+  std::string error;
+  EXPECT_EQ(GetWaiterOrders("1", &error)->Count(), 0);
+  EXPECT_NE(error, "");
+}
+
+// The POS server restarts: its visits, orders and versions count from the start again. An order that takes the
+// visit and order identifiers of a cached one never shows the cached one's lines, and the cache is read again.
+TEST_F(OrderCacheTest, APosRestartIsDetectedAndNoLinesOfAnotherOrderAreShown) {
+  struct Case {
+    const char* what;
+    const char* table;  // of the order opened after the restart
+  };
+  for (const Case& c : {Case{"another table", "3"}, Case{"the same table, an older version", "1"}}) {
+    SCOPED_TRACE(c.what);
+    ResetBufOrders();
+    {
+      auto lock = m_sim.LockRestaurant();
+      m_sim.Restaurant().LoadText(orderstest::kRestaurant);
+    }
+    const Ids old = Seed("1", "1", 2, 3);
+    AddDish(old);
+    AddDish(old);
+    LoadOrders();
+    ASSERT_NE(Cached(old), nullptr);
+    ASSERT_EQ(Cached(old)->OrderItems.Count(), 8);
+
+    {
+      auto lock = m_sim.LockRestaurant();
+      m_sim.Restaurant().LoadText(orderstest::kRestaurant);
+    }
+    const Ids fresh = Seed(c.table, "1", 2, 1);
+    ASSERT_EQ(fresh, old) << "the restarted server gives the same identifiers again";
+
+    UpdateOrders();  // "No changes": the new server's version is below the cache's
+    std::string error;
+    const std::unique_ptr<TBufOrderList> mine = GetWaiterOrders("1", &error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(mine->Count(), 1);
+    EXPECT_EQ(mine->GetItem(0)->TableCode, c.table);
+    EXPECT_EQ(mine->GetItem(0)->OrderItems.Count(), 2) << "one dish and its modifier, not the old order's lines";
+    EXPECT_NE(Log().find("open-order cache"), std::string::npos);
+
+    // The cache is read again whole.
+    LoadOrders();
+    ASSERT_EQ(g_BufOrders.Count(), 1);
+    EXPECT_EQ(g_BufOrders.GetItem(0)->TableCode, c.table);
+    EXPECT_EQ(g_BufOrders.GetItem(0)->OrderItems.Count(), 2);
+    EXPECT_EQ(g_BufOrders.FLastVersion, Book().Version());
+  }
+}
+
+// An order the POS server no longer lists, while its version list says nothing changed, leaves the cache.
+TEST_F(OrderCacheTest, AWaitersOrderThatVanishedLeavesTheCache) {
+  const Ids a = Seed("1", "1");
+  const Ids b = Seed("2", "2");
+  LoadOrders();
+  {
+    auto lock = m_sim.LockRestaurant();
+    m_sim.Restaurant().LoadText(orderstest::kRestaurant);
+  }
   EXPECT_EQ(GetWaiterOrders("1")->Count(), 0);
+  EXPECT_EQ(Cached(a), nullptr);
+  EXPECT_NE(Cached(b), nullptr) << "another waiter's order is left to that waiter's reading";
 }
 
 TEST_F(OrderCacheTest, RefreshesAndReadersRunTogetherSafely) {
