@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/Datagram.h"
 #include "server/foundation/Log.h"
@@ -101,6 +102,12 @@ bool PrintPreChecks(TSessionRequest& request, const TNCheckList& checks, int32_t
 
 }  // namespace
 
+const TVQ7Order* FindOrder(const TVQ7OrderList& orders, int32_t visit, int32_t order) {
+  for (const TVQ7Order& o : orders)
+    if (o.VisitID == visit && o.OrderID == order) return &o;
+  return nullptr;
+}
+
 bool ReadTables(const std::string& waiterCode, TVQ7OrderList& orders, std::string* error) {
   SaveMessage("Call ReadTables");
   try {
@@ -182,6 +189,7 @@ void VQ7SynchroTables(TSessionRequest& request) {
 
   TVQ7OrderList orders;
   bool ordersRead = false;
+  bool ordersKnown = false;
   bool newBill = false;
   for (const TNCheck& check : *checks) {
     if (check.FCheckLines.Count() > 0 && check.FStoredLines == 0) newBill = true;
@@ -189,11 +197,19 @@ void VQ7SynchroTables(TSessionRequest& request) {
     if (!linesToSave && check.FDelSessions.empty()) continue;
     if (!ordersRead) {
       // Brings the cache up to date before saving; the answer's own reading below is the one that must succeed.
-      (void)ReadTables(waiterCode, orders);
+      ordersKnown = ReadTables(waiterCode, orders);
       ordersRead = true;
     }
+    // The order's sessions before saving, by which a save whose reply is lost is recognised.
+    std::vector<int32_t> sessions;
+    const TVQ7Order* before = ordersKnown ? FindOrder(orders, check.FVisitID, check.FOrderID) : nullptr;
+    if (before != nullptr) {
+      for (const TVQ7OrderItem& item : before->OrderItems)
+        if (item.Session != 0 && std::find(sessions.begin(), sessions.end(), item.Session) == sessions.end())
+          sessions.push_back(item.Session);
+    }
     std::string result;
-    if (!SaveOrder(check, waiter, waiterCode, result)) {
+    if (!SaveOrder(check, waiter, waiterCode, result, before != nullptr ? &sessions : nullptr)) {
       VQ7CreateErrorAnswer(request, result, false);
       return;
     }

@@ -30,6 +30,9 @@ void RegisterBillExchangeHandlers();
 // cannot be read: an answer then must not say the waiter has no such orders or lines.
 bool ReadTables(const std::string& waiterCode, TVQ7OrderList& orders, std::string* error = nullptr);
 
+// The order among the waiter's orders, or null.
+const TVQ7Order* FindOrder(const TVQ7OrderList& orders, int32_t visit, int32_t order);
+
 // One answer per order, as SYNC (draft false) or SYNCDR (draft true) gives them.
 void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers);
 

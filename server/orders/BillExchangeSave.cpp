@@ -1,8 +1,12 @@
 // SaveOrder requests per course session, session clears, and the pre-check print.
 #include "server/orders/BillExchangeSave.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/os/Clock.h"
 #include "platform/os/Paths.h"
@@ -10,14 +14,20 @@
 #include "server/foundation/Settings.h"
 #include "server/foundation/VQ7Envelope.h"
 #include "server/orders/BillExchangeJournal.h"
+#include "server/orders/BufOrders.h"
 #include "server/refdata/VQ7info.h"
 
 namespace {
 
 // Sends one prepared request and judges its reply: true only for a confirmed session, whose identifier goes into
 // `result` after "OK:"; every other outcome puts "ERR:" and the reason there.
+// `lost` (when given) is set when no judgeable reply came (not sent or not answered, an unreadable reply, no
+// session in an "Ok" reply): the POS server may have applied the request.
 bool CallVQAction(const std::string& xml, const std::string& callName, const std::string& replyName, int32_t number,
-                  std::string& result) {
+                  std::string& result, bool* lost = nullptr) {
+  bool ignored = false;
+  bool& unknown = lost != nullptr ? *lost : ignored;
+  unknown = true;
   SaveVQ7XML(callName, xml, number);
   VQ7Reply reply;
   std::string error;
@@ -35,6 +45,7 @@ bool CallVQAction(const std::string& xml, const std::string& callName, const std
     return false;
   }
   if (!reply.IsOk()) {
+    unknown = false;
     const std::string text = reply.HasErrorText() ? reply.ErrorText() : kUnknownErrorText;
     SaveMessage("Error on SaveOrder: " + text);
     result = "ERR:" + text;
@@ -46,6 +57,7 @@ bool CallVQAction(const std::string& xml, const std::string& callName, const std
     result = std::string("ERR:") + kSessionNotConfirmedText;
     return false;
   }
+  unknown = false;
   const pugi::xml_attribute id = session.attribute("sessionID");
   if (!id) {
     result = std::string("ERR:") + kWrongParameterListText;
@@ -84,8 +96,10 @@ void AddModi(VQ7Request& q, const TNCheckLine& line) {
 // The new lines of one check, sent session by session.
 class TCheckSaver {
  public:
-  TCheckSaver(const TNCheck& check, int32_t waiter, const std::string& waiterCode, std::string& result)
+  TCheckSaver(const TNCheck& check, int32_t waiter, const std::string& waiterCode, std::string& result,
+              const std::vector<int32_t>* knownSessions)
       : m_check(check), m_waiter(waiter), m_waiterCode(waiterCode), m_result(result) {
+    if (knownSessions != nullptr) m_known = *knownSessions;
     const os::DateTime now = os::Now();
     m_suffix = os::SafeComponent(check.FTableNum) + "_" + std::to_string(now.hour) + "_" + std::to_string(now.minute) +
                "_" + std::to_string(now.second) + "_";
@@ -109,6 +123,7 @@ class TCheckSaver {
 
   bool SaveLines(TSaveStart start) {
     const int end = m_check.FCheckLines.Count();
+    if (!m_known) ReadKnownSessions();
     m_sessionsLeft = 1;
     for (int i = start.line + 1; i < end; ++i) m_sessionsLeft += Line(i).Flag == DishType::Divider;
     m_previousDraft = start.previousDraft;
@@ -130,6 +145,7 @@ class TCheckSaver {
             m_request->Open("Dish");
           }
           m_request->Attr("id", line.Shifr).Attr("quantity", line.iQnt);
+          m_sentItems.emplace_back(line.Shifr, line.iQnt);
           if (m_check.FGuests > 0) m_request->Attr("seat", line.Seat);
           m_itemOpen = true;
           m_comboOpen = line.Flag == DishType::Combo;
@@ -161,6 +177,7 @@ class TCheckSaver {
   void Begin(bool draft, const std::string& course) {
     m_draft = draft;
     m_request.emplace(StartSession(m_check, m_waiter, draft, course));
+    m_sentItems.clear();
     m_itemOpen = false;
     m_comboOpen = false;
   }
@@ -202,11 +219,67 @@ class TCheckSaver {
   bool Send(int end) {
     CloseItem();
     const int32_t n = m_sessionsLeft--;
-    if (!CallVQAction(m_request->Xml(), "TMP\\CallSVORD_" + m_suffix, "TMP\\ResSVORD_" + m_suffix, n, m_result))
+    bool lost = false;
+    if (!CallVQAction(m_request->Xml(), "TMP\\CallSVORD_" + m_suffix, "TMP\\ResSVORD_" + m_suffix, n, m_result,
+                      &lost) &&
+        !(lost && AppliedAfterAll()))
       return false;
+    if (m_known) m_known->push_back(SessionOfResult());
     SaveJournal().Saved(m_waiterCode, m_check, end, m_draft);
     m_previousDraft = m_draft;
     return true;
+  }
+
+  // The order's sessions before this check's first request.
+  void ReadKnownSessions() {
+    TBufOrder order;
+    std::string why;
+    if (!ReadOrderNow(m_check.FVisitID, m_check.FOrderID, order, &why)) {
+      SaveMessage("SaveOrder: the order's sessions could not be read before saving; a lost reply will count as "
+                  "failed: " + why);
+      return;
+    }
+    m_known.emplace();
+    for (const TBufOrderItem& line : order.OrderItems)
+      if (line.Session != 0 && std::find(m_known->begin(), m_known->end(), line.Session) == m_known->end())
+        m_known->push_back(line.Session);
+  }
+
+  int32_t SessionOfResult() const {
+    return m_result.rfind("OK:", 0) == 0 ? std::atoi(m_result.c_str() + 3) : 0;
+  }
+
+  // After a lost reply: whether the order now holds a session it did not hold before with exactly the dishes and
+  // combos of the request, in order, and its draft flag. The result then confirms that session.
+  bool AppliedAfterAll() {
+    if (!m_known) return false;
+    TBufOrder order;
+    std::string why;
+    if (!ReadOrderNow(m_check.FVisitID, m_check.FOrderID, order, &why)) {
+      SaveMessage("SaveOrder: the order could not be read back after a lost reply: " + why);
+      return false;
+    }
+    std::vector<int32_t> fresh;
+    for (const TBufOrderItem& line : order.OrderItems)
+      if (line.Session != 0 && std::find(m_known->begin(), m_known->end(), line.Session) == m_known->end() &&
+          std::find(fresh.begin(), fresh.end(), line.Session) == fresh.end())
+        fresh.push_back(line.Session);
+    for (const int32_t session : fresh) {
+      std::vector<std::pair<int32_t, int32_t>> items;
+      bool draft = false;
+      for (const TBufOrderItem& line : order.OrderItems) {
+        if (line.Session != session || line.Parent != 0 || (line.Dish != 'd' && line.Dish != 'c')) continue;
+        items.emplace_back(line.Sifr, line.Qnt);
+        draft = line.Draft;
+      }
+      if (items != m_sentItems || (!items.empty() && draft != m_draft)) continue;
+      SaveMessage("SaveOrder: the reply was lost, but the order holds the session " + std::to_string(session) +
+                  " with the sent dishes: it is saved");
+      m_result = "OK:" + std::to_string(session);
+      return true;
+    }
+    SaveMessage("SaveOrder: the reply was lost and the order holds no new session with the sent dishes: not saved");
+    return false;
   }
 
   const TNCheck& m_check;
@@ -221,12 +294,15 @@ class TCheckSaver {
   bool m_itemOpen = false;
   bool m_comboOpen = false;
   int32_t m_sessionsLeft = 0;
+  std::optional<std::vector<int32_t>> m_known;            // null: unknown, a lost reply counts as failed
+  std::vector<std::pair<int32_t, int32_t>> m_sentItems;  // dishes and combos of the open session: id, quantity
 };
 
 }  // namespace
 
-bool SaveOrder(const TNCheck& check, int32_t waiterNumber, const std::string& waiterCode, std::string& result) {
-  TCheckSaver saver(check, waiterNumber, waiterCode, result);
+bool SaveOrder(const TNCheck& check, int32_t waiterNumber, const std::string& waiterCode, std::string& result,
+               const std::vector<int32_t>* knownSessions) {
+  TCheckSaver saver(check, waiterNumber, waiterCode, result, knownSessions);
   saver.ClearSessions();
   return saver.Finish(saver.SaveLines(SaveJournal().Start(waiterCode, check)));
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "server/orders/BillExchangeModel.h"
 
@@ -21,7 +22,12 @@
 // A failed session stops the check there (the sessions before it stay saved and are noted in SaveJournal() under
 // `waiterCode`); a failed clear does not stop it, but the check then ends with that clear's error. The lines start
 // where SaveJournal() says.
-bool SaveOrder(const TNCheck& check, int32_t waiterNumber, const std::string& waiterCode, std::string& result);
+// A session request whose reply is lost (no reply, a cut or unreadable one) may still have been applied: the order
+// is then read back, and a session the order did not hold before (`knownSessions`, the order's sessions before
+// this check; read from the POS server when null) with exactly the sent dishes counts as confirmed, so the handheld
+// is never told to send again what is already saved.
+bool SaveOrder(const TNCheck& check, int32_t waiterNumber, const std::string& waiterCode, std::string& result,
+               const std::vector<int32_t>* knownSessions = nullptr);
 
 // Asks the POS server to print the order's pre-check. False, with `message` "ERR: " and the reason, when it was not
 // printed: refused, not reachable, or no readable answer.

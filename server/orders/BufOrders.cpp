@@ -585,6 +585,14 @@ std::unique_ptr<TBufOrderList> GetWaiterOrders(std::string_view WaiterCode, std:
   return list;
 }
 
+bool ReadOrderNow(int32_t VisitID, int32_t OrderID, TBufOrder& Order, std::string* Error) {
+  Order.OrderItems.Clear();
+  Order.VisitID = VisitID;
+  Order.OrderID = OrderID;
+  Order.LinesRead = ReadOrderLines(Order, 0, Error);
+  return Order.LinesRead;
+}
+
 void ResetBufOrders() {
   std::lock_guard<std::mutex> lock(g_csBufOrders);
   g_BufOrders.Clear();

@@ -137,5 +137,9 @@ int ReadOrderListData(TBufOrderList& List);
 // server cannot be asked or its reply cannot be read.
 bool ReadWaiterOrderList(std::string_view WaiterCode, TBufOrderList& List, std::string* Error = nullptr);
 
+// Reads one order's lines from the POS server now, without the cache; false with the reason in `Error` when they
+// cannot be read.
+bool ReadOrderNow(int32_t VisitID, int32_t OrderID, TBufOrder& Order, std::string* Error = nullptr);
+
 // Empties the cache and its version, as at start-up. For tests.
 void ResetBufOrders();

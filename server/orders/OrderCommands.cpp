@@ -185,12 +185,6 @@ std::string WithSumToPay(const std::string& waiter, int32_t visit, int32_t order
   return found ? "0;" + std::to_string(found->SumToPay) : std::string("0;");
 }
 
-// The order among the waiter's open orders as the refreshed cache has them (labels, closed seats), or null.
-const TVQ7Order* FindOrder(const TVQ7OrderList& orders, int32_t visit, int32_t order) {
-  for (const TVQ7Order& o : orders)
-    if (o.VisitID == visit && o.OrderID == order) return &o;
-  return nullptr;
-}
 
 // Station of the request: by identifier when one is set, else by code.
 void AddStation(VQ7Request& request, const std::string& id, const std::string& code) {

@@ -380,6 +380,45 @@ TEST_F(BillExchangeTest, ASyncThatFailsHalfWayAndIsRepeatedSavesEveryDishOnce) {
   EXPECT_EQ(SaveJournal().Size(), 0u) << "the handheld has had the answer";
 }
 
+// The reply to a session request is lost: the order is read back, and the handheld is told what really happened,
+// so that its repeated SYNC saves every dish exactly once.
+TEST_F(BillExchangeTest, ASaveWhoseReplyIsLostIsReadBackAndEveryDishIsSavedOnce) {
+  struct Case {
+    const char* what;
+    const char* fault;  // injected when the SaveOrder request arrives
+    bool applied;       // the POS server applied the request before its reply was lost
+  };
+  for (const Case& c : {Case{"reply cut after applying", "cut-reply*1", true},
+                        Case{"connection dropped before applying", "drop*1", false}}) {
+    SCOPED_TRACE(c.what);
+    ResetBufOrders();
+    SaveJournal().Clear();
+    const Ids a = Order(c.applied ? "1" : "2", 2, 1);
+    const std::vector<TSyncTable> tables = {Table(a, "t", {SentLine(Dish(1001)), SentLine(Modi(502, 1001)), Dish(1001),
+                                                           Modi(502, 1001), Course(kCourseMain), Dish(1002)}, 2)};
+    int saves = 0;
+    const std::string fault = c.fault;
+    m_sim.SetHandler("SaveOrder", [&, fault](simpos::SimCommandContext& ctx) {
+      simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+      if (++saves == 1) m_sim.InjectFault(fault);  // this reply is lost ("cut-reply"), or the next request ("drop")
+    });
+    const std::string first = Sync(tables);
+    if (c.applied) {
+      EXPECT_EQ(Records(first).front().Keyword(), "TIME") << first;
+    } else {
+      EXPECT_EQ(first.rfind("ERR:", 0), 0u) << first;
+      Sync(tables);  // the handheld sends its unsent lines again
+    }
+    m_sim.SetHandler("SaveOrder", [](simpos::SimCommandContext& ctx) {
+      simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+    });
+    const std::vector<std::string> stored = Stored(a);
+    ASSERT_EQ(stored.size(), 3u) << testing::PrintToString(stored);
+    EXPECT_EQ(stored[1], "draft0 course1: Dish1001x1000 [Modi502]");
+    EXPECT_EQ(stored[2], "draft0 course4: Dish1002x1000");
+  }
+}
+
 TEST_F(BillExchangeTest, AFailureBetweenTheSessionsOfOneCheckResumesAtTheFailedSession) {
   const Ids a = Order("1");
   const std::vector<TSyncTable> tables = {
