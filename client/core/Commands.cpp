@@ -231,8 +231,9 @@ int CWaiterSession::OpenOrder(std::int32_t& visit, std::int32_t& order, PriceLis
     StatusClose(0);
     return 0;
   }
-  TFieldReader fields(AnswerText(*m_pConnection));
+  const std::string answer(AnswerText(*m_pConnection));
   EndCommand(*this);
+  TFieldReader fields(answer);
   std::int32_t newVisit = 0, newOrder = 0;
   if (fields.NextInt(newVisit) && fields.NextInt(newOrder)) {
     visit = newVisit;

@@ -20,6 +20,11 @@
 #include "tests/client/commands/CommandsTestSupport.h"
 #include "tests/client/commands/HandheldPeer.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The font library keeps the caches the message boxes make for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace commandstest {
 namespace {
 
