@@ -69,6 +69,9 @@ class CMainDlg : public gui::DialogImpl {
   // a table that has a printed bill, else 1.
   int OpenTable(gui::UINT command, int value);
 
+  // The main screen that runs (there is one at most); null while none does.
+  static CMainDlg* Current();
+
   // What the screen shows (for its tests).
   const CMenuButtonPanel& TablePanel() const { return m_TablePanel; }
   const CMenuButtonPanel& PagePanel() const { return m_PagePanel; }
@@ -111,6 +114,7 @@ class CMainDlg : public gui::DialogImpl {
   void OnPlanClick(gui::LPARAM point);
   void OnSubTablePicked();
   void OpenPlanTable(bool asNewSubTable);
+  std::vector<std::u16string> PickedTableOrders() const;
   void ChangePage(gui::UINT command);
   void ShowMessages();
   void HideSubTables();

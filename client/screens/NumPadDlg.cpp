@@ -104,6 +104,13 @@ std::u16string TakeDefaultText() {
 
 }  // namespace
 
+RECT NumPadKeyRect(UINT keyId) {
+  for (const ControlRecord* r = LayoutTable(); r->kind != kEnd; ++r) {
+    if (r->kind == kKey && r->id == keyId) return RECT{r->left, r->top, r->left + r->width, r->top + r->height};
+  }
+  return RECT{};
+}
+
 void SetNumPadDefaultText(std::u16string_view text) {
   std::lock_guard<std::mutex> lock(g_defaultLock);
   g_defaultText = text;
@@ -149,13 +156,10 @@ std::u16string CNumPadDlg::DisplayText() const {
 }
 
 BOOL CNumPadDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
+  if (HandleWhiteScreen(hwnd, msg, wParam, result)) return 1;
   switch (msg) {
     case WM_INITDIALOG:
       OnInitDialog();
-      result = 1;
-      return 1;
-    case WM_ERASEBKGND:
-      EraseWhite(hwnd, reinterpret_cast<HDC>(wParam));
       result = 1;
       return 1;
     case WM_TIMER:
@@ -173,9 +177,6 @@ BOOL CNumPadDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_ACTIVATE:
       HideTaskBarOnActivate(hwnd, wParam);
       return 0;
-    case WM_CTLCOLORSTATIC:
-      result = WhiteControlColour(reinterpret_cast<HDC>(wParam));
-      return 1;
     case WM_DESTROY:
       OnDestroy();
       return 0;

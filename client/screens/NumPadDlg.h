@@ -73,6 +73,9 @@ class CNumPadDlg : public gui::DialogImpl {
   int m_DisplayFontHeight = 0;
 };
 
+// Where a key of the number pad lies in the layout in use (the dialog's client coordinates); empty for no key.
+gui::RECT NumPadKeyRect(gui::UINT keyId);
+
 // The text the next number pad shows at its start (a table picked on the hall plan). The next pad to open takes it
 // and empties it, so it never shows in a later entry.
 void SetNumPadDefaultText(std::u16string_view text);

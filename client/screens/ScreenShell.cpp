@@ -57,10 +57,13 @@ void RegisterHardwareKeys(HWND hwnd) {
   }
 }
 
+// The top of the z-order rather than the topmost band: the window system keeps an ordinary window that a screen
+// owns (a message box, the input dialog) under a topmost owner, where the waiter could never see it. Nothing but
+// the program's own windows shares the device screen, and the on-screen keyboard alone stays above everything.
 void ShowFullScreen(HWND hwnd) {
   if (!IsWindow(hwnd)) return;
   SetForegroundWindow(hwnd);
-  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, ScreenWidth(), ScreenHeight(), 0);
+  SetWindowPos(hwnd, HWND_TOP, 0, 0, ScreenWidth(), ScreenHeight(), 0);
 }
 
 void HideTaskBarOnActivate(HWND hwnd, WPARAM activateState) {
@@ -83,6 +86,20 @@ LRESULT WhiteControlColour(HDC hdc) {
   SetTextColor(hdc, RGB(0, 0, 0));
   SetBkColor(hdc, RGB(255, 255, 255));
   return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+}
+
+bool HandleWhiteScreen(HWND hwnd, UINT msg, WPARAM wParam, LRESULT& result) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      EraseWhite(hwnd, reinterpret_cast<HDC>(wParam));
+      result = 1;
+      return true;
+    case WM_CTLCOLORSTATIC:
+      result = WhiteControlColour(reinterpret_cast<HDC>(wParam));
+      return true;
+    default:
+      return false;
+  }
 }
 
 int ScreenMessageBox(HWND screen, std::u16string_view text, std::u16string_view title, UINT type) {

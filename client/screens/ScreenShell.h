@@ -23,7 +23,7 @@ void RegisterHardwareKeys(gui::HWND hwnd);
 // The program's own path on the device, which the start button runs.
 inline constexpr const char* kProgramDevicePath = "\\Telvra\\FerranoQL7.exe";
 
-// Brings the screen to the foreground as a topmost window covering the whole screen.
+// Brings the screen to the foreground, on top of the program's windows, covering the whole screen.
 void ShowFullScreen(gui::HWND hwnd);
 // Hides the task bar and the input-panel button for an activated screen (WM_ACTIVATE other than inactive).
 void HideTaskBarOnActivate(gui::HWND hwnd, gui::WPARAM activateState);
@@ -33,6 +33,8 @@ void ClearClipChildren(gui::HWND hwnd);
 void EraseWhite(gui::HWND hwnd, gui::HDC hdc);
 // The answer to a label's, check box's or radio button's colour request: black on the screens' white.
 gui::LRESULT WhiteControlColour(gui::HDC hdc);
+// What every screen answers alike: its background erased white and its labels white. True when handled.
+bool HandleWhiteScreen(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LRESULT& result);
 
 // A message box owned by a screen; afterwards the screen is the key target again and back in front, full screen.
 int ScreenMessageBox(gui::HWND screen, std::u16string_view text, std::u16string_view title, gui::UINT type);

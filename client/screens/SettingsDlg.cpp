@@ -41,13 +41,10 @@ CSettingsDlg::~CSettingsDlg() {
 INT_PTR CSettingsDlg::Run(HWND owner) { return DoModal(owner, kTemplate); }
 
 BOOL CSettingsDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
+  if (HandleWhiteScreen(hwnd, msg, wParam, result)) return 1;
   switch (msg) {
     case WM_INITDIALOG:
       OnInitDialog();
-      result = 1;
-      return 1;
-    case WM_ERASEBKGND:
-      EraseWhite(hwnd, reinterpret_cast<HDC>(wParam));
       result = 1;
       return 1;
     case WM_DRAWITEM:

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <ostream>
 #include <string>
 
 #include "client/controls/Layout.h"
@@ -59,5 +63,71 @@ inline std::string SaveScreenshot(gui::test::Driver& driver, gui::HWND hwnd, con
   EXPECT_TRUE(driver.SavePng(hwnd, path)) << path;
   return path;
 }
+
+// A script of steps run while the program waits inside its loops. A step answers whether it is done; one that is
+// not (a condition not met yet) is tried again after the clock moved on a little and other threads had a moment,
+// until its deadline of real time passes: then the test fails and the rest of the script is dropped, so that the
+// program starves and its loops end.
+class TScript {
+ public:
+  using Step = std::function<bool()>;
+  explicit TScript(gui::test::Driver& driver) : driver_(driver) {}
+
+  // A step done at once.
+  void Do(std::function<void()> action) {
+    Add([action] {
+      action();
+      return true;
+    }, "");
+  }
+  // Waits until the condition holds.
+  void WaitFor(std::function<bool()> condition, std::string what, int seconds = 60) {
+    Add(std::move(condition), std::move(what), seconds);
+  }
+  // Starts the script: call before the program's loop runs.
+  void Start() { Arm(); }
+  bool Done() const { return steps_.empty(); }
+
+ private:
+  struct TEntry {
+    Step step;
+    std::string what;
+    int seconds = 60;
+    std::chrono::steady_clock::time_point deadline{};
+    bool started = false;
+  };
+  void Add(Step step, std::string what, int seconds = 60) {
+    steps_.push_back(TEntry{std::move(step), std::move(what), seconds});
+  }
+  void Arm() {
+    driver_.Then([this] { Run(); });
+  }
+  void Run() {
+    if (steps_.empty()) return;
+    TEntry& entry = steps_.front();
+    if (!entry.started) {
+      entry.started = true;
+      entry.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(entry.seconds);
+    }
+    if (entry.step()) {
+      steps_.pop_front();
+    } else if (std::chrono::steady_clock::now() > entry.deadline) {
+      const std::string shot = std::string(T7_SCREENSHOT_DIR) + "/timed-out.png";
+      gui::SaveScreenImage(shot);
+      ADD_FAILURE() << "timed out waiting for " << entry.what << " (the screen: " << shot << ")";
+      steps_.clear();
+      return;
+    } else {
+      gui::AdvanceManualClock(kTickMs);
+      gui::WaitForMessageFor(kWaitMs);
+    }
+    if (!steps_.empty()) Arm();
+  }
+
+  static constexpr std::uint64_t kTickMs = 50;
+  static constexpr gui::DWORD kWaitMs = 10;
+  gui::test::Driver& driver_;
+  std::deque<TEntry> steps_;
+};
 
 }  // namespace screenstest

@@ -1,0 +1,251 @@
+// The waiter's way through the screens, driven by taps against WBX7 and the POS simulator with the demo
+// restaurant: start window, log-in on the number pad, registration and menu download in the progress dialog, the
+// main screen with its tables in pages (240 x 320) or on the hall plan (480 x 640), a new order with its guests and
+// seat labels, the table opened, and log-off and exit. What the POS simulator holds afterwards is the proof.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "HandheldWorld.h"
+#include "server/orders/ServerWithPos.h"
+#include "ScreenTestSupport.h"
+#include "client/controls/KeyboardDlg.h"
+#include "client/core/TableList.h"
+#include "client/core/WaiterSession.h"
+#include "client/screens/MainDlg.h"
+#include "client/screens/NewOrderDlg.h"
+#include "client/screens/NumPadDlg.h"
+#include "client/screens/ScreenShell.h"
+#include "client/screens/StartDlg.h"
+
+using namespace gui;
+using namespace screenstest;
+
+namespace {
+
+HWND KeyTarget() { return GetKeyTargetWindow(); }
+bool Showing(HWND hwnd) { return hwnd && IsWindowVisible(hwnd); }
+bool IsNumPad(HWND hwnd) { return Showing(hwnd) && GetDlgItem(hwnd, CNumPadDlg::kDisplayId); }
+bool IsNewOrder(HWND hwnd) { return Showing(hwnd) && GetDlgItem(hwnd, CNewOrderDlg::kTableCombo); }
+// The main screen when it is the screen in use: no dialog of its own runs over it.
+CMainDlg* MainScreen() {
+  CMainDlg* main = CMainDlg::Current();
+  if (!main || !Showing(main->hwnd) || KeyTarget() != main->hwnd) return nullptr;
+  return IsWindowEnabled(main->hwnd) && GetActiveWindow() == main->hwnd ? main : nullptr;
+}
+
+void TapRect(test::Driver& driver, HWND hwnd, const RECT& r) {
+  driver.Tap(hwnd, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// Selects an entry of a combo box of a dialog as a tap on it would, telling the dialog.
+void Choose(HWND dialog, int comboId, int index) {
+  HWND combo = GetDlgItem(dialog, comboId);
+  SendMessage(combo, CB_SETCURSEL, WPARAM(index), 0);
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+int IndexOf(HWND dialog, int comboId, const std::u16string& text) {
+  return int(SendDlgItemMessage(dialog, comboId, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str())));
+}
+
+class ScreensEndToEnd : public orderstest::TServerWithPos, public testing::WithParamInterface<TScreenSize> {
+ protected:
+  ScreensEndToEnd()
+      : driver(GetParam()), world(testing::UnitTest::GetInstance()->current_test_info()->name()), script(driver) {}
+
+  // The POS simulator with the demo restaurant behind WBX7, once WBX7 knows the demo's staff (it reads them after
+  // it starts listening, and refuses a waiter who logs in before).
+  void StartDemoServers() {
+    StartServers("");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      const std::optional<handheld::TReply> reply = Request("REGIS", std::string("71") + '\0' + '\2');
+      if (reply && !reply->DataText().empty() && reply->DataText()[0] != '0') break;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "WBX7 never knew the demo's waiters";
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    world.PointAt(m_port);
+  }
+
+  void Screenshot(HWND hwnd, const std::string& name) { SaveScreenshot(driver, hwnd, name, GetParam()); }
+  bool HighRes() const { return GetParam().width == 480; }
+
+  void LogIn(const std::u16string& code) {
+    script.WaitFor([this] { return Showing(start.hwnd) && KeyTarget() == start.hwnd; }, "the start window");
+    script.Do([this] { Screenshot(start.hwnd, "start"); });
+    script.Do([this] { TapControl(driver, start.hwnd, CStartDlg::kLoginButton); });
+    script.WaitFor([] { return IsNumPad(KeyTarget()); }, "the number pad");
+    for (char16_t digit : code) {
+      const UINT key = digit == u'0' ? 215 : digit <= u'3' ? 211 + (digit - u'1') : digit <= u'6' ? 207 + (digit - u'4')
+                                                                                                  : 203 + (digit - u'7');
+      script.Do([this, key] { TapRect(driver, KeyTarget(), NumPadKeyRect(key)); });
+    }
+    script.Do([this] { Screenshot(KeyTarget(), "login"); });
+    script.Do([this] { TapRect(driver, KeyTarget(), NumPadKeyRect(CNumPadDlg::kOkKey)); });
+    script.WaitFor([] { return Showing(KeyTarget()) && GetDlgItem(KeyTarget(), 1004); }, "the progress dialog");
+    script.Do([this] { Screenshot(KeyTarget(), "progress"); });
+    script.WaitFor([] { return MainScreen() != nullptr; }, "the main screen");
+  }
+
+  // Fills the new-order dialog: the table by code, three guests, the first seat renamed.
+  void DescribeNewOrder(const std::u16string& table) {
+    script.WaitFor([] { return IsNewOrder(KeyTarget()); }, "the new-order dialog");
+    script.Do([this, table] {
+      HWND dialog = KeyTarget();
+      const int index = IndexOf(dialog, CNewOrderDlg::kTableCombo, table);
+      ASSERT_GE(index, 0) << "no table " << std::string(table.begin(), table.end());
+      Choose(dialog, CNewOrderDlg::kTableCombo, index);
+      Choose(dialog, CNewOrderDlg::kGuestsCombo, 2);
+    });
+    script.Do([this] {
+      HWND list = GetDlgItem(KeyTarget(), CNewOrderDlg::kSeatList);
+      driver.Tap(list, 20, 4);  // the first row
+    });
+    script.Do([this] { TapControl(driver, KeyTarget(), CNewOrderDlg::kRenameButton); });
+    script.WaitFor([] { return Showing(KeyTarget()) && GetDlgItem(GetActiveWindow(), 5000); }, "the label's input");
+    script.Do([this] {
+      HWND edit = GetDlgItem(GetActiveWindow(), 5000);
+      SetFocus(edit);
+      driver.Type(u"\b\bAnn");
+    });
+    script.Do([this] { SaveScreenshot(driver, GetActiveWindow(), "input", GetParam()); });
+    // Confirmed with the on-screen keyboard's Enter key.
+    script.Do([this] { driver.TapCentre(CKeyboardDlg::Instance()->Key(CKeyboardDlg::kEnterKey)->hwnd); });
+    script.WaitFor([] { return IsNewOrder(KeyTarget()) && GetActiveWindow() == KeyTarget(); }, "the dialog again");
+    script.Do([this] { Screenshot(KeyTarget(), "neworder"); });
+    script.Do([this] { TapControl(driver, KeyTarget(), CNewOrderDlg::kOkButton); });
+  }
+
+  // Once the main screen is up with no box open, does the action. The POS server's messages for the waiter show in
+  // boxes on the main screen whenever the poll brings them: they are read (the first one looked at) and confirmed.
+  void OnMainScreen(std::function<void(CMainDlg&)> action, std::string what) {
+    script.WaitFor([this, action] {
+      if (HWND box = driver.TopMessageBox()) {
+        if (!m_bMessagesSeen) Screenshot(box, "messages");
+        m_bMessagesSeen = true;
+        driver.Answer(IDOK);
+        return false;
+      }
+      CMainDlg* main = MainScreen();
+      if (!main) return false;
+      action(*main);
+      return true;
+    }, what);
+  }
+
+  // Back on the main screen after the order dialog, whatever it asked.
+  void BackOnMainScreen() {
+    script.WaitFor([this] {
+      if (MainScreen()) return true;
+      if (driver.TopMessageBox()) driver.Answer(IDNO);
+      return false;
+    }, "the main screen after the order");
+  }
+
+  void LogOffAndExit() {
+    OnMainScreen([this](CMainDlg& main) { TapControl(driver, main.hwnd, CMainDlg::kLogOffButton); }, "log-off");
+    script.WaitFor([this] { return Showing(start.hwnd) && KeyTarget() == start.hwnd && !CMainDlg::Current(); },
+                   "the start window after log-off");
+    script.Do([this] { TapControl(driver, start.hwnd, CStartDlg::kExitButton); });
+    script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the exit question");
+    script.Do([this] { driver.Answer(IDYES); });
+  }
+
+  void Run() {
+    ASSERT_TRUE(start.CreateStartWindow());
+    script.Start();
+    RunMessageLoop();
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(driver.Starved());
+    for (const MessageBoxRecord& box : HasFailure() ? driver.MessageBoxes() : std::vector<MessageBoxRecord>{}) {
+      std::cerr << "message box: " << WideToUtf8(box.caption) << ": " << WideToUtf8(box.text) << " answer " << box.answer << "\n";
+    }
+    EXPECT_FALSE(IsWindow(start.hwnd));
+  }
+
+  // The waiter's open order on the POS server for a table code, with its guests' labels.
+  std::vector<std::string> GuestLabelsOnPos(const std::string& tableCode) {
+    auto hold = m_pos->LockRestaurant();
+    for (const auto& visit : Book().Visits()) {
+      for (const auto& order : visit->orders) {
+        if (order->tableCode != tableCode || order->closed) continue;
+        EXPECT_EQ(order->waiterCode, "1");
+        std::vector<std::string> labels;
+        for (const simpos::SimGuest& guest : visit->guests) labels.push_back(guest.label);
+        return labels;
+      }
+    }
+    return {};
+  }
+
+  bool m_bMessagesSeen = false;
+  THandheldDriver driver;
+  THandheldWorld world;
+  TScript script;
+  CStartDlg start;
+};
+
+// The tables in pages: a free cell opens the new-order dialog, and the order is created on the server. (The hall
+// plans are loaded all the same: a new table must be a table of a plan.)
+TEST_P(ScreensEndToEnd, WaiterCreatesAnOrderFromATableCell) {
+  StartDemoServers();
+  g_Settings.PlanNR.Use = 1;
+  g_Settings.Plan.Use = 1;
+  LogIn(u"1");
+  OnMainScreen([this](CMainDlg& main) { Screenshot(main.hwnd, "main-list"); }, "the main screen");
+  OnMainScreen([this](CMainDlg& main) {
+    TapCell(driver, main.hwnd, main.TablePanel(), CMainDlg::kFirstTableCell); },
+               "a table cell");
+  DescribeNewOrder(u"5");
+  BackOnMainScreen();
+  OnMainScreen([this](CMainDlg& main) {
+    const CTableOrder* order = g_pSession->m_pTables->At(0);
+    ASSERT_TRUE(order);
+    EXPECT_NE(order->state, 0);
+    EXPECT_EQ(order->guests, 3);
+    Screenshot(main.hwnd, "main-order");
+  }, "the main screen with the order");
+  LogOffAndExit();
+  Run();
+  EXPECT_EQ(GuestLabelsOnPos("5"), (std::vector<std::string>{"Ann", "2", "3"}));
+}
+
+// The hall plan: a table picked on it opens the new-order dialog with that table chosen.
+TEST_P(ScreensEndToEnd, WaiterCreatesAnOrderFromTheHallPlan) {
+  StartDemoServers();
+  g_Settings.PlanNR.Use = 1;
+  g_Settings.Plan.Use = 1;
+  LogIn(u"1");
+  script.WaitFor([] { return MainScreen() && Showing(GetDlgItem(MainScreen()->hwnd, CMainDlg::kPlanToggle)); },
+                 "the hall plans");
+  OnMainScreen([this](CMainDlg& main) { TapControl(driver, main.hwnd, CMainDlg::kPlanToggle); }, "the plan toggle");
+  OnMainScreen([this](CMainDlg& main) {
+    ASSERT_TRUE(main.PlanMode());
+    Screenshot(main.hwnd, "main-plan");
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(main.PlanView()->TablePopupPos(u"5", x, y));
+    driver.Tap(main.hwnd, x + ByLayout(50, 25), y + 10);
+  }, "table 5 on the plan");
+  script.WaitFor([] { return IsNewOrder(KeyTarget()); }, "the new-order dialog");
+  script.Do([this] {
+    HWND combo = GetDlgItem(KeyTarget(), CNewOrderDlg::kTableCombo);
+    EXPECT_EQ(WindowText(combo), u"5");
+  });
+  DescribeNewOrder(u"5");
+  BackOnMainScreen();
+  OnMainScreen([this](CMainDlg& main) { Screenshot(main.hwnd, "main-plan-order"); }, "the plan with the order");
+  LogOffAndExit();
+  Run();
+  EXPECT_EQ(GuestLabelsOnPos("5"), (std::vector<std::string>{"Ann", "2", "3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ScreensEndToEnd, testing::Values(kNormalScreen, kHighResScreen),
+                         [](const testing::TestParamInfo<TScreenSize>& info) { return LayoutName(info.param); });
+
+}  // namespace
