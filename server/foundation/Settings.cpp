@@ -148,6 +148,7 @@ void ReadSettings(const std::string& iniPath) {
   w.iDataThreadWait = ini.ReadInteger("WBX", "DTWT", 1);
   w.sCFG_XML_7 = ini.ReadString("CFGXML", "7", "");
   w.sExpDir = ini.ReadString("EXTSAVE", "Dir", "");
+  w.iSessionRecvTimeout = Bounded(ini.ReadInteger("WBX", "SessionRecvTimeout", 60), 1, 86400, 60);
   if (!w.sExpDir.empty() && w.sExpDir.back() != '\\') w.sExpDir += '\\';
   w.sCfgPassword = ini.ReadString("WBX", "CfgPassword", "plumbot");
   w.sCodePage = ini.CodePage();

@@ -109,6 +109,10 @@ struct TWBX {
   // [WBX] CodePage: the code page WBX7.ini is written in (iconv name), default "CP1251". A file that starts with a
   // UTF-8 or UTF-16 byte-order mark is read as that whatever this says.
   std::string sCodePage = "CP1251";
+  // [WBX] SessionRecvTimeout: seconds a handheld session waits for the rest of a request it has begun (a handheld
+  // that announces more bytes than it sends), default 60, 1 to 86400; the session is then closed and logged. A
+  // session waits for the start of its next request as long as the handheld keeps the connection.
+  int32_t iSessionRecvTimeout = 60;
 };
 
 extern TKadrion g_Kadrion;

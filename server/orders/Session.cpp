@@ -1,11 +1,14 @@
 // The handheld session thread and its request buffer.
 #include "server/orders/Session.h"
 
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -70,7 +73,13 @@ namespace {
 
 class TSession {
  public:
-  explicit TSession(int socket) : m_socket(socket), m_prefix("Socket " + std::to_string(socket)) {}
+  explicit TSession(int socket)
+      : m_socket(socket), m_prefix("Socket " + std::to_string(socket)), m_timeout(g_WBX.iSessionRecvTimeout) {
+    // A request once begun must arrive whole within the time-out; the wait for the next one is not bounded.
+    timeval tv{};
+    tv.tv_sec = std::max(m_timeout, 1);
+    ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
 
   void Run() {
     if (Greet()) ServeRequests();
@@ -95,12 +104,14 @@ class TSession {
   // False when the client closed or the receive failed first.
   bool ReadRequest(TDatagramBuffer& request, std::size_t& received) {
     int error = 0;
+    received = 0;
+    if (!WaitForRequest()) return false;
     received = posio::RecvAll(m_socket, request.Bytes(), DATAGRAM_HEADER_SIZE, error);
-    if (received < DATAGRAM_HEADER_SIZE) return false;
+    if (received < DATAGRAM_HEADER_SIZE) return TimedOut(error, received, DATAGRAM_HEADER_SIZE);
     const std::int32_t announced = request.Header().FullLength;
     const std::size_t whole = std::max(request.BoundedLength(), DATAGRAM_HEADER_SIZE);
     received += posio::RecvAll(m_socket, request.Bytes() + received, whole - received, error);
-    if (received < whole) return false;
+    if (received < whole) return TimedOut(error, received, whole);
     if (announced > static_cast<std::int64_t>(request.Capacity())) {
       if (!Discard(static_cast<std::size_t>(announced) - request.Capacity())) return false;
       SaveMessage(m_prefix + ": request of " + std::to_string(announced) + " bytes is larger than the " +
@@ -108,6 +119,26 @@ class TSession {
     }
     if (g_LOG.bSendRecv) SaveMessage(m_prefix + " received " + std::to_string(received) + " bytes");
     return true;
+  }
+
+  // Waits, without a time limit, until the next request begins or the handheld closes.
+  bool WaitForRequest() {
+    pollfd p{m_socket, POLLIN, 0};
+    for (;;) {
+      const int n = ::poll(&p, 1, -1);
+      if (n > 0) return true;
+      if (n < 0 && errno != EINTR) return false;
+    }
+  }
+
+  // A request that stopped arriving is logged when the time-out ended it; false always.
+  bool TimedOut(int error, std::size_t received, std::size_t expected) const {
+    constexpr int kRecvTimedOut = 10060;  // the receive's error code when the socket's time-out ran out
+    if (error == kRecvTimedOut || error == ETIMEDOUT)
+      SaveMessage(m_prefix + ": " + std::to_string(received) + " of " + std::to_string(expected) +
+                  " bytes of a request arrived within " + std::to_string(m_timeout) +
+                  " s (SessionRecvTimeout); the session is closed");
+    return false;
   }
 
   bool Discard(std::size_t size) {
@@ -177,6 +208,7 @@ class TSession {
 
   int m_socket;
   std::string m_prefix;
+  int32_t m_timeout;
 };
 
 }  // namespace

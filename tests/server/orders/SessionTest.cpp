@@ -103,6 +103,21 @@ TEST_F(SessionTest, EndAfterARequestClosesWithoutReply) {
   EXPECT_TRUE(c.WaitClosed()) << c.LastError();
 }
 
+// A handheld that announces more bytes than it sends does not hold its session thread for ever.
+TEST_F(SessionTest, ARequestThatStopsArrivingEndsTheSessionAfterTheTimeOut) {
+  g_WBX.iSessionRecvTimeout = 1;
+  for (const std::size_t sent : {std::size_t{10}, std::size_t{40}}) {  // inside the header, inside the data
+    SCOPED_TRACE(sent);
+    std::vector<char> bytes = BuildRequest(Req("BILL", std::string(100, 'x')));
+    bytes.resize(sent);
+    auto c = Connect();
+    ASSERT_TRUE(c.SendRaw(bytes));
+    EXPECT_TRUE(c.WaitClosed()) << c.LastError();
+    EXPECT_TRUE(LogHas(std::to_string(sent) + " of ")) << Log();
+  }
+  EXPECT_TRUE(LogHas("SessionRecvTimeout")) << Log();
+}
+
 TEST_F(SessionTest, HandlerReplyFollowsTheConvention) {
   RegisterHandler("OPENO", [](TSessionRequest& r) { r.Reply("0;" + r.DataText() + ";" + r.WaiterNum()); });
   auto c = Connect();
