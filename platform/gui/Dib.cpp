@@ -284,6 +284,10 @@ bool DecodeBmp(const void* data, std::size_t size, DecodedBitmap* out, std::stri
   std::size_t bitsSize = size - offBits;
   if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
     if (h.biSizeImage && h.biSizeImage < bitsSize) bitsSize = h.biSizeImage;
+    // The data moves down at most 255 rows per four bytes (a delta escape): a picture taller than its data can
+    // reach is not made, so a few bytes cannot ask for millions of pixels.
+    const std::size_t reachable = 1 + 255 * (bitsSize / 4 + 1);
+    if (std::size_t(std::abs(h.biHeight)) > reachable) return fail("run-length data is too short for the picture");
   } else {
     std::size_t need = RowStride(h.biWidth, h.biBitCount) * std::size_t(std::abs(h.biHeight));
     if (bitsSize < need) return fail("pixel data is shorter than the picture");

@@ -159,4 +159,21 @@ TEST(BmpTest, TinyCompressedFileCannotAskForAHugePicture) {
   EXPECT_EQ(error, "bitmap size out of range");
 }
 
+
+TEST(BmpTest, RunLengthPictureIsBoundedByWhatItsDataCanReach) {
+  // 892 x 23,309 pixels declared by 31 bytes of run-length data: refused at once.
+  std::vector<unsigned char> few = {4, 1, 0, 0, 0, 2, 0, 200};
+  few.resize(30, 0);
+  few.push_back(1);
+  auto huge = Bmp(892, 23309, 8, {0, 0xFFFFFF}, few, 1);
+  DecodedBitmap out;
+  std::string error;
+  EXPECT_FALSE(DecodeBmp(huge.data(), huge.size(), &out, &error));
+  EXPECT_EQ(error, "run-length data is too short for the picture");
+
+  // A tall picture whose data reaches its rows by deltas is read.
+  auto tall = Bmp(4, 300, 8, {0, 0xFFFFFF}, {2, 1, 0, 2, 0, 255, 0, 2, 0, 44, 0, 1}, 1);
+  ASSERT_TRUE(DecodeBmp(tall.data(), tall.size(), &out, &error)) << error;
+  EXPECT_EQ(out.pixels.size(), 1200u);
+}
 }  // namespace
