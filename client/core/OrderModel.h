@@ -43,6 +43,9 @@ struct COrderItem {
   int32_t value21 = 0;         // carried
   int32_t posLineId = 0;       // the line's identifier on the POS server
   int32_t courseCode = 0;
+  // Made by the order dialog during the visit that is open now; never stored or sent. "Lines added in this visit"
+  // are these, wherever the waiter inserted them.
+  uint8_t addedThisVisit = 0;
 
   bool IsSeparator() const { return kind == kItemSeparator; }
   bool IsModifier() const { return kind == kItemModifier; }
