@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -215,26 +216,53 @@ std::string VQ7XMLPath(const std::string& XMLName, int32_t iNumber) {
   return os::MapPath("TMP\\") + os::SafeComponent(name, 200) + std::to_string(iNumber) + ".xml";
 }
 
+namespace {
+
+std::atomic<uint64_t> g_dumpCounter{0};
+
+// Creates the file a dump is written into before it takes its name: a name no other dump of the process is using.
+int CreateDumpTemp(const std::string& folder, std::string& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = folder + ".dump-" + std::to_string(::getpid()) + "-" + std::to_string(g_dumpCounter++);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Gives the written dump its name. A rename over an existing file makes some file systems (ext4) write the new file
+// out at once, which would cost every POS request a disk flush, so an old dump of that name is removed first.
+bool MoveIntoPlace(const std::string& temp, const std::string& path) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return false;
+  ::unlink(path.c_str());
+  return ::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
 bool SaveVQ7XML(const std::string& XMLName, const std::string& xml, int32_t iNumber) {
   std::string path;
   try {
     path = VQ7XMLPath(XMLName, iNumber);
     const std::string folder = os::MapPath("TMP\\");
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    // Written aside and renamed into place, so two threads dumping under one name never fail each other and a
-    // reader never sees half a file.
-    std::string temp = folder + ".dumpXXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    // Written aside and then named, so two threads dumping under one name never fail each other and a reader never
+    // sees half a file.
+    std::string temp;
+    int fd = CreateDumpTemp(folder, temp);
+    if (fd < 0 && errno == ENOENT) {
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      fd = CreateDumpTemp(folder, temp);
+    }
     if (fd < 0) {
       SaveMessage("SaveVQ7XML: cannot create " + path + ": " + Errno(errno));
       return false;
     }
     const bool written = WriteAll(fd, MaskSecrets(xml));
     const int writeErr = errno;
-    ::fchmod(fd, 0644);
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || !MoveIntoPlace(temp, path)) {
       const int err = !written ? writeErr : errno;
       ::unlink(temp.c_str());
       SaveMessage("SaveVQ7XML: cannot write " + path + ": " + Errno(err));
