@@ -15,6 +15,7 @@
 #include "server/foundation/ErrorComments.h"
 #include "server/foundation/Listener.h"
 #include "server/foundation/Log.h"
+#include "server/foundation/MemoryReuse.h"
 #include "server/foundation/Settings.h"
 #include "server/foundation/VersionResponder.h"
 #include "server/orders/Dispatcher.h"
@@ -70,6 +71,7 @@ void ShowHeadlessMessage(const std::string& text) {
 }  // namespace
 
 int RunServer() {
+  KeepFreedMemoryForReuse();
   // Handheld and POS sockets report a closed peer as an error, never as a signal.
   ::signal(SIGPIPE, SIG_IGN);
   // SIGTERM closes the window as a close request from another process does.
