@@ -44,6 +44,7 @@ struct tConnectInfo {
   int32_t Flags = 0;
   uint32_t BaseRandseed = 0;  // 0 for the old protocol
   std::shared_ptr<TLzwWorkspace> Work;
+  int TimeoutSeconds = -1;    // the send and receive time-out set on the socket
 
   TLzwWorkspace& Workspace() {
     if (!Work) Work = std::make_shared<TLzwWorkspace>();
@@ -55,7 +56,17 @@ struct tConnectInfo {
 struct NoCaseLess {
   bool operator()(const std::string& a, const std::string& b) const { return ::strcasecmp(a.c_str(), b.c_str()) < 0; }
 };
-using tConnects = std::map<std::string, tConnectInfo, NoCaseLess>;
+
+// The idle connections to one address: one per scrambler. The scrambler is agreed in a connection's handshake and
+// cannot change on it, so a caller of the other scrambler (the bill exchange's two-pass requests between the
+// symmetric ones around them) keeps a connection of its own instead of closing and reopening one every time.
+struct tPooled {
+  tConnectInfo Slot[2];  // [0] the two-pass pair, [1] the symmetric scrambler; Socket -1 when empty
+  int Newest = 0;        // the slot filled last
+};
+using tConnects = std::map<std::string, tPooled, NoCaseLess>;
+
+int SlotOf(int32_t flags) { return (flags & FlagSymmetric) != 0 ? 1 : 0; }
 
 std::mutex cs;                        // guards connects alone
 std::unique_ptr<tConnects> connects;  // created on first use
@@ -131,44 +142,32 @@ void ClosePooled(const tConnectInfo& info) {
   ::close(info.Socket);
 }
 
-// Takes the connection pooled for the address out of the pool when its scrambler choice fits `flags`; one that
-// does not fit is closed.
+// Takes the connection pooled for the address with the scrambler `flags` asks for out of the pool.
 bool TakePooled(const std::string& address, int32_t flags, tConnectInfo& info) {
-  tConnectInfo misfit;
-  bool taken = false;
-  {
-    std::lock_guard<std::mutex> lock(cs);
-    if (!connects) connects = std::make_unique<tConnects>();
-    const auto it = connects->find(address);
-    if (it == connects->end()) return false;
-    if (((it->second.Flags ^ flags) & FlagSymmetric) != 0) {
-      misfit = it->second;
-    } else {
-      info = it->second;
-      taken = true;
-    }
-    connects->erase(it);
-  }
-  if (!taken) ClosePooled(misfit);
-  return taken;
+  std::lock_guard<std::mutex> lock(cs);
+  if (!connects) connects = std::make_unique<tConnects>();
+  const auto it = connects->find(address);
+  if (it == connects->end()) return false;
+  tConnectInfo& slot = it->second.Slot[SlotOf(flags)];
+  if (slot.Socket < 0) return false;
+  info = std::move(slot);
+  slot = tConnectInfo{};
+  return true;
 }
 
-void PutPooled(const std::string& address, const tConnectInfo& info) {
+// Puts a connection back after a good exchange; the one pooled before it for the same scrambler is closed.
+void PutPooled(const std::string& address, tConnectInfo& info) {
   tConnectInfo replaced;
-  bool hadOne = false;
   {
     std::lock_guard<std::mutex> lock(cs);
     if (!connects) connects = std::make_unique<tConnects>();
-    const auto it = connects->find(address);
-    if (it != connects->end()) {
-      replaced = it->second;
-      hadOne = true;
-      it->second = info;
-    } else {
-      connects->emplace(address, info);
-    }
+    tPooled& pooled = (*connects)[address];
+    const int slot = SlotOf(info.Flags);
+    replaced = std::move(pooled.Slot[slot]);
+    pooled.Slot[slot] = std::move(info);
+    pooled.Newest = slot;
   }
-  if (hadOne) ClosePooled(replaced);
+  if (replaced.Socket >= 0) ClosePooled(replaced);
 }
 
 int ParsePort(const std::string& text) {
@@ -223,7 +222,8 @@ bool DoConnect(const std::string& address, int32_t flags, tConnectInfo& info, So
     ::freeaddrinfo(found);
   }
 
-  posio::TuneSocket(fd, RecvTimeoutSeconds());
+  info.TimeoutSeconds = RecvTimeoutSeconds();
+  posio::TuneSocket(fd, info.TimeoutSeconds);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     // The send time-out also bounds connect; it then shows as "in progress".
     const int err = errno == EINPROGRESS ? kTimedOut : os::LastSocketError();
@@ -418,11 +418,16 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
   int32_t localNum = 0;
   int32_t& requestNum = a.RequestNum != nullptr ? *a.RequestNum : localNum;
 
-  tConnectInfo info{-1, a.Flags, 0, nullptr};
+  tConnectInfo info{-1, a.Flags, 0, nullptr, -1};
   SocketGuard guard;
   const bool fromPool = TakePooled(a.address, a.Flags, info);
   if (fromPool) {
     guard.Hold(info.Socket);
+    // A connection pooled while another time-out was configured takes the one in force now.
+    if (info.TimeoutSeconds != RecvTimeoutSeconds()) {
+      info.TimeoutSeconds = RecvTimeoutSeconds();
+      posio::TuneSocket(info.Socket, info.TimeoutSeconds);
+    }
   } else if (!DoConnect(a.address, a.Flags, info, guard, error)) {
     return false;
   }
@@ -443,7 +448,7 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
     }
     guard.Close();
     const int32_t flagsInForce = info.Flags;
-    info = tConnectInfo{-1, flagsInForce, 0, std::move(info.Work)};
+    info = tConnectInfo{-1, flagsInForce, 0, std::move(info.Work), -1};
     if (!DoConnect(a.address, flagsInForce, info, guard, error)) return false;
     CheckScramblers(info.Flags, a.DecodeProc, a.EncodeProc);
     record = BuildRecord(info, a.ReqType, a.connectName, requestNum, a.request, key, a.EncodeProc);
@@ -454,19 +459,18 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
     }
   }
 
-  uint8_t word[4];
-  if ((info.Flags & FlagVersionMask) > 0) {
-    if (posio::RecvAll(info.Socket, word, 4, err) != 4) {
-      error = "recv Result Request Number" + os::SocketErrorText(ClosedOrError(err));
-      return false;
-    }
-    requestNum = static_cast<int32_t>(GetU32(word));
-  }
-  if (posio::RecvAll(info.Socket, word, 4, err) != 4) {
-    error = "recv Result XML length" + os::SocketErrorText(ClosedOrError(err));
+  // The reply's head: the request number (versioned protocol) and the length, taken in one receive.
+  const bool versioned = (info.Flags & FlagVersionMask) > 0;
+  const size_t headSize = versioned ? 8 : 4;
+  uint8_t head[8];
+  const size_t got = posio::RecvAll(info.Socket, head, headSize, err);
+  if (got != headSize) {
+    error = std::string(versioned && got < 4 ? "recv Result Request Number" : "recv Result XML length") +
+            os::SocketErrorText(ClosedOrError(err));
     return false;
   }
-  const uint32_t R = GetU32(word);
+  if (versioned) requestNum = static_cast<int32_t>(GetU32(head));
+  const uint32_t R = GetU32(head + headSize - 4);
   if (!ReceiveReply(info.Socket, info, R, a, key, error)) return false;
 
   info.Socket = guard.Release();
@@ -476,8 +480,9 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
 
 // Fall-back of the two calls that have one: versioned first unless the address is known to speak the old
 // protocol; the old protocol when that failed before the server confirmed the request. The old-protocol call asks
-// for flags 0 while an old connection is pooled with 0xC0; their scrambler bits differ, so each old-protocol request
-// replaces the pooled connection by a new one, as servers of the old protocol have always been used.
+// for flags 0 (the two-pass scrambler's place in the pool) while an old connection runs with 0xC0 and is pooled in
+// the symmetric scrambler's place, so each old-protocol request goes out on a new connection, which then replaces
+// the pooled one, as servers of the old protocol have always been used.
 int32_t CallWithFallback(const char* AddressName, const char* Request, int32_t RequestSize, Stream* dest,
                          char* ErrorBuf, int32_t ErrorBufSize) {
   int32_t requestNum = 0;
@@ -583,7 +588,11 @@ int32_t ConnectVersion(const char* AddressName) {
   if (!connects) return -1;
   const auto it = connects->find(AddressName != nullptr ? AddressName : "");
   if (it == connects->end()) return -1;
-  return it->second.Flags & FlagVersionMask;
+  // The connection pooled last tells what the server spoke most recently.
+  const tPooled& pooled = it->second;
+  for (const int slot : {pooled.Newest, 1 - pooled.Newest})
+    if (pooled.Slot[slot].Socket >= 0) return pooled.Slot[slot].Flags & FlagVersionMask;
+  return -1;
 }
 
 void CloseConnects() {
@@ -593,9 +602,12 @@ void CloseConnects() {
     closing = std::move(connects);
   }
   if (!closing) return;
-  for (const auto& [address, info] : *closing) {
-    ::shutdown(info.Socket, SHUT_RDWR);
-    ::close(info.Socket);
+  for (const auto& [address, pooled] : *closing) {
+    for (const tConnectInfo& info : pooled.Slot) {
+      if (info.Socket < 0) continue;
+      ::shutdown(info.Socket, SHUT_RDWR);
+      ::close(info.Socket);
+    }
   }
 }
 

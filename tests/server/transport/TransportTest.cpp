@@ -622,19 +622,24 @@ TEST_F(TransportTest, ThePoolKeepsOneConnectionPerAddressWithoutRegardToCase) {
   EXPECT_EQ(ConnectVersion(lower.c_str()), -1);
 }
 
-TEST_F(TransportTest, APooledConnectionWithTheOtherScramblerIsClosedAndReplaced) {
+// The scrambler is agreed per connection, so each keeps a pooled connection of its own: requests that alternate
+// between them (the bill exchange's) never reconnect.
+TEST_F(TransportTest, EachScramblerKeepsAPooledConnectionOfItsOwn) {
   PosSimulator& sim = StartSim(WithKey("pool"));
-  ASSERT_EQ(CallStream(sim.Address(), kSmallRequest).ok, 1);
-  ASSERT_EQ(CallTwo(sim.Address(), kSmallRequest).ok, 1);
-  EXPECT_TRUE(sim.WaitForClosedConnections(1));
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(CallStream(sim.Address(), kSmallRequest).ok, 1);
+    ASSERT_EQ(CallTwo(sim.Address(), kSmallRequest).ok, 1);
+  }
   EXPECT_EQ(sim.ConnectionsAccepted(), 2);
-  ASSERT_EQ(CallStream(sim.Address(), kSmallRequest).ok, 1);
-  EXPECT_EQ(sim.ConnectionsAccepted(), 3);
+  EXPECT_EQ(sim.ConnectionsClosed(), 0);
   const auto exchanges = sim.Exchanges();
-  ASSERT_EQ(exchanges.size(), 3u);
-  EXPECT_EQ(exchanges[0].flags, 0xC2);
-  EXPECT_EQ(exchanges[1].flags, 0x42);
-  EXPECT_EQ(exchanges[2].flags, 0xC2);
+  ASSERT_EQ(exchanges.size(), 6u);
+  for (size_t i = 0; i < exchanges.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(exchanges[i].flags, i % 2 == 0 ? 0xC2 : 0x42);
+    EXPECT_EQ(exchanges[i].connection, exchanges[i % 2].connection);
+  }
+  EXPECT_NE(exchanges[0].connection, exchanges[1].connection);
 }
 
 TEST_F(TransportTest, ConcurrentCallersEachGetTheirOwnReply) {
