@@ -2,12 +2,21 @@
 // per table (two course sessions), through the real session thread on loopback and the POS transport to the POS
 // simulator. Reports SYNC round trips per second and the share of the run during which the bill exchange held the
 // reference-data lock g_vq7CS (every SYNC holds it for its whole run, POS requests included).
+//
+// And the server's own share of a SYNC beside the POS simulator's, per SYNC: the time of a round over the handhelds
+// (`ms_per_sync`); the time the server spent in the socket calls of its POS exchanges, waiting for the replies
+// included (`pos_wait_ms_per_sync`: the simulator's and the wire's share); within it, the simulator's own service
+// time, from a request's length received to its reply's last byte sent (`sim_ms_per_sync`); what is left is the
+// server's own
+// (`server_ms_per_sync`), and `server_over_sim` is its ratio to the simulator's (the median over rounds).
+// `pos_connections_per_sync` counts the connections the POS transport opened.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <chrono>
@@ -21,6 +30,8 @@
 
 #include "platform/os/Paths.h"
 #include "server/foundation/Log.h"
+#include "server/foundation/MemoryReuse.h"
+#include "server/foundation/SessionThreads.h"
 #include "server/foundation/Settings.h"
 #include "server/foundation/Transport.h"
 #include "server/orders/BillExchange.h"
@@ -55,7 +66,7 @@ std::string Restaurant() {
   return xml + "</Employees></Restaurant>";
 }
 
-// Runs the server's session thread for every connection, as the handheld listener does.
+// Runs the server's session for every connection on the pool of session threads, as the handheld listener does.
 class TListener {
  public:
   TListener() {
@@ -74,7 +85,7 @@ class TListener {
       for (;;) {
         const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) return;
-        std::thread(VQ7DataThreadFunc, client).detach();
+        RunOnSessionThread(VQ7DataThreadFunc, client);
       }
     }).detach();
   }
@@ -85,6 +96,12 @@ class TListener {
   std::uint16_t m_port = 0;
 };
 
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
 // The POS simulator, the server's settings and handlers, and every waiter's three open orders.
 struct TSetup {
   std::string dir;
@@ -93,6 +110,7 @@ struct TSetup {
   std::vector<std::vector<std::pair<int32_t, int32_t>>> orders;  // per waiter: visit and order of each table
 
   TSetup() {
+    KeepFreedMemoryForReuse();  // as WBX7 does at start
     char pattern[] = "/tmp/syncbench-XXXXXX";
     dir = ::mkdtemp(pattern);
     os::SetProgramDir(dir);
@@ -136,6 +154,11 @@ struct TSetup {
     g_DRAFTTODO.sActiveCourseCode = "1";
     RegisterBillExchangeHandlers();
     listener = std::make_unique<TListener>();
+  }
+
+  ~TSetup() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
 };
 
@@ -209,11 +232,23 @@ void BM_SyncRoundTrips(benchmark::State& state) {
     });
 
   const std::size_t requestsBefore = setup.pos->ExchangeCount();
+  const int connectionsBefore = setup.pos->ConnectionsAccepted();
   const TBillExchangeLockTime before = BillExchangeLockTime();
   const auto began = std::chrono::steady_clock::now();
+  using Ms = std::chrono::duration<double, std::milli>;
+  std::vector<double> msPerSync, waitMsPerSync, simMsPerSync, serverOverSim;
   for (auto _ : state) {
+    const auto roundBegan = std::chrono::steady_clock::now();
+    const auto serviceBefore = setup.pos->ServiceTime();
+    const auto waitBefore = TransportWireTime();
     start.arrive_and_wait();
     done.arrive_and_wait();
+    const double round = Ms(std::chrono::steady_clock::now() - roundBegan).count();
+    state.SetIterationTime(round / 1000);
+    msPerSync.push_back(round / handhelds);
+    waitMsPerSync.push_back(Ms(TransportWireTime() - waitBefore).count() / handhelds);
+    simMsPerSync.push_back(Ms(setup.pos->ServiceTime() - serviceBefore).count() / handhelds);
+    serverOverSim.push_back((msPerSync.back() - waitMsPerSync.back()) / simMsPerSync.back());
   }
   const auto wall = std::chrono::steady_clock::now() - began;
   const TBillExchangeLockTime after = BillExchangeLockTime();
@@ -228,12 +263,21 @@ void BM_SyncRoundTrips(benchmark::State& state) {
       std::chrono::duration<double>(after.held - before.held).count() / std::chrono::duration<double>(wall).count();
   state.counters["ms_held_per_sync"] = std::chrono::duration<double, std::milli>(after.held - before.held).count() /
                                        static_cast<double>(std::max<uint64_t>(1, after.exchanges - before.exchanges));
-  state.counters["pos_requests_per_sync"] =
-      static_cast<double>(setup.pos->ExchangeCount() - requestsBefore) / std::max(1.0, syncs);
+  const double requestsPerSync = static_cast<double>(setup.pos->ExchangeCount() - requestsBefore) / std::max(1.0, syncs);
+  state.counters["pos_requests_per_sync"] = requestsPerSync;
+  state.counters["pos_connections_per_sync"] =
+      static_cast<double>(setup.pos->ConnectionsAccepted() - connectionsBefore) / std::max(1.0, syncs);
+  const double ms = Median(msPerSync);
+  const double wait = Median(waitMsPerSync);
+  state.counters["ms_per_sync"] = ms;
+  state.counters["pos_wait_ms_per_sync"] = wait;
+  state.counters["sim_ms_per_sync"] = Median(simMsPerSync);
+  state.counters["server_ms_per_sync"] = ms - wait;
+  state.counters["server_over_sim"] = Median(serverOverSim);
   state.counters["failed"] = static_cast<double>(failed);
 }
 
-BENCHMARK(BM_SyncRoundTrips)->Arg(1)->Arg(kHandhelds)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncRoundTrips)->Arg(1)->Arg(kHandhelds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -76,6 +77,7 @@ std::mutex keyLock;
 std::shared_ptr<const std::string> CryptKey = std::make_shared<const std::string>();
 
 std::atomic<int64_t> fileBufferedReplies{0};
+std::atomic<int64_t> wireNanos{0};
 
 std::shared_ptr<const std::string> KeyInForce() {
   std::lock_guard<std::mutex> lock(keyLock);
@@ -331,6 +333,30 @@ struct ExchangeArgs {
   std::string_view connectName;
 };
 
+// Socket calls of an exchange, timed: the time they take is the wire's and the POS server's share of the exchange
+// (on loopback a send even runs the peer's receiving side), the rest is the caller's own.
+class TWireTime {
+ public:
+  TWireTime() : began_(std::chrono::steady_clock::now()) {}
+  ~TWireTime() {
+    const auto took = std::chrono::steady_clock::now() - began_;
+    wireNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point began_;
+};
+
+size_t ReceiveTimed(int fd, void* data, size_t size, int& error) {
+  const TWireTime timed;
+  return posio::RecvAll(fd, data, size, error);
+}
+
+bool SendTimed(int fd, const void* data, size_t size, int& error, size_t* sent = nullptr) {
+  const TWireTime timed;
+  return posio::SendAll(fd, data, size, error, sent);
+}
+
 // Receives the reply body of length R into the destination (or the reply buffer), descrambles and unpacks it.
 bool ReceiveReply(int fd, tConnectInfo& info, uint32_t R, const ExchangeArgs& a, std::string_view key,
                   std::string& error) {
@@ -358,7 +384,7 @@ bool ReceiveReply(int fd, tConnectInfo& info, uint32_t R, const ExchangeArgs& a,
     for (uint32_t left = R; left > 0;) {
       const size_t n = std::min<size_t>(left, ReceivePieceSize);
       int err = 0;
-      if (posio::RecvAll(fd, piece.data(), n, err) != n) {
+      if (ReceiveTimed(fd, piece.data(), n, err) != n) {
         error = "Disconnected receiving reply: " + os::SocketErrorMessage(ClosedOrError(err));
         return false;
       }
@@ -377,7 +403,7 @@ bool ReceiveReply(int fd, tConnectInfo& info, uint32_t R, const ExchangeArgs& a,
     if (versioned) {
       const uint8_t ok = OkRes;
       int ignored = 0;
-      posio::SendAll(fd, &ok, 1, ignored);
+      SendTimed(fd, &ok, 1, ignored);
     }
     if (!buffer) return true;
 
@@ -440,7 +466,7 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
   // A pooled connection the server has dropped meanwhile (seen before sending, or by a length that does not go
   // out) is replaced by a new one; the record is built again, since the new connection's flags and seed can differ.
   const bool stale = fromPool && posio::PeerHasDropped(info.Socket);
-  if (stale || !posio::SendAll(info.Socket, record.data(), record.size(), err, &sent)) {
+  if (stale || !SendTimed(info.Socket, record.data(), record.size(), err, &sent)) {
     if (!fromPool || (!stale && sent >= kRecordLengthSize)) {
       error = std::string(sent < kRecordLengthSize ? "send request size" : "send request body") +
               os::SocketErrorText(ClosedOrError(err));
@@ -452,7 +478,7 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
     if (!DoConnect(a.address, flagsInForce, info, guard, error)) return false;
     CheckScramblers(info.Flags, a.DecodeProc, a.EncodeProc);
     record = BuildRecord(info, a.ReqType, a.connectName, requestNum, a.request, key, a.EncodeProc);
-    if (!posio::SendAll(info.Socket, record.data(), record.size(), err, &sent)) {
+    if (!SendTimed(info.Socket, record.data(), record.size(), err, &sent)) {
       error = std::string(sent < kRecordLengthSize ? "send request size" : "send request body") +
               os::SocketErrorText(ClosedOrError(err));
       return false;
@@ -463,7 +489,7 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
   const bool versioned = (info.Flags & FlagVersionMask) > 0;
   const size_t headSize = versioned ? 8 : 4;
   uint8_t head[8];
-  const size_t got = posio::RecvAll(info.Socket, head, headSize, err);
+  const size_t got = ReceiveTimed(info.Socket, head, headSize, err);
   if (got != headSize) {
     error = std::string(versioned && got < 4 ? "recv Result Request Number" : "recv Result XML length") +
             os::SocketErrorText(ClosedOrError(err));
@@ -612,3 +638,5 @@ void CloseConnects() {
 }
 
 int64_t TransportFileBufferedReplies() { return fileBufferedReplies.load(); }
+
+std::chrono::nanoseconds TransportWireTime() { return std::chrono::nanoseconds(wireNanos.load()); }

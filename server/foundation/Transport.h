@@ -12,6 +12,7 @@
 // own stream raises.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -62,3 +63,7 @@ int32_t InternalCallVQ7XMLRPC(int32_t Flags, int32_t ReqType, const char* Addres
 
 // How many replies so far were buffered in a temporary file rather than memory. For tests.
 int64_t TransportFileBufferedReplies();
+
+// The time callers have spent so far in the socket calls of their exchanges (sending requests, waiting for and
+// receiving replies), summed over all exchanges: the POS server's and the wire's share of the work. For benchmarks.
+std::chrono::nanoseconds TransportWireTime();

@@ -59,10 +59,10 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-std::vector<uint8_t> Packed(const std::string& text) {
+std::vector<uint8_t> Packed(const std::string& text, TLzwWorkspace& work) {
   BufferStream source(text.data(), text.size());
   MemoryStream packed;
-  Pack(source, packed);
+  Pack(source, packed, work);
   return packed.TakeBytes();
 }
 
@@ -80,6 +80,7 @@ struct PosSimulator::Connection {
   int id = 0;
   std::thread thread;
   std::atomic<bool> finished{false};
+  TLzwWorkspace work;  // the packer's memory, kept for the connection's requests
 };
 
 PosSimulator::PosSimulator(SimOptions options) : options_(std::move(options)) {}
@@ -247,6 +248,7 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
   uint8_t word[8];
   int err = 0;
   if (posio::RecvAll(c.fd, word, 4, err) != 4) return false;
+  const auto began = std::chrono::steady_clock::now();
   const uint32_t blockSize = GetU32(word);
   if (blockSize > kMaxRequestBlock) return false;
   std::vector<uint8_t> block(blockSize);
@@ -276,7 +278,7 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
   if (packed) {
     BufferStream body(block.data() + at, blockSize - at);
     MemoryStream text;
-    if (UnPack(body, text) != PACK_OK) {
+    if (UnPack(body, text, c.work) != PACK_OK) {
       Log(Timestamp() + " conn " + std::to_string(c.id) + " request could not be unpacked, closed");
       return false;
     }
@@ -329,7 +331,8 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
     status = ok ? "Ok" : "Error";
   }
 
-  std::vector<uint8_t> body = packed ? Packed(ex.reply) : std::vector<uint8_t>(ex.reply.begin(), ex.reply.end());
+  std::vector<uint8_t> body =
+      packed ? Packed(ex.reply, c.work) : std::vector<uint8_t>(ex.reply.begin(), ex.reply.end());
   const uint32_t R = static_cast<uint32_t>(body.size());
   std::vector<uint8_t> head;
   if (versioned) {
@@ -360,6 +363,8 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
   const size_t sending = cut ? body.size() / 2 : body.size();
   bool delivered = posio::SendAll(c.fd, head.data(), head.size(), err) &&
                    (sending == 0 || posio::SendAll(c.fd, body.data(), sending, err));
+  serviceNanos_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began)
+                       .count();
   if (delivered && !cut && versioned) {
     uint8_t ok = 0;
     if (posio::RecvAll(c.fd, &ok, 1, err) != 1 || ok != OkRes) {

@@ -85,6 +85,9 @@ class PosSimulator {
   bool WaitForExchanges(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
   int ConnectionsAccepted() const { return accepted_; }
+  // The time spent serving requests, summed over all of them: from a request's length received to its reply's last
+  // byte handed to the socket (the simulator's own share of an exchange, for benchmarks).
+  std::chrono::nanoseconds ServiceTime() const { return std::chrono::nanoseconds(serviceNanos_.load()); }
   // Connections this side has finished (closed), whatever the reason.
   int ConnectionsClosed() const { return closed_; }
   bool WaitForClosedConnections(int n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
@@ -139,6 +142,7 @@ class PosSimulator {
   std::list<std::unique_ptr<Connection>> connections_;
   int nextConnection_ = 0;
   std::atomic<int> accepted_{0};
+  std::atomic<int64_t> serviceNanos_{0};
   std::atomic<int> closed_{0};
 
   mutable std::mutex journalLock_;
