@@ -18,6 +18,7 @@
 #include "client/core/WaiterSession.h"
 #include "client/screens/MainDlg.h"
 #include "client/screens/NewOrderDlg.h"
+#include "client/screens/OrderDlg.h"
 #include "client/screens/NumPadDlg.h"
 #include "client/screens/ScreenShell.h"
 #include "client/screens/StartDlg.h"
@@ -138,11 +139,13 @@ class ScreensEndToEnd : public orderstest::TServerWithPos, public testing::WithP
     }, what);
   }
 
-  // Back on the main screen after the order dialog, whatever it asked.
+  // Back on the main screen after the order dialog, whatever it asked; the order dialog is closed with nothing added.
   void BackOnMainScreen() {
     script.WaitFor([this] {
       if (MainScreen()) return true;
       if (driver.TopMessageBox()) driver.Answer(IDNO);
+      else if (HWND target = KeyTarget(); target && GetDlgItem(target, int(COrderDlg::kListId)))
+        PostMessage(target, WM_COMMAND, COrderDlg::kClose, 0);
       return false;
     }, "the main screen after the order");
   }
