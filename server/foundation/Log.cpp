@@ -12,9 +12,12 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "platform/os/Paths.h"
 #include "server/foundation/Settings.h"
@@ -241,13 +244,13 @@ bool MoveIntoPlace(const std::string& temp, const std::string& path) {
 
 }  // namespace
 
-bool SaveVQ7XML(const std::string& XMLName, const std::string& xml, int32_t iNumber) {
-  std::string path;
+namespace {
+
+// Writes a dump to its path: aside first, then named, so two threads dumping under one name never fail each other
+// and a reader never sees half a file.
+bool WriteDump(const std::string& path, const std::string& xml) {
   try {
-    path = VQ7XMLPath(XMLName, iNumber);
-    const std::string folder = os::MapPath("TMP\\");
-    // Written aside and then named, so two threads dumping under one name never fail each other and a reader never
-    // sees half a file.
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
     std::string temp;
     int fd = CreateDumpTemp(folder, temp);
     if (fd < 0 && errno == ENOENT) {
@@ -273,6 +276,90 @@ bool SaveVQ7XML(const std::string& XMLName, const std::string& xml, int32_t iNum
     SaveMessage("SaveVQ7XML: cannot write " + path + ": " + e.what());
     return false;
   }
+}
+
+// The thread that writes the dumps handed aside, in the order they came; never destroyed, since dumps may still be
+// handed to it while the process ends.
+class TDumpWriter {
+ public:
+  // Queues a dump; returns its number in the queue.
+  uint64_t Add(std::string path, std::string xml) {
+    std::lock_guard lock(lock_);
+    if (!started_) {
+      std::thread([this] { Run(); }).detach();
+      started_ = true;
+    }
+    queue_.push_back({std::move(path), std::move(xml)});
+    wake_.notify_one();
+    return ++queued_;
+  }
+
+  // Waits until the dump numbered `number` and all before it are written.
+  void WaitFor(uint64_t number) {
+    std::unique_lock lock(lock_);
+    written_.wait(lock, [&] { return done_ >= number; });
+  }
+
+ private:
+  struct TDump {
+    std::string path;
+    std::string xml;
+  };
+
+  void Run() {
+    std::unique_lock lock(lock_);
+    for (;;) {
+      wake_.wait(lock, [this] { return !queue_.empty(); });
+      TDump dump = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      WriteDump(dump.path, dump.xml);
+      lock.lock();
+      ++done_;
+      written_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::condition_variable written_;
+  std::deque<TDump> queue_;
+  uint64_t queued_ = 0;
+  uint64_t done_ = 0;
+  bool started_ = false;
+};
+
+TDumpWriter& DumpWriter() {
+  static auto* writer = new TDumpWriter;
+  return *writer;
+}
+
+// The dumps of this thread go to the writer while a TDumpsAside lives on it; the number of the last one handed over.
+thread_local int t_asideDepth = 0;
+thread_local uint64_t t_lastAside = 0;
+
+}  // namespace
+
+bool SaveVQ7XML(const std::string& XMLName, const std::string& xml, int32_t iNumber) {
+  std::string path;
+  try {
+    path = VQ7XMLPath(XMLName, iNumber);
+  } catch (const std::exception& e) {
+    SaveMessage("SaveVQ7XML: cannot write " + path + ": " + e.what());
+    return false;
+  }
+  if (t_asideDepth > 0) {
+    t_lastAside = DumpWriter().Add(std::move(path), xml);
+    return true;
+  }
+  return WriteDump(path, xml);
+}
+
+TDumpsAside::TDumpsAside() { ++t_asideDepth; }
+
+TDumpsAside::~TDumpsAside() {
+  if (--t_asideDepth > 0 || t_lastAside == 0) return;
+  DumpWriter().WaitFor(t_lastAside);
 }
 
 std::string DateTimeToSTR(const os::DateTime& dt) {

@@ -37,6 +37,18 @@ bool SaveVQ7XML(const std::string& XMLName, const std::string& xml, int32_t iNum
 // The path SaveVQ7XML writes for these arguments.
 std::string VQ7XMLPath(const std::string& XMLName, int32_t iNumber);
 
+// While one lives on a thread, that thread's SaveVQ7XML calls hand their dumps to a writer thread instead of writing
+// them on the spot (and report them as written; the writer logs a failure), so that writing them overlaps the
+// caller's POS requests; the destructor waits until every dump the thread handed over is in place. For handlers that
+// dump many exchanges (the bill exchange), so that their dumps are all in TMP before they answer.
+class TDumpsAside {
+ public:
+  TDumpsAside();
+  ~TDumpsAside();
+  TDumpsAside(const TDumpsAside&) = delete;
+  TDumpsAside& operator=(const TDumpsAside&) = delete;
+};
+
 // "yyyy_mm_dd_hh_nn_ss", e.g. 2013_08_27_14_05_09.
 std::string DateTimeToSTR(const os::DateTime& dt);
 

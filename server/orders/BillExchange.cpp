@@ -172,6 +172,9 @@ void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers) 
 void VQ7SynchroTables(TSessionRequest& request) {
   TRefLockScope lock("VQ7SynchroTables");
   TLockHeldTimer timer;
+  // Some two dozen dumps are written while the POS server works on the requests, and are all in TMP before the
+  // handheld gets its answer.
+  TDumpsAside dumps;
   const int32_t waiter = WaiterNumber(request);
   const std::string waiterCode = request.WaiterNum();
   std::shared_ptr<TNCheckList> checks = VQ7GetChecksFromDatagram(RequestData(request));

@@ -301,6 +301,24 @@ TEST_F(DumpTest, ConcurrentDumpsUnderOneNameAllSucceed) {
   EXPECT_EQ(leftovers, 0);
 }
 
+// Dumps handed to the writer thread are all in place, in the order they were made and masked, when the scope ends.
+TEST_F(DumpTest, DumpsHandedAsideAreAllWrittenWhenTheScopeEnds) {
+  SetLogSecrets({"Tr0ub4dor"});
+  {
+    TDumpsAside aside;
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_TRUE(SaveVQ7XML("TMP\\CallSVORD_1_9_7_5_", "<n i=\"" + std::to_string(i) + "\"/>", i));
+      EXPECT_TRUE(SaveVQ7XML("TMP\\GetOrderListRes", "<last i=\"" + std::to_string(i) + "\" key=\"Tr0ub4dor\"/>", 0));
+    }
+    EXPECT_TRUE(SaveVQ7XML("TMP\\Missing\\Deeper", "<x/>", 0));
+  }
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(dir_.Read("TMP/CallSVORD_1_9_7_5_" + std::to_string(i) + ".xml"), "<n i=\"" + std::to_string(i) + "\"/>");
+  EXPECT_EQ(dir_.Read("TMP/GetOrderListRes0.xml"), "<last i=\"39\" key=\"***\"/>");
+  EXPECT_EQ(dir_.Read("TMP/Missing_Deeper0.xml"), "<x/>");
+  SetLogSecrets({});
+}
+
 TEST(MaskSecrets, HidesTheKeysWhereverTheyStand) {
   SetLogSecrets({"Tr0ub4dor", "k9", ""});
   const struct {
