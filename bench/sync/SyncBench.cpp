@@ -4,11 +4,12 @@
 // reference-data lock g_vq7CS (every SYNC holds it for its whole run, POS requests included).
 //
 // And the server's own share of a SYNC beside the POS simulator's, per SYNC: the time of a round over the handhelds
-// (`ms_per_sync`); the time the server spent in the socket calls of its POS exchanges, waiting for the replies
-// included (`pos_wait_ms_per_sync`: the simulator's and the wire's share); within it, the simulator's own service
-// time, from a request's length received to its reply's last byte sent (`sim_ms_per_sync`); what is left is the
-// server's own
-// (`server_ms_per_sync`), and `server_over_sim` is its ratio to the simulator's (the median over rounds).
+// (`ms_per_sync`, the handhelds' side, their wire included); the bill exchange handler's run (`handler_ms_per_sync`,
+// the time it holds g_vq7CS); within it, the time spent in the socket calls of its POS exchanges, waiting for the
+// replies included (`pos_wait_ms_per_sync`: the simulator's and the wire's share); within that, the simulator's own
+// service time, from a request's length received to its reply's last byte sent (`sim_ms_per_sync`). The handler's
+// run less its POS socket calls is the server's own (`server_ms_per_sync`), and `server_over_sim` is its ratio to
+// the simulator's (the median over rounds).
 // `pos_connections_per_sync` counts the connections the POS transport opened.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -236,19 +237,21 @@ void BM_SyncRoundTrips(benchmark::State& state) {
   const TBillExchangeLockTime before = BillExchangeLockTime();
   const auto began = std::chrono::steady_clock::now();
   using Ms = std::chrono::duration<double, std::milli>;
-  std::vector<double> msPerSync, waitMsPerSync, simMsPerSync, serverOverSim;
+  std::vector<double> msPerSync, handlerMsPerSync, waitMsPerSync, simMsPerSync, serverOverSim;
   for (auto _ : state) {
     const auto roundBegan = std::chrono::steady_clock::now();
     const auto serviceBefore = setup.pos->ServiceTime();
     const auto waitBefore = TransportWireTime();
+    const auto heldBefore = BillExchangeLockTime().held;
     start.arrive_and_wait();
     done.arrive_and_wait();
     const double round = Ms(std::chrono::steady_clock::now() - roundBegan).count();
     state.SetIterationTime(round / 1000);
     msPerSync.push_back(round / handhelds);
+    handlerMsPerSync.push_back(Ms(BillExchangeLockTime().held - heldBefore).count() / handhelds);
     waitMsPerSync.push_back(Ms(TransportWireTime() - waitBefore).count() / handhelds);
     simMsPerSync.push_back(Ms(setup.pos->ServiceTime() - serviceBefore).count() / handhelds);
-    serverOverSim.push_back((msPerSync.back() - waitMsPerSync.back()) / simMsPerSync.back());
+    serverOverSim.push_back((handlerMsPerSync.back() - waitMsPerSync.back()) / simMsPerSync.back());
   }
   const auto wall = std::chrono::steady_clock::now() - began;
   const TBillExchangeLockTime after = BillExchangeLockTime();
@@ -267,12 +270,13 @@ void BM_SyncRoundTrips(benchmark::State& state) {
   state.counters["pos_requests_per_sync"] = requestsPerSync;
   state.counters["pos_connections_per_sync"] =
       static_cast<double>(setup.pos->ConnectionsAccepted() - connectionsBefore) / std::max(1.0, syncs);
-  const double ms = Median(msPerSync);
+  const double handler = Median(handlerMsPerSync);
   const double wait = Median(waitMsPerSync);
-  state.counters["ms_per_sync"] = ms;
+  state.counters["ms_per_sync"] = Median(msPerSync);
+  state.counters["handler_ms_per_sync"] = handler;
   state.counters["pos_wait_ms_per_sync"] = wait;
   state.counters["sim_ms_per_sync"] = Median(simMsPerSync);
-  state.counters["server_ms_per_sync"] = ms - wait;
+  state.counters["server_ms_per_sync"] = handler - wait;
   state.counters["server_over_sim"] = Median(serverOverSim);
   state.counters["failed"] = static_cast<double>(failed);
 }
