@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs the whole system on this machine: the POS simulator with the demo restaurant, the
 # order server WBX7 and a handheld (the scriptable handheld plays a waiter's session), plus the card server. The servers keep running until Ctrl-C; with --once they stop after the session.
+# On a display the handheld program FerranoQL7 starts as well, in its device window, talking to the demo's WBX7.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -78,6 +79,21 @@ echo "== what the POS simulator was asked"
 tail -n 20 "$RUN/vq7sim.out" || true
 echo "== server log: $RUN/WBX7.LOG, requests and replies: $RUN/TMP, menu files: $RUN/XMLs"
 if [ "$ONCE" = 0 ]; then
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    # The handheld's device root: its settings file names the demo's WBX7.
+    HANDHELD=$RUN/handheld
+    mkdir -p "$HANDHELD/Telvra" "$HANDHELD/TEMP"
+    cat > "$HANDHELD/Telvra/frqsettings7.xml" <<XML
+<?xml version="1.0" standalone="yes"?>
+<SETTINGS>
+<SERV IP="127.0.0.1" PORT="$WBX_PORT"/>
+<PING IP="127.0.0.1" WaitTime="10" TryNumber="3"/>
+</SETTINGS>
+XML
+    echo "== FerranoQL7 in its device window (log in with waiter code 1; closing the window ends it)"
+    "$BIN/FerranoQL7" --device-root "$HANDHELD" --screen "${SCREEN:-480x640}" > "$RUN/FerranoQL7.out" 2>&1 &
+    pids+=($!)
+  fi
   echo "The servers keep running (handheld port $WBX_PORT); try: $BIN/handheld --port $WBX_PORT \"send REGIS 1\""
   echo "Ctrl-C stops them."
   wait

@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-#include "client/app/InitialWindow.h"
 #include "client/core/App.h"
 #include "client/core/ClientSettings.h"
+#include "client/screens/StartDlg.h"
 #include "platform/gui/Gui.h"
 
 namespace {
@@ -22,11 +22,11 @@ void RequestProgramClose() {
 }
 
 int Run(const std::u16string& commandLine, int showCommand) {
-  CInitialWindow window;
-  if (!window.Create(gui::GetModuleHandle(nullptr))) return 0;
-  g_hFirstWindow = window.Window();
-  gui::ShowWindow(window.Window(), showCommand);
-  if (g_bCloseRequested) gui::PostMessage(window.Window(), gui::WM_CLOSE, 0, 0);
+  CStartDlg window;
+  if (!window.CreateStartWindow()) return 0;
+  g_hFirstWindow = window.hwnd;
+  gui::ShowWindow(window.hwnd, showCommand);
+  if (g_bCloseRequested) gui::PostMessage(window.hwnd, gui::WM_CLOSE, 0, 0);
   const int exitCode = gui::RunMessageLoop();
   g_hFirstWindow = nullptr;
   return exitCode;

@@ -3,6 +3,7 @@
 //   --device-root DIR   the folder that holds the device's \Telvra\ and \TEMP\ (default: the user's data folder)
 //   --screen WxH        the device's screen, 240x320 or 480x640 (default 480x640)
 //   --headless          no window on the display even when there is one
+//   --resources DIR     the program's bitmaps (default: the folder bitmaps beside the program)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,12 +12,14 @@
 #include "platform/gui/Gui.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/DeviceFiles.h"
+#include "platform/os/Paths.h"
 #include "platform/os/WindowPresence.h"
 
 namespace {
 
 struct TOptions {
   std::string deviceRoot;
+  std::string resources;
   int width = 480;
   int height = 640;
   bool headless = false;
@@ -24,7 +27,7 @@ struct TOptions {
 };
 
 int Usage(const char* problem) {
-  std::fprintf(stderr, "FerranoQL7: %s\nusage: FerranoQL7 [--device-root DIR] [--screen 240x320|480x640] [--headless]\n",
+  std::fprintf(stderr, "FerranoQL7: %s\nusage: FerranoQL7 [--device-root DIR] [--screen 240x320|480x640] [--headless] [--resources DIR]\n",
                problem);
   return 2;
 }
@@ -53,6 +56,8 @@ int main(int argc, char** argv) {
       options.headless = true;
     } else if (option == "--device-root" && i + 1 < argc) {
       options.deviceRoot = argv[++i];
+    } else if (option == "--resources" && i + 1 < argc) {
+      options.resources = argv[++i];
     } else if (option == "--screen" && i + 1 < argc) {
       if (!ParseScreen(argv[++i], options)) return Usage("the screen is 240x320 or 480x640");
     } else {
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
 
   gui::DisplaySettings display = gui::HandheldDisplay(options.width, options.height);
   display.title = "FerranoQL7";
+  display.resourceFolder = options.resources.empty() ? os::ProgramDir() + "bitmaps" : options.resources;
   if (options.headless) display.backend = gui::BackendKind::Headless;
   if (!gui::Initialise(display)) {
     std::fprintf(stderr, "FerranoQL7: the display cannot be opened\n");

@@ -51,6 +51,7 @@ void RegisterStartTemplate() {
   registered = true;
   DialogTemplate t;
   t.style = WS_POPUP | WS_VISIBLE;
+  t.caption = u"FerranoQL7";
   auto item = [&t](const char16_t* className, const char16_t* text, UINT id, DWORD style) {
     DialogItemTemplate i;
     i.className = className;
