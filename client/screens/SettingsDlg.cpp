@@ -36,6 +36,7 @@ int ParsePort(std::u16string_view text) {
 
 CSettingsDlg::~CSettingsDlg() {
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
+  if (m_ButtonFont) DeleteObject(m_ButtonFont);
 }
 
 INT_PTR CSettingsDlg::Run(HWND owner) { return DoModal(owner, kTemplate); }
@@ -98,9 +99,13 @@ void CSettingsDlg::CreateControls() {
   label(kVersionLabel, cw, 2 * ch, W - 2 * cw, labelHeight, SS_LEFT, labelFont);
   const std::u16string version = os::WFormat(GetString(kVersionText), kProgramVersion);
   SetDlgItemText(hwnd, kVersionLabel, version.c_str());
-  button().CreatePushButton(hwnd, kSaveButton, cw, 5 * ch, W - 2 * cw, buttonHeight, GetString(kSaveText));
-  button().CreatePushButton(hwnd, kAddressButton, cw, 6 * ch, smallWidth, buttonHeight, u"IP");
-  button().CreatePushButton(hwnd, kPortButton, cw + (small ? 52 : 104), 6 * ch, smallWidth, buttonHeight, u"Port");
+  m_ButtonFont = CreateControlFont(labelFont, FW_NORMAL);
+  for (HWND push : {button().CreatePushButton(hwnd, kSaveButton, cw, 5 * ch, W - 2 * cw, buttonHeight, GetString(kSaveText)),
+                    button().CreatePushButton(hwnd, kAddressButton, cw, 6 * ch, smallWidth, buttonHeight, u"IP"),
+                    button().CreatePushButton(hwnd, kPortButton, cw + (small ? 52 : 104), 6 * ch, smallWidth,
+                                              buttonHeight, u"Port")}) {
+    SendMessage(push, WM_SETFONT, reinterpret_cast<WPARAM>(m_ButtonFont), 0);
+  }
   label(kAddressLabel, cw, 7 * ch, W - 2 * cw, labelHeight, SS_LEFT, labelFont);
 }
 

@@ -46,6 +46,7 @@ class CSettingsDlg : public gui::DialogImpl {
   std::vector<std::unique_ptr<CFRQBmpBtn>> m_Buttons;
   CFRQBmpBtn* m_Close = nullptr;
   CFRQBmpBtn* m_Exit = nullptr;
+  gui::HFONT m_ButtonFont = nullptr;  // the push buttons' font, deleted after the dialog's window
 };
 
 // The program's version as the settings screen shows it.

@@ -136,7 +136,6 @@ void CStartDlg::OnInitDialog() {
   m_Width = GetSystemMetrics(SM_CXSCREEN);
   m_Height = GetSystemMetrics(SM_CYSCREEN);
   SetScreenLayout(m_Width, m_Height);
-  g_Settings.HighRes = IsHighRes();
   ShowFullScreen(hwnd);
 
   LoadBitmaps();

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "client/controls/KeyboardDlg.h"
+#include "client/controls/Layout.h"
 #include "client/core/App.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/Strings.h"
@@ -34,10 +36,12 @@ class THandheldWorld {
     g_Settings.SERV.IP = "127.0.0.1";
     g_Settings.SERV.PORT = 1;  // nothing listens there
     g_Settings.TIMES.ST = 10;
+    SetScreenLayout(ScreenWidth(), ScreenHeight());  // the layout flag lives with the settings
     SetNumPadDefaultText({});
     CreateAppObjects();
   }
   ~THandheldWorld() {
+    CKeyboardDlg::DestroyInstance();  // the one keyboard belongs to this run of the window system
     DestroyAppObjects();
     os::SetDeviceRoot("");
     os::SetRegistryFile("");

@@ -84,9 +84,19 @@ class TScript {
   void WaitFor(std::function<bool()> condition, std::string what, int seconds = 60) {
     Add(std::move(condition), std::move(what), seconds);
   }
+  // The last step: while the loop runs, the poll is called at every idle moment (answering what comes up); the
+  // loop must end before the deadline.
+  void WhileRunning(std::function<void()> poll, std::string what, int seconds = 60) {
+    Add([poll] {
+      poll();
+      return false;
+    }, std::move(what), seconds);
+    steps_.back().trailing = true;
+  }
   // Starts the script: call before the program's loop runs.
   void Start() { Arm(); }
-  bool Done() const { return steps_.empty(); }
+  // Every step ran (a trailing poll counts as done once the loop ended).
+  bool Done() const { return steps_.empty() || (steps_.size() == 1 && steps_.front().trailing); }
 
  private:
   struct TEntry {
@@ -95,6 +105,7 @@ class TScript {
     int seconds = 60;
     std::chrono::steady_clock::time_point deadline{};
     bool started = false;
+    bool trailing = false;
   };
   void Add(Step step, std::string what, int seconds = 60) {
     steps_.push_back(TEntry{std::move(step), std::move(what), seconds});

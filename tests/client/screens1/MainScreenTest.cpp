@@ -1,0 +1,234 @@
+// The main work screen without a server: every slot of the working list can be reached, a table picked on the hall
+// plan opens its own order, an old synchronisation result never opens a table again, and a log-off never drops
+// orders the server has not received.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "HandheldWorld.h"
+#include "ScreenTestSupport.h"
+#include "client/core/Registration.h"
+#include "client/core/TableList.h"
+#include "client/core/TextUtil.h"
+#include "client/core/WaiterSession.h"
+#include "client/screens/MainDlg.h"
+#include "client/screens/OrderDlg.h"
+#include "client/screens/ScreenShell.h"
+
+using namespace gui;
+using namespace screenstest;
+
+namespace {
+
+// A bitmap file of a plain grey picture, as a hall plan's picture comes from the server.
+std::vector<std::uint8_t> PlanPicture(int width, int height) {
+  const int row = (width * 3 + 3) / 4 * 4;
+  const std::uint32_t size = 54 + std::uint32_t(row * height);
+  std::vector<std::uint8_t> file(size, 0xC0);
+  auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put(2, size, 4);
+  put(6, 0, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, std::uint32_t(width), 4);
+  put(22, std::uint32_t(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(30, 0, 4);
+  put(34, std::uint32_t(row * height), 4);
+  for (std::size_t at = 38; at < 54; ++at) file[at] = 0;
+  return file;
+}
+
+CPlanTablePos Position(int left, int top, const std::u16string& code, const std::u16string& name) {
+  CPlanTablePos p;
+  p.left = left;
+  p.top = top;
+  CopyWide(p.code, 12, code);
+  CopyWide(p.name, 80, name);
+  CopyWide(p.text, 80, code);
+  return p;
+}
+
+bool IsOrderDialog(HWND hwnd) { return hwnd && IsWindowVisible(hwnd) && GetDlgItem(hwnd, int(COrderDlg::kListId)); }
+
+class MainScreenTest : public testing::TestWithParam<TScreenSize> {
+ protected:
+  MainScreenTest()
+      : driver(GetParam()), world(testing::UnitTest::GetInstance()->current_test_info()->name()), script(driver) {
+    g_pSession->SetWaiterCode("1");
+    g_pSession->SetWaiterName(u"Anna Berg");
+    g_bDynamicTableList = 0;
+  }
+  ~MainScreenTest() override { g_bDynamicTableList = 0; }
+
+  // An order as the server sent it, in a slot of the working list.
+  CTableOrder& Table(int slot, const std::u16string& name) {
+    CTableOrder& t = *g_pSession->m_pTables->At(slot);
+    t.Reset();
+    t.SetName(name);
+    t.state = 2;
+    t.visitId = 100 + slot;
+    t.orderId = 200 + slot;
+    t.guests = 2;
+    t.closedSeats.assign(2, false);
+    t.dishPrices = {{1001, 450}};
+    return t;
+  }
+  // One plan of the tables 5 and 7.
+  void Plans() {
+    g_Settings.Plan.Use = 1;
+    g_Settings.PlanNR.Use = 1;
+    g_pSession->m_pHallPlans = std::make_unique<CHallPlans>();
+    CHallPlan plan(u"Main hall");
+    plan.picture = PlanPicture(400, 300);
+    plan.positions = {Position(100, 100, u"5", u"Table 5"), Position(300, 100, u"7", u"Table 7")};
+    g_pSession->m_pHallPlans->push_back(plan);
+  }
+  CMainDlg* Main() const { return CMainDlg::Current(); }
+  // The main screen in use, with no dialog over it.
+  bool MainInUse() const {
+    CMainDlg* main = Main();
+    return main && GetKeyTargetWindow() == main->hwnd && IsWindowEnabled(main->hwnd) &&
+           GetActiveWindow() == main->hwnd && !driver.TopMessageBox();
+  }
+  void WaitForMain(const std::string& what) {
+    script.WaitFor([this] { return MainInUse(); }, what);
+  }
+  // Waits for the order dialog, lets the check see it, and closes it with nothing changed.
+  void ExpectOrderDialog(std::function<void()> check) {
+    script.WaitFor([] { return IsOrderDialog(GetKeyTargetWindow()); }, "the order dialog");
+    script.Do(std::move(check));
+    script.Do([] { PostMessage(GetKeyTargetWindow(), WM_COMMAND, COrderDlg::kClose, 0); });
+    WaitForMain("the main screen after the order");
+  }
+  void LogOff() {
+    script.Do([this] { TapControl(driver, Main()->hwnd, CMainDlg::kLogOffButton); });
+  }
+  INT_PTR Run() {
+    script.Start();
+    CMainDlg main;
+    const INT_PTR result = main.DoModal(nullptr, CMainDlg::kTemplate);
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(driver.Starved());
+    return result;
+  }
+  int State(int slot) const { return g_pSession->m_pTables->At(slot)->state; }
+
+  THandheldDriver driver;
+  THandheldWorld world;
+  TScript script;
+};
+
+// Without the dynamic table list the working list still has 15 slots; the page cells reach the fifteenth.
+TEST_P(MainScreenTest, PageCellsReachTheFifteenthTable) {
+  for (int slot = 0; slot < kTableSlots; ++slot) Table(slot, u"T" + Utf8ToWideString(std::to_string(slot + 1)));
+  WaitForMain("the main screen");
+  script.Do([this] { SaveScreenshot(driver, Main()->hwnd, "main-tables", GetParam()); });
+  script.Do([this] { TapCell(driver, Main()->hwnd, Main()->PagePanel(), CMainDlg::kPageNext); });
+  script.Do([this] {
+    EXPECT_EQ(Main()->CurrentPage(), 1);
+    EXPECT_EQ(Main()->TablePanel().cells[0].tableSlot, 14);
+    SaveScreenshot(driver, Main()->hwnd, "main-page2", GetParam());
+    TapCell(driver, Main()->hwnd, Main()->TablePanel(), CMainDlg::kFirstTableCell);
+  });
+  ExpectOrderDialog([this] {
+    EXPECT_EQ(State(14), 1);
+    EXPECT_EQ(State(0), 2);
+  });
+  script.Do([this] { TapCell(driver, Main()->hwnd, Main()->PagePanel(), CMainDlg::kPageFirst); });
+  script.Do([this] { EXPECT_EQ(Main()->CurrentPage(), 0); });
+  LogOff();
+  EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+  EXPECT_TRUE(g_pSession->m_WaiterCode.empty());
+}
+
+// Table 5's order is in the second slot; picking table 5 on the plan opens that order, not the first slot's.
+TEST_P(MainScreenTest, TablePickedOnThePlanOpensItsOwnOrder) {
+  Plans();
+  Table(0, u"7");
+  Table(1, u"Table 5");  // the POS server names the order after the table
+  WaitForMain("the main screen");
+  script.Do([this] { TapControl(driver, Main()->hwnd, CMainDlg::kPlanToggle); });
+  WaitForMain("plan mode");
+  script.Do([this] {
+    ASSERT_TRUE(Main()->PlanMode());
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(Main()->PlanView()->TablePopupPos(u"5", x, y));
+    driver.Tap(Main()->hwnd, x + ByLayout(50, 25), y + 10);
+  });
+  ExpectOrderDialog([this] {
+    EXPECT_EQ(Main()->PickedTable(), u"5");
+    EXPECT_EQ(State(1), 1);
+    EXPECT_EQ(State(0), 2);
+  });
+  LogOff();
+  EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+}
+
+// A quantity limit met by a synchronisation long ago does not open the table again after the order dialog.
+TEST_P(MainScreenTest, AnOldSynchronisationResultNeverOpensATableAgain) {
+  Table(0, u"7");
+  g_pSession->m_LastSyncResult = SYNC_RESULT_QUANTITY_LIMIT;
+  int orderDialogs = 0;
+  WaitForMain("the main screen");
+  script.Do([this] { TapCell(driver, Main()->hwnd, Main()->TablePanel(), CMainDlg::kFirstTableCell); });
+  ExpectOrderDialog([&orderDialogs] { ++orderDialogs; });
+  // A while on the main screen: no order dialog comes back.
+  for (int i = 0; i < 20; ++i) {
+    script.Do([&orderDialogs] {
+      if (IsOrderDialog(GetKeyTargetWindow())) ++orderDialogs;
+    });
+  }
+  LogOff();
+  EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+  EXPECT_EQ(orderDialogs, 1);
+}
+
+// Saved lines the server has not received: the log-off asks, and neither answer drops them (the synchronisation
+// that "yes" starts cannot reach a server here).
+TEST_P(MainScreenTest, LogOffWithUnsentOrdersAsksAndKeepsThem) {
+  CTableOrder& order = Table(0, u"7");
+  COrderItem line;
+  line.menuId = 1001;
+  line.quantity = 1000;
+  line.price = 450;
+  order.lines.push_back(line);
+  order.state = 1;
+  WaitForMain("the main screen");
+  LogOff();
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the question");
+  script.Do([this] {
+    SaveScreenshot(driver, driver.TopMessageBox(), "unsent-question", GetParam());
+    driver.Answer(IDNO);
+  });
+  WaitForMain("the main screen after no");
+  LogOff();
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the question again");
+  script.Do([this] { driver.Answer(IDYES); });
+  // The synchronisation's error, then the main screen with the order kept.
+  script.WaitFor([this] {
+    if (MainInUse()) return true;
+    if (driver.TopMessageBox()) driver.Answer(IDOK);
+    return false;
+  }, "the main screen after the synchronisation");
+  script.Do([this] {
+    EXPECT_EQ(g_pSession->m_pTables->At(0)->lines.size(), 1u);
+    EXPECT_EQ(g_pSession->m_WaiterCode, "1");
+    g_pSession->m_pTables->At(0)->lines.clear();
+  });
+  LogOff();
+  EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MainScreenTest, testing::Values(kNormalScreen, kHighResScreen),
+                         [](const testing::TestParamInfo<TScreenSize>& info) { return LayoutName(info.param); });
+
+}  // namespace

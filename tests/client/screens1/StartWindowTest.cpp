@@ -1,0 +1,208 @@
+// The start window and the settings behind it: the login button follows the link, the exit needs CAN CC, a wrong
+// service password leads nowhere, the settings change the server's address and a port that is checked, save them,
+// and can end the program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "HandheldWorld.h"
+#include "ScreenTestSupport.h"
+#include "client/core/ClientSettings.h"
+#include "client/core/LinkMonitor.h"
+#include "client/core/LinkProbe.h"
+#include "client/screens/NumPadDlg.h"
+#include "client/screens/ScreenShell.h"
+#include "client/screens/SettingsDlg.h"
+#include "client/screens/StartDlg.h"
+#include "platform/os/Registry.h"
+
+using namespace gui;
+using namespace screenstest;
+
+namespace {
+
+// An echo test that answers as the test says.
+std::atomic<bool> g_linkUp{true};
+class TFakeProbe : public ILinkProbe {
+ public:
+  bool Open() override { return true; }
+  bool Try(const std::string&, int) override { return g_linkUp; }
+  void Close() override {}
+  std::string Describe() const override { return "test probe"; }
+};
+
+UINT KeyOf(char16_t ch) {
+  if (ch == u'.') return 216;
+  if (ch == u'0') return 215;
+  if (ch <= u'3') return 211 + (ch - u'1');
+  if (ch <= u'6') return 207 + (ch - u'4');
+  return 203 + (ch - u'7');
+}
+
+class StartWindowTest : public testing::TestWithParam<TScreenSize> {
+ protected:
+  StartWindowTest()
+      : driver(GetParam()), world(testing::UnitTest::GetInstance()->current_test_info()->name()), script(driver) {
+    g_linkUp = true;
+    SetLinkProbeFactory([](std::uint16_t) { return std::make_unique<TFakeProbe>(); });
+    // A quick echo test, so the link's state follows the probe within a moment.
+    std::ofstream(world.Root() / "Telvra" / "frqsettings7.xml")
+        << "<SETTINGS><PING IP=\"127.0.0.1\" WaitTime=\"1\" TryNumber=\"1\"/></SETTINGS>";
+  }
+  ~StartWindowTest() override { SetLinkProbeFactory(nullptr); }
+
+  HWND Screen() const { return GetKeyTargetWindow(); }
+  bool StartInUse() const {
+    return IsWindow(start.hwnd) && Screen() == start.hwnd && GetActiveWindow() == start.hwnd && !driver.TopMessageBox();
+  }
+  void WaitForStart(const std::string& what) {
+    script.WaitFor([this] { return StartInUse(); }, what);
+  }
+  // Types a text on the number pad that the tap opens, and confirms it.
+  void Enter(std::function<void()> tap, const std::u16string& text, const char* screenshot = nullptr) {
+    script.Do(std::move(tap));
+    script.WaitFor([this] { return Screen() && GetDlgItem(Screen(), CNumPadDlg::kDisplayId); }, "the number pad");
+    for (char16_t ch : text) {
+      const UINT key = KeyOf(ch);
+      script.Do([this, key] {
+        const RECT r = NumPadKeyRect(key);
+        driver.Tap(Screen(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      });
+    }
+    if (screenshot) script.Do([this, screenshot] { SaveScreenshot(driver, Screen(), screenshot, GetParam()); });
+    script.Do([this] {
+      const RECT r = NumPadKeyRect(CNumPadDlg::kOkKey);
+      driver.Tap(Screen(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    });
+  }
+  bool SettingsInUse() const {
+    return Screen() && GetDlgItem(Screen(), CSettingsDlg::kAddressLabel) && GetActiveWindow() == Screen() &&
+           !driver.TopMessageBox();
+  }
+  void WaitForSettings(const std::string& what) {
+    script.WaitFor([this] { return SettingsInUse(); }, what);
+  }
+  void TapSettings(int id) {
+    script.Do([this, id] { TapControl(driver, Screen(), id); });
+  }
+  void Run() {
+    ASSERT_TRUE(start.CreateStartWindow());
+    script.Start();
+    RunMessageLoop();
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(driver.Starved());
+    EXPECT_FALSE(IsWindow(start.hwnd));
+  }
+  std::string SettingsFile() const {
+    std::ifstream in(world.Root() / "Telvra" / "frqsettings7.xml");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  THandheldDriver driver;
+  THandheldWorld world;
+  TScript script;
+  CStartDlg start;
+};
+
+// The login button hides while the server does not answer and shows again when it does; with CAN CC 0 the exit
+// button does nothing.
+TEST_P(StartWindowTest, LoginFollowsTheLinkAndExitNeedsCanCc) {
+  g_Settings.CAN.CC = 0;
+  WaitForStart("the start window");
+  script.Do([] { g_linkUp = false; });
+  script.WaitFor([this] { return !IsWindowVisible(GetDlgItem(start.hwnd, CStartDlg::kLoginButton)); },
+                 "the login button to hide");
+  script.Do([this] { SaveScreenshot(driver, start.hwnd, "start-link-down", GetParam()); });
+  script.Do([] { g_linkUp = true; });
+  script.WaitFor([this] { return IsWindowVisible(GetDlgItem(start.hwnd, CStartDlg::kLoginButton)) != 0; },
+                 "the login button to show");
+  script.Do([this] { TapControl(driver, start.hwnd, CStartDlg::kExitButton); });
+  script.Do([this] {
+    EXPECT_EQ(driver.TopMessageBox(), nullptr);
+    EXPECT_TRUE(IsWindow(start.hwnd));
+    g_Settings.CAN.CC = 1;
+    TapControl(driver, start.hwnd, CStartDlg::kExitButton);
+  });
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the exit question");
+  script.Do([this] { driver.Answer(IDYES); });
+  Run();
+}
+
+// A wrong password leads back to the start window; the right one to the settings, where the address and a checked
+// port are entered and saved, and the exit, once confirmed, ends the program.
+TEST_P(StartWindowTest, SettingsChangeTheServerAndEndTheProgram) {
+  WaitForStart("the start window");
+  Enter([this] { TapControl(driver, start.hwnd, CStartDlg::kSettingsButton); }, u"123456");
+  WaitForStart("the start window after a wrong password");
+  Enter([this] { TapControl(driver, start.hwnd, CStartDlg::kSettingsButton); }, ServicePassword());
+  WaitForSettings("the settings");
+  script.Do([this] { SaveScreenshot(driver, Screen(), "settings", GetParam()); });
+  Enter([this] { TapControl(driver, Screen(), CSettingsDlg::kAddressButton); }, u"10.0.0.7");
+  WaitForSettings("the settings after the address");
+  Enter([this] { TapControl(driver, Screen(), CSettingsDlg::kPortButton); }, u"70000");
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the port's error");
+  script.Do([this] {
+    SaveScreenshot(driver, driver.TopMessageBox(), "settings-bad-port", GetParam());
+    driver.Answer(IDOK);
+  });
+  WaitForSettings("the settings after the error");
+  script.Do([this] {
+    EXPECT_EQ(g_Settings.SERV.PORT, 1);
+    EXPECT_EQ(WindowText(GetDlgItem(Screen(), CSettingsDlg::kAddressLabel)), u"10.0.0.7: 1");
+  });
+  Enter([this] { TapControl(driver, Screen(), CSettingsDlg::kPortButton); }, u"611");
+  WaitForSettings("the settings after the port");
+  TapSettings(CSettingsDlg::kSaveButton);
+  TapSettings(CSettingsDlg::kCloseButton);
+  WaitForStart("the start window after the settings");
+  script.Do([this] {
+    auto key = os::RegistryKey::Open(SETTINGS_REGISTRY_KEY, false);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->ReadString("IP").value_or(""), "10.0.0.7");
+    EXPECT_EQ(key->ReadNumber("Port").value_or(0), 611u);
+    EXPECT_NE(SettingsFile().find("<SERV IP=\"10.0.0.7\" PORT=\"611\""), std::string::npos) << SettingsFile();
+  });
+  Enter([this] { TapControl(driver, start.hwnd, CStartDlg::kSettingsButton); }, ServicePassword());
+  WaitForSettings("the settings again");
+  script.Do([this] { EXPECT_EQ(WindowText(GetDlgItem(Screen(), CSettingsDlg::kAddressLabel)), u"10.0.0.7: 611"); });
+  TapSettings(CSettingsDlg::kExitButton);
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the exit question");
+  script.Do([this] { driver.Answer(IDNO); });
+  WaitForSettings("the settings after no");
+  TapSettings(CSettingsDlg::kExitButton);
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the exit question again");
+  script.Do([this] { driver.Answer(IDYES); });
+  Run();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StartWindowTest, testing::Values(kNormalScreen, kHighResScreen),
+                         [](const testing::TestParamInfo<TScreenSize>& info) { return LayoutName(info.param); });
+
+// The service password is a setting: the registry value replaces the program's default.
+TEST(ServicePasswordTest, TheRegistryValueReplacesTheDefault) {
+  THandheldDriver driver(kNormalScreen);
+  THandheldWorld world("ServicePassword");
+  const std::u16string builtIn = ServicePassword();
+  EXPECT_EQ(builtIn.size(), 6u);
+  auto key = os::RegistryKey::Open(SETTINGS_REGISTRY_KEY, true);
+  ASSERT_TRUE(key);
+  ASSERT_TRUE(key->WriteString(kServicePasswordValue, "4711"));
+  EXPECT_EQ(ServicePassword(), u"4711");
+}
+
+struct PortCase {
+  const char16_t* text;
+  int port;
+};
+
+TEST(PortEntryTest, OnlyWholeNumbersFrom1To65535AreAPort) {
+  const PortCase cases[] = {{u"611", 611}, {u"1", 1}, {u"65535", 65535}, {u"0", 0},   {u"65536", 0},
+                            {u"70000", 0}, {u"", 0},  {u"6.1", 0},      {u"00611", 611}, {u"123456", 0}};
+  for (const PortCase& c : cases) EXPECT_EQ(ParsePort(c.text), c.port) << WideToUtf8(c.text);
+}
+
+}  // namespace
