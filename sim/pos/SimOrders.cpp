@@ -139,6 +139,12 @@ void SimOrderBook::CloseOrder(SimOrder& order) {
   FinishVisit(*visit);
 }
 
+void SimOrderBook::RestartVersions() {
+  version_ = 0;
+  for (const auto& v : visits_)
+    for (const auto& o : v->orders) o->version = 0;
+}
+
 int64_t SimOrderBook::ToPay(const SimOrder& order) {
   int64_t sum = 0;
   for (const SimSession& s : order.sessions) {

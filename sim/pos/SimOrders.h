@@ -150,6 +150,10 @@ class SimOrderBook {
   // Closes one order (touching it); the visit is finished with its last open order.
   void CloseOrder(SimOrder& order);
 
+  // The POS server restarted with its orders kept: its version count begins again at 0, and every order's version
+  // with it, as a real server's does.
+  void RestartVersions();
+
   // What a dish or combo line comes to: price x quantity / 1000, plus its modifiers for a dish.
   static int64_t DishAmount(const SimDish& dish);
 
