@@ -3,6 +3,8 @@
 
 #include "client/core/ImageCache.h"
 #include "client/core/Log.h"
+#include "client/core/Registration.h"
+#include "client/core/Sync.h"
 #include "client/core/WaiterSession.h"
 
 CImageCache* g_pImageCache = nullptr;
@@ -14,6 +16,9 @@ void CreateAppObjects() {
 }
 
 void DestroyAppObjects() {
+  // The registration and the bill exchange work on the session: they end before it goes.
+  WaitRegistrationThread();
+  WaitSyncThread();
   delete g_pSession;
   g_pSession = nullptr;
   delete g_pImageCache;

@@ -9,5 +9,6 @@ extern CImageCache* g_pImageCache;
 
 // Creates the session (g_pSession), the image cache (g_pImageCache) and the log, switched off.
 void CreateAppObjects();
-// Deletes the session and the image cache and closes the log. Every thread that uses them has ended before.
+// Waits for the registration and the bill exchange, deletes the session and the image cache and closes the log.
+// The start window's threads have ended before (they end with it).
 void DestroyAppObjects();

@@ -83,8 +83,19 @@ std::u16string ServicePassword() {
 }
 
 CStartDlg::~CStartDlg() {
+  StopServices();
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
   DeleteBitmaps();
+}
+
+// The printer, link monitor and message threads end with the start window that started them, also when the
+// window goes without the waiter's exit (a run that ends otherwise): no thread outlives what it uses.
+void CStartDlg::StopServices() {
+  if (!m_bServicesRunning) return;
+  StopPrintQueue();
+  StopLinkMonitor();
+  StopMessageThreads();
+  m_bServicesRunning = false;
 }
 
 HWND CStartDlg::CreateStartWindow() {
@@ -256,12 +267,7 @@ void CStartDlg::OnSettings() {
 
 void CStartDlg::Shutdown(int exitCode) {
   if (IsWindow(hwnd)) KillTimer(hwnd, kLinkTimer);
-  if (m_bServicesRunning) {
-    StopPrintQueue();
-    StopLinkMonitor();
-    StopMessageThreads();
-    m_bServicesRunning = false;
-  }
+  StopServices();
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
   PostQuitMessage(exitCode);
 }

@@ -30,6 +30,7 @@ class CStartDlg : public gui::DialogImpl {
   // Stops the timer, the print queue, the link monitor and the message threads, destroys the window and posts the
   // quit message with the code.
   void Shutdown(int exitCode);
+  void StopServices();
 
   void OnLogin();
   void OnSettings();

@@ -150,10 +150,18 @@ class ScreensEndToEnd : public orderstest::TServerWithPos, public testing::WithP
     }, "the main screen after the order");
   }
 
+  // Log-off with unread messages shows them first and stays on the main screen: the waiter reads them and taps
+  // log-off again, as often as the poll brings new ones.
   void LogOffAndExit() {
-    OnMainScreen([this](CMainDlg& main) { TapControl(driver, main.hwnd, CMainDlg::kLogOffButton); }, "log-off");
-    script.WaitFor([this] { return Showing(start.hwnd) && KeyTarget() == start.hwnd && !CMainDlg::Current(); },
-                   "the start window after log-off");
+    script.WaitFor([this] {
+      if (Showing(start.hwnd) && KeyTarget() == start.hwnd && !CMainDlg::Current()) return true;
+      if (driver.TopMessageBox()) {
+        driver.Answer(IDOK);
+      } else if (CMainDlg* main = MainScreen()) {
+        TapControl(driver, main->hwnd, CMainDlg::kLogOffButton);
+      }
+      return false;
+    }, "the start window after log-off");
     script.Do([this] { TapControl(driver, start.hwnd, CStartDlg::kExitButton); });
     script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the exit question");
     script.Do([this] { driver.Answer(IDYES); });
