@@ -72,7 +72,11 @@ CMenuCell BitmapCell(const BarButton& b, int left, int top) {
   return cell;
 }
 
+COrderDlg* g_pCurrentOrderDlg = nullptr;
+
 }  // namespace
+
+COrderDlg* COrderDlg::Current() { return g_pCurrentOrderDlg; }
 
 int RunOrderDialog(HWND owner, int slot, std::u16string_view tableName, int guests) {
   COrderDlg dialog;
@@ -83,6 +87,7 @@ int RunOrderDialog(HWND owner, int slot, std::u16string_view tableName, int gues
 }
 
 COrderDlg::~COrderDlg() {
+  if (g_pCurrentOrderDlg == this) g_pCurrentOrderDlg = nullptr;
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
   if (m_ListFont) DeleteObject(m_ListFont);
   if (m_HeaderFont) DeleteObject(m_HeaderFont);
@@ -144,6 +149,7 @@ BOOL COrderDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPara
 // ---- layout ----
 
 void COrderDlg::OnInitDialog() {
+  g_pCurrentOrderDlg = this;
   SetKeyTargetWindow(hwnd);
   RECT area{0, 0, ScreenWidth(), ScreenHeight()};
   if (HWND parent = GetParent(hwnd)) GetClientRect(parent, &area);
@@ -392,6 +398,7 @@ void COrderDlg::ScrollList(UINT command) {
 }
 
 void COrderDlg::OnDestroy() {
+  if (g_pCurrentOrderDlg == this) g_pCurrentOrderDlg = nullptr;
   KillTimer(hwnd, kMessageTimer);
   KillTimer(hwnd, kFrontTimer);
   m_List.reset();

@@ -46,6 +46,8 @@ class COrderDlg : public gui::DialogImpl, public COrderListOwner {
 
   // Runs the dialog modally over the owner; answers the exit choice.
   int Run(gui::HWND owner);
+  // The order dialog that runs (there is one at most); null while none does.
+  static COrderDlg* Current();
   int ExitChoice() const { return m_ExitChoice; }
   int DisplayMode() const { return m_Mode; }
   const COrderMenuPanel& Panel() const { return m_Panel; }

@@ -74,6 +74,13 @@ int64_t Thousandths(const TypedNumber& n) {
 
 const COrderItem& LineAt(const CTableOrder& order, int index) { return order.lines[std::size_t(index)]; }
 
+// Every line reached the server. (An order as the synchronisation brings it has its first unsent line at 0 with
+// every line sent, so the lines themselves are asked.)
+bool AllLinesSent(const CTableOrder& order) {
+  return std::none_of(order.lines.begin(), order.lines.end(),
+                      [](const COrderItem& l) { return !l.sent && !l.IsSeparator(); });
+}
+
 bool AnyAddedThisVisit(const CTableOrder& order) {
   return std::any_of(order.lines.begin(), order.lines.end(), [](const COrderItem& l) { return l.addedThisVisit; });
 }
@@ -324,7 +331,7 @@ void COrderDlg::Pay() {
     Message(143, 87);
     return;
   }
-  if (order->LineCount() > 0 && order->firstUnsent < order->LineCount()) {
+  if (!AllLinesSent(*order)) {
     Message(99, 87);
     return;
   }
@@ -373,8 +380,7 @@ void COrderDlg::PrintWholeBill() {
   m_ExitChoice = ORDER_EXIT_OTHER;
   CTableOrder* order = Order();
   if (!CheckComponents() || !order) return;
-  if (order->stampValid && !order->IsServiceTimeExceeded() && !order->preCheck && g_pPrintQueue &&
-      order->firstUnsent >= order->LineCount())
+  if (order->stampValid && !order->IsServiceTimeExceeded() && !order->preCheck && g_pPrintQueue && AllLinesSent(*order))
     PrintFromStart();
 }
 

@@ -216,8 +216,15 @@ void COrderDlg::AddModifier(CModifier& modifier) {
   line.FromModifier(modifier);
   line.price = ModifierPrice(modifier);
   line.addedThisVisit = 1;
-  order->InsertItemAfter(line, current);
-  order->SetCurrentItem(current + 1);
+  // A modifier keeps its own sub-modifiers right under it (the bill exchange reads them so): the new line goes
+  // after them.
+  int after = current;
+  const int32_t currentId = LineAt(*order, current).menuId;
+  while (after + 1 < order->LineCount() && LineAt(*order, after + 1).kind == kItemModifier &&
+         LineAt(*order, after + 1).owner != 0 && LineAt(*order, after + 1).owner == currentId)
+    ++after;
+  order->InsertItemAfter(line, after);
+  order->SetCurrentItem(after + 1);
   if (!m_Panel.levels.empty()) m_Panel.levels.back().flag = 0;
   RebindList();
   m_Panel.Refresh();

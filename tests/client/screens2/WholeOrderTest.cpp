@@ -1,0 +1,260 @@
+// A waiter's whole order, tapped on the handheld's real screens against WBX7 and the POS simulator with the demo
+// restaurant, in both layouts: a table opened on the hall plan with named seats, a coffee by its code with a
+// modifier, a course of a steak with its required modifiers and a business lunch with its components, a held-back
+// (draft) course, a dish voided before it was sent, the order sent with the bill exchange, then the whole bill
+// printed on the portable printer and paid. The POS simulator's order and the printed bill are the proof.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "client/controls/OrderMenuPanel.h"
+#include "client/core/App.h"
+#include "client/core/ClientSettings.h"
+#include "client/core/MenuModel.h"
+#include "client/core/Registration.h"
+#include "client/core/TableList.h"
+#include "client/core/WaiterSession.h"
+#include "client/models/ModelsTestSupport.h"
+#include "client/screens1/ScreenTestSupport.h"
+#include "client/screens/NumPadDlg.h"
+#include "client/screens/OrderDlg.h"
+#include "client/screens/ScreenShell.h"
+#include "server/orders/ServerWithPos.h"
+#include "tools/waiter/Handheld.h"
+#include "tools/waiter/PosCheck.h"
+#include "tools/waiter/Script.h"
+#include "tools/waiter/ServerReady.h"
+#include "tools/waiter/Turn.h"
+#include "tools/waiter/Waiter.h"
+
+namespace {
+
+using namespace screenstest;
+
+// The demo restaurant.
+constexpr int kRibeye = 1015, kBusinessLunch = 1188, kTiramisu = 1092, kGarlicBread = 1066;
+constexpr int kDoneness = 5001, kMediumRare = 5003, kSides = 5020, kGrilledVegetables = 5024, kMashedPotatoes = 5022,
+              kSauces = 5010, kPepperSauce = 5013;
+constexpr int kLunchSoup = 5100, kTomatoSoup = 5102, kLunchMain = 5110, kCod = 5112, kLunchDrink = 5120,
+              kBlackTea = 5122;
+constexpr int kMilk = 5030, kOatMilk = 5032;
+constexpr int kMainCourse = 3, kHoldCourse = 5;  // the hold course is a draft course
+constexpr int kActiveCourse = 1;
+
+class WholeOrder : public orderstest::TServerWithPos, public testing::WithParamInterface<TScreenSize> {
+ protected:
+  WholeOrder()
+      : driver(GetParam()),
+        script(driver),
+        root(std::filesystem::temp_directory_path() /
+             ("whole_order_" + std::to_string(::getpid()) + "_" + LayoutName(GetParam()))),
+        anna(script, driver, "Anna", u"1") {
+    std::filesystem::remove_all(root);
+    script.SetFailureShot(std::string(T7_SCREENSHOT_DIR) + "/whole-order-failed-" + LayoutName(GetParam()) + ".png");
+    if (std::getenv("T7_NARRATE")) script.SetNarration(&std::cout);
+  }
+  ~WholeOrder() override { std::filesystem::remove_all(root); }
+
+  // The POS simulator with the demo restaurant behind WBX7 (paying and the active course configured), once WBX7
+  // knows the demo's waiters.
+  void StartDemoServers() {
+    StartServers("[PAYOFF]\r\nReceiptMaketCode=1\r\nPaymentCode=1\r\n[DRAFTTODO]\r\nActiveCourseCode=" +
+                 std::to_string(kActiveCourse) + "\r\n");
+    std::string error;
+    ASSERT_TRUE(waiter::AwaitServerReady({"127.0.0.1", m_port}, "1", 60, error)) << error;
+  }
+
+  waiter::THandheldSetup Setup() const {
+    waiter::THandheldSetup setup;
+    setup.name = "Anna's handheld";
+    setup.deviceRoot = (root / "anna").string();
+    setup.server.port = m_port;
+    setup.printerLibrary = T7_BIN_DIR "/libBixolonPrn.so";
+    return setup;
+  }
+
+  void Play(waiter::THandheld& handheld) {
+    std::string error;
+    const bool played = waiter::PlayTurn(handheld, script, {&anna}, error);
+    EXPECT_TRUE(played) << error;
+    if (played) return;
+    for (const gui::MessageBoxRecord& box : driver.MessageBoxes())
+      std::cerr << "box: " << gui::WideToUtf8(box.caption) << ": " << gui::WideToUtf8(box.text) << "\n";
+  }
+
+  THandheldDriver driver;
+  waiter::TScript script;
+  std::filesystem::path root;
+  waiter::TWaiter anna;
+};
+
+TEST_P(WholeOrder, EveryDishReachesThePosServerOnceAndTheBillIsPrintedAndPaid) {
+  StartDemoServers();
+  if (HasFatalFailure()) return;
+  waiter::THandheld handheld(Setup());
+
+  anna.LogIn();
+  anna.OpenTableOnPlan({u"5", 3, {u"Ann", u"Bob"}});
+  // Seat 1: a coffee by its code, with oat milk; then the main course: a steak with its required doneness and side
+  // and a sauce; seat 2: a business lunch with its three components.
+  anna.ChooseSeat(1);
+  anna.AddDishByCode(u"207");
+  anna.AddModifier(kMilk, kOatMilk);
+  anna.AddCourse(kMainCourse);
+  anna.AddDish(kRibeye);
+  anna.AddModifier(kDoneness, kMediumRare);
+  anna.AddModifier(kSides, kGrilledVegetables);
+  anna.AddModifier(kSauces, kPepperSauce);
+  anna.ChooseSeat(2);
+  anna.AddDish(kBusinessLunch);
+  anna.AddModifier(kLunchSoup, kTomatoSoup);
+  anna.AddModifier(kLunchMain, kCod);
+  anna.AddSubModifier(kSides, kMashedPotatoes);  // the cod's own required side
+  anna.AddModifier(kLunchDrink, kBlackTea);
+  // Seat 3: a dessert held back until the kitchen is told, and a garlic bread that the guest did not want after all.
+  anna.AddCourse(kHoldCourse);
+  anna.ChooseSeat(3);
+  anna.AddDish(kTiramisu);
+  anna.AddDish(kGarlicBread);
+  anna.OnOrder([this](COrderDlg& dialog, CTableOrder&) {
+    SaveScreenshot(driver, dialog.hwnd, "whole-order", GetParam());
+  });
+  anna.VoidDish(kGarlicBread);
+  anna.OnOrder([](COrderDlg&, CTableOrder& order) {
+    ASSERT_FALSE(order.lines.empty());
+    EXPECT_EQ(order.lines.back().menuId, kTiramisu);
+  });
+  anna.Save();
+  anna.OpenTable(u"5");
+  anna.PrintBill();
+  script.WaitFor("the bill on the printer", [&handheld] { return handheld.PrintedBills().size() >= 2; }, 10);
+  anna.Pay();
+  anna.LogOff();
+  anna.ExitProgram();
+  Play(handheld);
+
+  const waiter::TTableNote* note = anna.Notes().Find("5");
+  ASSERT_NE(note, nullptr);
+  ASSERT_EQ(note->dishes.size(), 4u);
+  EXPECT_TRUE(note->paid);
+  {
+    auto hold = m_pos->LockRestaurant();
+    const simpos::SimOrder* order = waiter::FindPosOrder(Book(), "5", "1");
+    ASSERT_NE(order, nullptr);
+    EXPECT_TRUE(order->closed) << "the order was paid in full";
+    EXPECT_EQ(waiter::CompareWithPos(*note, *order, kActiveCourse, {kHoldCourse}), std::vector<std::string>{});
+    std::int64_t total = 0;
+    for (const waiter::TPosDish& dish : waiter::PosDishes(*order)) total += dish.amount;
+    const std::vector<waiter::TPrintedBill> bills = handheld.PrintedBills();
+    ASSERT_FALSE(bills.empty());
+    EXPECT_EQ(waiter::CompareWithBill(*note, bills.back(), total), std::vector<std::string>{});
+  }
+}
+
+// What the whole order showed, on the dialog alone: a component with its own required side, and paying an order as
+// the synchronisation brought it.
+class WholeOrderDialog : public modeltest::TempFolderTest, public testing::WithParamInterface<TScreenSize> {
+ protected:
+  static constexpr int kLunch = 4, kCod = 201, kSide = 301, kTea = 211, kSteak = 2;
+
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    g_Settings = CClientSettings();
+    g_Settings.LANG.Use = 12;
+    SetScreenLayout(GetParam().width, GetParam().height);
+    using modeltest::Menu, modeltest::Modis, modeltest::SchemeRecord;
+    // A lunch of a main (a cod that needs its side) and a drink; the cod's own scheme asks for one side.
+    Write("MENU7.TXT", Menu({{kSteak, "Steak", 'F', 0, 0, 500, "11"},
+                             {kLunch, "Lunch", 'L', 0, 8, 900, "12", "0", "0", true}}));
+    Write("MODI7.TXT", Modis({{200, 0, 0, "Main"}, {kCod, 200, 9, "Cod"}, {210, 0, 0, "Drink"}, {kTea, 210, 0, "Tea"},
+                              {300, 0, 0, "Sides"}, {kSide, 300, 0, "Mash"}}));
+    Write("MODSC7.TXT", SchemeRecord(1, false, 8, {{200, 1, 1}, {210, 1, 1}}) + SchemeRecord(2, true, 9, {{300, 1, 1}}));
+    CreateAppObjects();
+    ASSERT_EQ(g_pSession->m_pMenu->LoadFiles(), 1);
+    order = g_pSession->m_pTables->At(0);
+    order->SetName(u"7");
+    order->state = 1;
+  }
+  void TearDown() override {
+    DestroyAppObjects();
+    TempFolderTest::TearDown();
+  }
+
+  // Taps the cell of the menu grid that shows that entry.
+  std::function<void()> Tap(int ident) {
+    return [this, ident] {
+      for (const CMenuCell& cell : dialog.Panel().cells) {
+        if (!cell.visible || !cell.item) continue;
+        const bool menuCell = cell.kind == kCellFolder || cell.kind == kCellDish;
+        if ((menuCell ? cell.MenuItem()->ident : cell.Modifier()->ident) != ident) continue;
+        driver.Tap(dialog.hwnd, cell.left + cell.width / 2, cell.top + cell.height / 2);
+        return;
+      }
+      ADD_FAILURE() << "no cell shows " << ident;
+    };
+  }
+  std::function<void()> Do(gui::UINT command) {
+    return [this, command] { gui::PostMessage(dialog.hwnd, gui::WM_COMMAND, command, 0); };
+  }
+  void Run(const std::vector<std::function<void()>>& steps) {
+    for (const auto& step : steps) driver.Then(step);
+    driver.Then([this] {
+      if (gui::IsWindow(dialog.hwnd)) gui::EndDialog(dialog.hwnd, 0);
+    });
+    dialog.Run(nullptr);
+  }
+  std::vector<std::pair<int, int>> Lines() const {
+    std::vector<std::pair<int, int>> lines;
+    for (const COrderItem& line : order->lines) lines.emplace_back(line.menuId, line.owner);
+    return lines;
+  }
+
+  THandheldDriver driver{GetParam()};
+  COrderDlg dialog;
+  CTableOrder* order = nullptr;
+};
+
+// The bill exchange reads a component's own modifiers from the lines right under it: the drink chosen after the
+// cod's side goes after that side, not between the cod and its side.
+TEST_P(WholeOrderDialog, AComponentKeepsItsOwnModifierUnderItWhenTheNextComponentIsChosen) {
+  Run({Tap(kLunch), Tap(200), Tap(kCod),
+       [this] { EXPECT_EQ(dialog.Panel().TopLevelKind(), kLevelModifierGroups); },  // the cod asks for its side
+       Tap(300), Tap(kSide), Do(COrderDlg::kBack), Do(COrderDlg::kBack),  // back from the cod's sides, the mains
+       Tap(210), Tap(kTea)});
+  EXPECT_TRUE(driver.MessageBoxes().empty());
+  EXPECT_EQ(Lines(), (std::vector<std::pair<int, int>>{{kLunch, 0}, {kCod, 0}, {kSide, kCod}, {kTea, 0}}));
+}
+
+// An order as the synchronisation brings it has every line sent (and its first unsent line at 0): it can be paid.
+TEST_P(WholeOrderDialog, ASynchronisedOrderCanBePaid) {
+  COrderItem sent;
+  sent.FromMenuItem(*g_pSession->m_pMenu->FindItem(kSteak));
+  sent.sent = 1;
+  order->lines = {sent, sent};
+  order->storedLines = 2;
+  order->state = 2;
+  order->dueSum = 1000;
+  g_bPaymentAllowed = 1;
+  std::u16string caption;
+  Run({Do(COrderDlg::kPay),
+       [&caption] {
+         caption = gui::WindowText(gui::GetDlgItem(GetKeyTargetWindow(), CNumPadDlg::kSecondLabelId));
+         gui::PostMessage(GetKeyTargetWindow(), gui::WM_COMMAND, CNumPadDlg::kCancelKey, 0);
+       }});
+  g_bPaymentAllowed = 0;
+  EXPECT_TRUE(driver.MessageBoxes().empty()) << gui::WideToUtf8(driver.MessageBoxes().front().text);
+  EXPECT_EQ(caption, u"To pay 10.00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WholeOrderDialog, testing::Values(kNormalScreen, kHighResScreen),
+                         [](const testing::TestParamInfo<TScreenSize>& info) { return LayoutName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WholeOrder, testing::Values(kNormalScreen, kHighResScreen),
+                         [](const testing::TestParamInfo<TScreenSize>& info) { return LayoutName(info.param); });
+
+}  // namespace

@@ -1,0 +1,284 @@
+// A waiter in the order dialog: dishes from the menu's folders or by code, modifiers and combo components, seats,
+// courses, and voiding a line that was never sent.
+#include <algorithm>
+
+#include "client/controls/MenuButtonPanel.h"
+#include "client/controls/OrderMenuPanel.h"
+#include "client/core/MenuModel.h"
+#include "client/core/TableList.h"
+#include "client/core/TextUtil.h"
+#include "client/core/WaiterSession.h"
+#include "client/screens/NumPadDlg.h"
+#include "client/screens/OrderDlg.h"
+#include "client/screens/ScreenShell.h"
+#include "platform/gui/Gui.h"
+#include "platform/gui/TestDriver.h"
+#include "tools/waiter/Screens.h"
+#include "tools/waiter/Waiter.h"
+
+using namespace gui;
+
+namespace waiter {
+
+namespace {
+
+std::string Narrow(std::u16string_view text) { return WideToUtf8(text); }
+
+const CMenuModel& Menu() { return *g_pSession->m_pMenu; }
+
+CTableOrder* DialogOrder() {
+  const COrderDlg* dialog = COrderDlg::Current();
+  return dialog ? g_pSession->m_pTables->At(dialog->slot) : nullptr;
+}
+
+std::string ItemName(std::int32_t ident) {
+  if (const CMenuItem* item = Menu().FindItem(ident)) return Narrow(WideView(item->name));
+  if (const CModifier* modifier = Menu().FindModifier(ident)) return Narrow(WideView(modifier->name));
+  return std::string("#").append(std::to_string(ident));
+}
+
+// The cell of the panel that shows that menu entry (a folder, dish, group or modifier).
+const CMenuCell* FindCell(const COrderMenuPanel& panel, int kind, std::int32_t ident) {
+  for (const CMenuCell& cell : panel.cells) {
+    if (!cell.visible || !cell.item || cell.kind != kind) continue;
+    const bool menuEntry = kind == kCellFolder || kind == kCellDish;
+    if ((menuEntry ? cell.MenuItem()->ident : cell.Modifier()->ident) == ident) return &cell;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TTableNote& TWaiter::CurrentNote() { return notes_.Table(table_); }
+
+void TWaiter::TapOrderCommand(unsigned id) {
+  Until("the order dialog", [this, id] {
+    COrderDlg* dialog = OrderScreen();
+    if (!dialog) return false;
+    if (!TapCell(driver_, dialog->hwnd, dialog->TopBar(), int(id)) &&
+        !TapCell(driver_, dialog->hwnd, dialog->SecondBar(), int(id)))
+      script_.Fail("the order dialog has no button " + std::to_string(id));
+    return true;
+  });
+}
+
+// The menu grid shows a page at a time: the waiter pages forward until the entry shows, then taps it.
+bool TWaiter::TapShownEntry(COrderDlg& dialog, int cellKind, std::int32_t ident) {
+  const COrderMenuPanel& panel = dialog.Panel();
+  if (const CMenuCell* cell = FindCell(panel, cellKind, ident)) {
+    driver_.Tap(dialog.hwnd, cell->left + cell->width / 2, cell->top + cell->height / 2);
+    return true;
+  }
+  if (!panel.canPageForward) {
+    script_.Fail("the menu grid does not show " + ItemName(ident));
+    return false;
+  }
+  TapCell(driver_, dialog.hwnd, dialog.SecondBar(), int(COrderDlg::kPageForward));
+  return false;
+}
+
+void TWaiter::TapPanelEntry(int cellKind, std::int32_t ident) {
+  Until(ItemName(ident) + " on the menu grid", [this, cellKind, ident] {
+    COrderDlg* dialog = OrderScreen();
+    return dialog && TapShownEntry(*dialog, cellKind, ident);
+  });
+}
+
+void TWaiter::MenuRoot() { TapOrderCommand(COrderDlg::kMenuRoot); }
+
+void TWaiter::Back() { TapOrderCommand(COrderDlg::kBack); }
+
+void TWaiter::AddDish(std::int32_t dish) {
+  script_.Expand([this, dish] {
+    const CMenuItem* item = Menu().FindItem(dish);
+    if (!item) return script_.Fail("the menu has no dish " + std::to_string(dish));
+    script_.Narrate(name_ + ": adds " + ItemName(dish) + (seat_ ? " for seat " + std::to_string(seat_) : std::string()));
+    std::vector<std::int32_t> folders;
+    for (const CMenuItem* f = Menu().FindItem(item->parent); f; f = f->parent ? Menu().FindItem(f->parent) : nullptr)
+      folders.insert(folders.begin(), f->ident);
+    MenuRoot();
+    for (std::int32_t folder : folders) TapPanelEntry(kCellFolder, folder);
+    TapPanelEntry(kCellDish, dish);
+    NoteDish(dish);
+  });
+}
+
+void TWaiter::AddDishByCode(const std::u16string& code) {
+  script_.Expand([this, code] {
+    const CMenuItem* item = Menu().FindItemByCode(code);
+    if (!item) return script_.Fail("the menu has no dish with the code " + Narrow(code));
+    script_.Narrate(name_ + ": adds " + ItemName(item->ident) + " by its code " + Narrow(code) +
+                    (seat_ ? " for seat " + std::to_string(seat_) : std::string()));
+    TapOrderCommand(COrderDlg::kDishByCode);
+    Until("the number pad for the dish code", [] { return IsNumPad(GetKeyTargetWindow()); });
+    TapKeys(code);
+    NoteDish(item->ident);
+  });
+}
+
+// What the dialog did with the dish is read from the order: a plain dish tapped again while its line is current
+// raises that line's quantity instead of adding a line.
+void TWaiter::NoteDish(std::int32_t dish) {
+  Until("the order dialog with " + ItemName(dish), [] { return OrderScreen() != nullptr; });
+  script_.Do([this, dish] {
+    const CTableOrder* order = DialogOrder();
+    if (!order || order->currentLine < 0 || order->currentLine >= order->LineCount() ||
+        order->lines[std::size_t(order->currentLine)].menuId != dish)
+      return script_.Fail("the order dialog did not add " + ItemName(dish));
+    const COrderItem& line = order->lines[std::size_t(order->currentLine)];
+    TTableNote& note = CurrentNote();
+    if (line.quantity > 1000 && !note.dishes.empty() && note.dishes.back().id == dish && !note.dishes.back().sent) {
+      note.dishes.back().quantity = line.quantity;
+      return;
+    }
+    TNoteDish noted;
+    noted.id = dish;
+    noted.combo = line.combo != 0;
+    noted.seat = seat_;
+    noted.course = course_;
+    noted.name = ItemName(dish);
+    note.dishes.push_back(noted);
+  });
+}
+
+// The waiter makes the dish's group show: from the dish's groups it is tapped; from another group, or a modifier's
+// own groups, the waiter goes back first; a dish whose modifiers are not open gets them from the modifiers button.
+void TWaiter::OpenGroup(std::int32_t group) {
+  int modifierButtonTaps = 0;
+  Until("the group " + ItemName(group), [this, group, modifierButtonTaps]() mutable {
+    COrderDlg* dialog = OrderScreen();
+    if (!dialog) return false;
+    const COrderMenuPanel& panel = dialog->Panel();
+    const int kind = panel.TopLevelKind();
+    if (kind == kLevelGroup && panel.TopLevelId() == group) return true;
+    if (kind == kLevelSchemeGroups) {
+      TapShownEntry(*dialog, kCellSchemeGroup, group);
+    } else if (kind == kLevelGroup || kind == kLevelSubGroup || kind == kLevelModifierGroups) {
+      TapCell(driver_, dialog->hwnd, dialog->SecondBar(), int(COrderDlg::kBack));
+    } else if (modifierButtonTaps++ == 0) {
+      TapCell(driver_, dialog->hwnd, dialog->SecondBar(), int(COrderDlg::kModifiers));
+    } else {
+      script_.Fail("the modifiers of the current dish do not open");
+    }
+    return false;
+  });
+}
+
+void TWaiter::AddModifier(std::int32_t group, std::int32_t modifier) {
+  script_.Expand([this, group, modifier] {
+    script_.Narrate(name_ + ":   with " + ItemName(modifier));
+    OpenGroup(group);
+    TapPanelEntry(kCellModifier, modifier);
+    NoteModifier(modifier, true);
+  });
+}
+
+void TWaiter::AddSubModifier(std::int32_t group, std::int32_t modifier) {
+  script_.Expand([this, group, modifier] {
+    script_.Narrate(name_ + ":     with " + ItemName(modifier));
+    ExpandSubModifier(group, modifier);
+  });
+}
+
+void TWaiter::ExpandSubModifier(std::int32_t group, std::int32_t modifier) {
+  Until("the group " + ItemName(group), [this, group] {
+    COrderDlg* dialog = OrderScreen();
+    if (!dialog) return false;
+    const COrderMenuPanel& panel = dialog->Panel();
+    if (panel.TopLevelKind() == kLevelSubGroup && panel.TopLevelId() == group) return true;
+    if (panel.TopLevelKind() != kLevelModifierGroups) {
+      script_.Fail("the modifier's own groups do not show");
+      return false;
+    }
+    TapShownEntry(*dialog, kCellLineGroup, group);
+    return false;
+  });
+  TapPanelEntry(kCellSubModifier, modifier);
+  NoteModifier(modifier, false);
+}
+
+// A combo's component stands for its dish; a sub-modifier is noted as it is.
+void TWaiter::NoteModifier(std::int32_t modifier, bool component) {
+  Until("the order dialog with " + ItemName(modifier), [] { return OrderScreen() != nullptr; });
+  script_.Do([this, modifier, component] {
+    TTableNote& note = CurrentNote();
+    if (note.dishes.empty()) return script_.Fail("a modifier without a dish");
+    TNoteDish& dish = note.dishes.back();
+    const CModifier* entry = Menu().FindModifier(modifier);
+    dish.modifiers.push_back(component && dish.combo && entry && entry->dish > 0 ? entry->dish : modifier);
+  });
+}
+
+// Until the seat dialog is part of the program, the seat is the order's current seat as that dialog would set it.
+void TWaiter::ChooseSeat(int seat) {
+  Say("takes the orders of seat " + std::to_string(seat));
+  Until("the order dialog", [] { return OrderScreen() != nullptr; });
+  script_.Do([this, seat] {
+    CTableOrder* order = DialogOrder();
+    if (!order || seat < 1 || seat > order->guests) return script_.Fail("the order has no seat " + std::to_string(seat));
+    order->currentSeat = seat - 1;
+    seat_ = seat;
+  });
+}
+
+// Until the seat dialog is part of the program, the course separator is put after the order's last group as that
+// dialog would put it.
+void TWaiter::AddCourse(std::int32_t course) {
+  Until("the order dialog", [] { return OrderScreen() != nullptr; });
+  script_.Do([this, course] {
+    CTableOrder* order = DialogOrder();
+    const auto& courses = g_pSession->m_Courses;
+    const auto found = std::find_if(courses.begin(), courses.end(), [course](const CourseRecord& c) {
+      return c.ident == course;
+    });
+    if (!order || found == courses.end()) return script_.Fail("the handheld knows no course " + std::to_string(course));
+    script_.Narrate(name_ + ": starts the course " + std::string(found->name) + (found->draft ? " (held back)" : ""));
+    COrderItem line;
+    line.kind = kItemSeparator;
+    line.menuId = course;
+    CopyWide(line.name, 80, Utf8ToWide(found->name).substr(0, 79));
+    line.quantity = 1000;
+    line.addedThisVisit = 1;
+    order->InsertItem(line, 1);
+    course_ = course;
+  });
+}
+
+void TWaiter::VoidDish(std::int32_t dish) {
+  // The line is tapped in the order list, which makes it current, then deleted with its modifiers.
+  Until("the order dialog", [] { return OrderScreen() != nullptr; });
+  script_.Do([this, dish] {
+    const CTableOrder* order = DialogOrder();
+    int line = order ? order->LineCount() - 1 : -1;
+    while (line >= 0 && (order->lines[std::size_t(line)].menuId != dish || order->lines[std::size_t(line)].sent)) --line;
+    if (line < 0) return script_.Fail("the order has no unsent " + ItemName(dish));
+    script_.Narrate(name_ + ": voids " + ItemName(dish) + " before it is sent");
+    voidedLine_ = line;
+    TTableNote& note = CurrentNote();
+    for (auto it = note.dishes.rbegin(); it != note.dishes.rend(); ++it) {
+      if (it->id == dish && !it->sent) {
+        note.dishes.erase(std::next(it).base());
+        break;
+      }
+    }
+    if (!TapListRow(driver_, GetDlgItem(COrderDlg::Current()->hwnd, int(COrderDlg::kListId)), line))
+      script_.Fail("the order list shows no line " + std::to_string(line));
+  });
+  Until("the voided line current", [this] {
+    const CTableOrder* order = DialogOrder();
+    return OrderScreen() && order && order->currentLine == voidedLine_;
+  });
+  TapOrderCommand(COrderDlg::kDeleteLine);
+}
+
+void TWaiter::OnOrder(std::function<void(COrderDlg&, CTableOrder&)> check) {
+  Until("the order dialog", [check] {
+    COrderDlg* dialog = OrderScreen();
+    CTableOrder* order = DialogOrder();
+    if (!dialog || !order) return false;
+    check(*dialog, *order);
+    return true;
+  });
+}
+
+}  // namespace waiter

@@ -1,0 +1,32 @@
+// Which of the handheld's screens is the one in use, and taps on its parts, as a waiter's eyes and fingers.
+#pragma once
+
+#include "platform/gui/Types.h"
+
+class CMainDlg;
+class COrderDlg;
+class CMenuButtonPanel;
+
+namespace gui::test {
+class Driver;
+}
+
+namespace waiter {
+
+bool Showing(gui::HWND hwnd);
+bool IsNumPad(gui::HWND hwnd);
+bool IsNewOrder(gui::HWND hwnd);
+// The main screen when it is the screen in use: no dialog of its own runs over it.
+CMainDlg* MainScreen();
+// The order dialog when it is the screen in use.
+COrderDlg* OrderScreen();
+
+void TapRect(gui::test::Driver& driver, gui::HWND hwnd, const gui::RECT& r);
+// Taps the middle of a cell of a button panel of a window; false when the panel has no such cell.
+bool TapCell(gui::test::Driver& driver, gui::HWND owner, const CMenuButtonPanel& panel, int id);
+// Taps the middle of a dialog's control; false when it has none.
+bool TapControl(gui::test::Driver& driver, gui::HWND dialog, int id);
+// Taps a row of a list view (scrolled into view first); false when it has no such row.
+bool TapListRow(gui::test::Driver& driver, gui::HWND list, int row);
+
+}  // namespace waiter
