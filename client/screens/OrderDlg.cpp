@@ -15,6 +15,7 @@
 #include "client/core/TableList.h"
 #include "client/core/WaiterSession.h"
 #include "client/screens/ScreenShell.h"
+#include "client/screens/SeatDlg.h"
 #include "platform/os/DeviceClock.h"
 #include "platform/os/WideFormat.h"
 
@@ -227,8 +228,6 @@ void COrderDlg::LayoutBars() {
     m_SecondBarRects[i] = cell.Rect();
     m_SecondBar.AddCell(cell);
   }
-  // The seat dialog is not part of the program yet: its button stays hidden rather than doing nothing.
-  m_SecondBar.SetCellVisible(int(kSeats), false);
   m_FourthBar.RemoveAllCells();
 }
 
@@ -422,7 +421,7 @@ int COrderDlg::MessageText(std::u16string_view text, int title, UINT type) {
 void COrderDlg::LeaveMode() {
   if (m_Mode == 1) {
     MoveWindow(m_List->hwnd, m_ListRect.left, m_ListRect.top, m_ListRect.Width(), m_ListRect.Height(), 1);
-    for (CMenuCell& cell : m_SecondBar.cells) cell.visible = cell.id != int(kSeats);
+    for (CMenuCell& cell : m_SecondBar.cells) cell.visible = 1;
     LayoutQuickBar();
     m_TopBar.cells[std::size_t(m_TopBar.IndexOfId(int(kListSize)))].bitmaps[0] = Pick(336, 361);
     m_TopBar.cells[std::size_t(m_TopBar.IndexOfId(int(kListSize)))].bitmaps[1] = Pick(336, 361);
@@ -460,8 +459,9 @@ void COrderDlg::SetMode(int mode) {
     for (CMenuCell& cell : m_TopBar.cells) cell.visible = 0;
     ShowWindow(m_List->hwnd, SW_HIDE);
     ShowWindow(m_Total->hwnd, SW_HIDE);
+    // The seats button goes up with the others: left below, it would lie over the enlarged menu.
     for (CMenuCell& cell : m_SecondBar.cells)
-      if (cell.id >= int(kMenuRoot) && cell.id <= int(kPageForward)) cell.top = 1;
+      if ((cell.id >= int(kMenuRoot) && cell.id <= int(kPageForward)) || cell.id == int(kSeats)) cell.top = 1;
     m_Panel.fullHeight = 1;
     m_Panel.Layout(kPanelBase, slot);
     m_Panel.Refresh();
@@ -473,6 +473,17 @@ void COrderDlg::SetMode(int mode) {
 }
 
 // ---- commands ----
+
+// The seat dialog works on the order's seats and courses from the menu root; the list shows its lines again after.
+void COrderDlg::RunSeatDialog(CTableOrder& order) {
+  m_Panel.levels.clear();
+  ShowLevel(kLevelFolder, 0, 0);
+  CSeatDlg dialog;
+  if (dialog.SetOrder(&order)) dialog.Run(hwnd);
+  BackToFront();
+  RebindList();
+  RepaintPanels();
+}
 
 bool COrderDlg::OnCommand(UINT id) {
   CTableOrder* order = Order();
@@ -563,6 +574,10 @@ bool COrderDlg::OnCommand(UINT id) {
       return true;
     case kPageBack: case kPageForward:
       if (m_Panel.ScrollPage(id == kPageBack ? kPageBack : kPageForward) != 0) RedrawPanel();
+      return true;
+    case kSeats:
+      if (!order || order->preCheck) return false;
+      if (CheckComponents()) RunSeatDialog(*order);
       return true;
     case kMoveUp: case kMoveDown:
       if (order && !order->preCheck) {

@@ -123,6 +123,9 @@ class COrderDlg : public gui::DialogImpl, public COrderListOwner {
   void ChangeCalculator();
   void PrintFromStart();
 
+  // ---- seats ----
+  void RunSeatDialog(CTableOrder& order);
+
   CTableOrder* Order() const;
   CMenuModel* Menu() const;
 
