@@ -339,9 +339,10 @@ void CSeatDlg::SetSeatCaption(int seat) {
   SetDlgItemText(hwnd, int(kSeatCaption), text.c_str());
 }
 
-// The label editor is offered while the order has fewer than ten seats: later seats get numbers only.
+// The label editor is offered on its page while the order has fewer than ten seats: later seats get numbers only.
+// (The keyboard's Enter adds a seat wherever it comes from; the editor stays on its own page.)
 void CSeatDlg::ShowLabelEditor() {
-  const bool offered = m_pOrder && m_pOrder->guests < kLabelEditorSeats;
+  const bool offered = m_Mode == kModeOpened && m_pOrder && m_pOrder->guests < kLabelEditorSeats;
   for (UINT id : {kLabelEdit, kClearLabel, kKeyboard}) Show(id, offered);
 }
 
