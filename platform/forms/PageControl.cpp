@@ -2,6 +2,7 @@
 #include "platform/forms/PageControl.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace forms {
 
@@ -106,7 +107,12 @@ void PageControl::Paint(HDC hdc) {
   DrawEdge(hdc, &frame, EDGE_RAISED, BF_RECT);
   HGDIOBJ old = SelectObject(hdc, Font() ? Font() : DefaultFont());
   SetBkMode(hdc, TRANSPARENT);
-  for (int i = 0; i < int(pages_.size()); ++i) {
+  // The active tab is drawn last: it is larger than the others and overlaps its neighbours.
+  std::vector<int> order;
+  for (int i = 0; i < int(pages_.size()); ++i)
+    if (i != active_) order.push_back(i);
+  if (active_ >= 0) order.push_back(active_);
+  for (int i : order) {
     RECT tab = TabRect(i);
     bool active = i == active_;
     if (active) InflateRect(&tab, 2, 2);

@@ -97,8 +97,11 @@ void PictureButton::Draw(const DRAWITEMSTRUCT* dis) {
   int shift = pushed ? 1 : 0;
   std::u16string caption = WindowText(dis->hwndItem);
   HGDIOBJ oldFont = SelectObject(dc, Font() ? Font() : DefaultFont());
-  SIZE text;
-  GetTextExtentPoint32(dc, caption.c_str(), int(caption.size()), &text);
+  // As on a button, "&" marks the access key and is not shown: "&Close" reads "Close".
+  const UINT format = DT_SINGLELINE | DT_VCENTER;
+  RECT measured{0, 0, 0, 0};
+  DrawText(dc, caption.c_str(), int(caption.size()), &measured, format | DT_CALCRECT);
+  const SIZE text{measured.Width(), measured.Height()};
   int glyphWidth = kGlyph;
   int glyphHeight = kGlyph;
   BITMAP bm;
@@ -125,7 +128,7 @@ void PictureButton::Draw(const DRAWITEMSTRUCT* dis) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
   RECT textRect{x + glyphWidth + gap, r.top + shift, r.right - 2, r.bottom + shift};
-  DrawText(dc, caption.c_str(), int(caption.size()), &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  DrawText(dc, caption.c_str(), int(caption.size()), &textRect, format);
   if (dis->itemState & ODS_FOCUS) {
     RECT focus = r;
     InflateRect(&focus, -4, -4);

@@ -1,6 +1,7 @@
 // The watchdog's window, headless, used as a person uses it: it stays hidden with its icon in the notification area,
 // checks the server every second of the window system's clock, and its pop-up menu, its menu and Ctrl+C restart the
-// server or close it and the watchdog; the close time ends its loop; a restarted task bar gets the icon back.
+// server or close it and the watchdog; the close time ends its loop; a restarted task bar gets the icon back. The
+// window as a person sees it is written as PNG into the build folder's screenshots.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/forms/Forms.h"
+#include "platform/gui/Gui.h"
 #include "platform/gui/TestDriver.h"
 #include "platform/os/TempDir.h"
 #include "watchdog/SentiroView.h"
@@ -170,6 +172,23 @@ TEST_F(SentiroViewTest, ARestartedTaskBarGetsTheIconBack) {
   driver.Pump();
   ASSERT_EQ(gui::NotificationIcons().size(), 1u);
   EXPECT_EQ(gui::NotificationIcons()[0].tip, u"Sentiro7");
+}
+
+TEST_F(SentiroViewTest, ShownItsWindowHoldsTheLastCheckAndItsMenu) {
+  Create("", At(12, 0, 0));
+  driver.ThenAdvance(1000);
+  driver.Then([&] {
+    m_view->Form().Show();
+    m_view->Form().SetWindowState(forms::WindowState::Normal);
+  });
+  driver.Then([&] {
+    EXPECT_EQ(m_view->Memo().Caption(), "Window WBX7 was found.");
+    const std::string shot = std::string(T7_SCREENSHOT_DIR) + "/sentiro7-window.png";
+    EXPECT_TRUE(driver.SavePng(m_view->Form().Handle(), shot)) << shot;
+    TSentiroView::RequestClose();
+  });
+  m_view->Run();
+  EXPECT_FALSE(driver.Starved());
 }
 
 }  // namespace
