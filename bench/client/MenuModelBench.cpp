@@ -3,12 +3,15 @@
 // replies (the whole menu, not only what a station prices), into a device folder of the benchmark's own.
 //
 // As a floor for the load, the same three files are read field by field without building anything: what the model
-// adds on top of that is decoding, storing and indexing. The model's memory is the heap it holds after a load.
+// adds on top of that is decoding, storing and indexing; BM_LoadBesideFieldFloor times the two in turns and reports
+// their ratio. The model's memory is the heap it holds after a load.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -136,6 +139,63 @@ void BM_ReadFieldsOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.Bytes()));
 }
 BENCHMARK(BM_ReadFieldsOnly)->Unit(benchmark::kMillisecond);
+
+// The records of each menu file, read field by field as the floor reads them.
+std::vector<std::size_t> RecordsOfEachFile() {
+  std::vector<std::size_t> records;
+  for (const char* name : kMenuFiles) {
+    CTextFileReader reader;
+    reader.Open(TempFilePath(Utf8ToWideString(name)));
+    std::size_t count = 0;
+    for (;;) {
+      if (reader.NextLine()) continue;
+      if (reader.IsEndOfData()) break;
+      if (reader.IsRecordEnd()) ++count;
+    }
+    records.push_back(count);
+  }
+  return records;
+}
+
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// The load beside its floor in one run: every iteration reads the three files field by field and then loads them
+// into a new model, so that a busy moment of the machine weighs on both alike; `ratio` is the median over the
+// iterations of the load's time over the floor's. Both read the same files. Checked: the floor met every record the
+// server's writer wrote, and the last model finds every dish by its code and holds every modifier and scheme.
+void BM_LoadBesideFieldFloor(benchmark::State& state) {
+  const LargeMenuFiles& files = LargeMenuFiles::Get();
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> floor, load, ratios;
+  std::vector<std::size_t> records;
+  std::unique_ptr<CMenuModel> menu;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    records = RecordsOfEachFile();
+    const auto b = Clock::now();
+    menu = std::make_unique<CMenuModel>();
+    if (!menu->LoadFiles()) state.SkipWithError("the menu did not load");
+    const auto c = Clock::now();
+    floor.push_back(std::chrono::duration<double>(b - a).count());
+    load.push_back(std::chrono::duration<double>(c - b).count());
+    ratios.push_back(load.back() / floor.back());
+    state.SetIterationTime(load.back());
+  }
+  const std::size_t dishes = files.Codes().size() + files.Folders().size();
+  const bool everyCode = std::all_of(files.Codes().begin(), files.Codes().end(),
+                                     [&](const std::u16string& code) { return menu->FindItemByCode(code); });
+  if (records != std::vector<std::size_t>{dishes, static_cast<std::size_t>(menu->ModifierCount()),
+                                          menu->Schemes().size()} ||
+      !everyCode)
+    state.SkipWithError("the floor and the model do not hold the same menu");
+  state.counters["floor_ms"] = Median(floor) * 1e3;
+  state.counters["load_ms"] = Median(load) * 1e3;
+  state.counters["ratio"] = Median(ratios);
+}
+BENCHMARK(BM_LoadBesideFieldFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 CMenuModel& LoadedMenu() {
   static CMenuModel menu;

@@ -1,8 +1,15 @@
 // How long a full repaint of the order screen's menu grid and order list takes on the 480 x 640 screen, with the
 // large restaurant's menu (its fullest folder in the grid, 40 lines in the list), beside a plain repaint of the same
 // screen (the parent's background alone). The two run interleaved in one run; the pictures are checked first.
+// And the full repaint beside one frame of the device screen made of it: every top-level window's picture composed
+// into the screen's image, as the display back end does for each change it shows (headless, so without handing the
+// image to the display); each frame is checked to show the repainted grid.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -19,6 +26,7 @@
 #include "client/core/MenuModel.h"
 #include "client/core/TableList.h"
 #include "client/core/WaiterSession.h"
+#include "platform/gui/Core.h"
 #include "platform/gui/Gui.h"
 #include "platform/gui/TestDriver.h"
 
@@ -182,6 +190,46 @@ void BM_PlainRepaintSameScreen(benchmark::State& state) {
   s.SetPlain(false);
 }
 BENCHMARK(BM_PlainRepaintSameScreen)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// The composed frame's pixel at the grid's first cell, where the cell's black frame is drawn.
+bool FrameShowsTheGrid(cairo_surface_t* frame, const CMenuCell& cell) {
+  cairo_surface_flush(frame);
+  const unsigned char* row = cairo_image_surface_get_data(frame) + cell.top * cairo_image_surface_get_stride(frame);
+  std::uint32_t pixel = 0;
+  std::memcpy(&pixel, row + cell.left * 4, sizeof pixel);
+  return (pixel & 0xFFFFFF) == 0;
+}
+
+void BM_RepaintBesideFrame(benchmark::State& state) {
+  OrderScreen& s = Screen();
+  s.SetPlain(false);
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> repaint, frame, ratios;
+  bool shown = true;
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    s.Repaint();
+    const auto b = Clock::now();
+    cairo_surface_t* image = gui::core::ComposeScreen();
+    const auto c = Clock::now();
+    shown = shown && FrameShowsTheGrid(image, s.panel.cells.front());
+    cairo_surface_destroy(image);
+    repaint.push_back(std::chrono::duration<double>(b - a).count());
+    frame.push_back(std::chrono::duration<double>(c - b).count());
+    ratios.push_back(repaint.back() / frame.back());
+    state.SetIterationTime(repaint.back());
+  }
+  if (!shown) state.SkipWithError("a frame does not show the repainted grid");
+  state.counters["repaint_ms"] = Median(repaint) * 1e3;
+  state.counters["frame_ms"] = Median(frame) * 1e3;
+  state.counters["ratio"] = Median(ratios);
+}
+BENCHMARK(BM_RepaintBesideFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
