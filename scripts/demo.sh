@@ -1,12 +1,33 @@
 #!/usr/bin/env bash
-# Sets up, builds, and runs the whole system on this machine: the POS simulator with the demo restaurant, the
-# order server WBX7 and a handheld (the scriptable handheld plays a waiter's session), plus the card server. The servers keep running until Ctrl-C; with --once they stop after the session.
-# On a display the handheld program FerranoQL7 starts as well, in its device window, talking to the demo's WBX7.
+# The whole system on this machine, as a restaurant runs it: the POS simulator with the demo restaurant, the card
+# server simulator, the watchdog Sentiro7 keeping the order server WBX7 running from its own program folder, and the
+# handheld FerranoQL7 in its device window on a display. Without a display (or with --once) a waiter's shift is
+# played headless through the handheld and what happened is printed. The servers run until Ctrl-C; --once stops
+# them after the shift.
+#
+# usage: bash scripts/demo.sh [--once] [--kitchen] [--screen 240x320|480x640]
+#   --once      play the shift headless, print what happened and stop
+#   --kitchen   WBX7 exports the bills to its Bills folder and the kitchen display (kds) instead of the POS server
+#   --screen    the handheld's screen (default 480x640)
+# Environment: BUILD (build folder, default build), T7_NO_BUILD=1 (use what is built), POS_PORT (2233),
+# WBX_PORT (6610), CARD_PORT (6620), KDS_PORT (11900).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+
 ONCE=0
-[ "${1:-}" = "--once" ] && ONCE=1
+KITCHEN=0
+SCREEN=${SCREEN:-480x640}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --once) ONCE=1 ;;
+    --kitchen) KITCHEN=1 ;;
+    --screen) SCREEN=${2:?--screen needs 240x320 or 480x640}; shift ;;
+    *) echo "usage: bash scripts/demo.sh [--once] [--kitchen] [--screen 240x320|480x640]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
 BUILD=${BUILD:-build}
 if [ -z "${T7_NO_BUILD:-}" ]; then
   bash scripts/setup.sh
@@ -14,17 +35,24 @@ if [ -z "${T7_NO_BUILD:-}" ]; then
   cmake --build "$BUILD" -j "$(nproc)"
 fi
 BIN=$ROOT/$BUILD/bin
-
 POS_PORT=${POS_PORT:-2233}
 WBX_PORT=${WBX_PORT:-6610}
 CARD_PORT=${CARD_PORT:-6620}
+KDS_PORT=${KDS_PORT:-11900}
+REST_CODE=7001
 
-# The order server runs from a program folder of its own, as it would be installed.
+ON_DISPLAY=0
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "$ONCE" = 0 ] && ON_DISPLAY=1
+
+# A new day: the POS simulator starts from the demo restaurant, so every folder of the last run goes.
 RUN=$ROOT/out/demo
+rm -rf "$RUN"
 mkdir -p "$RUN"
-cp -f "$BIN/WBX7" "$RUN/"
-[ -f "$BIN/libLumora.so" ] && cp -f "$BIN/libLumora.so" "$RUN/"
-[ -f "$BIN/libMarrowGate.so" ] && cp -f "$BIN/libMarrowGate.so" "$RUN/"
+# Windows are found by caption across processes; the demo's own folder keeps other runs' windows out of sight.
+export T7_WINDOW_REGISTRY=$RUN/windows
+
+# The order server's program folder, as it is installed: WBX7 and its watchdog side by side with WBX7.ini.
+cp -f "$BIN/WBX7" "$BIN/Sentiro7" "$BIN/libLumora.so" "$BIN/libMarrowGate.so" "$RUN/"
 cat > "$RUN/WBX7.ini" <<INI
 [WBX]
 Title=WBX7
@@ -44,57 +72,148 @@ Addr=127.0.0.1:$CARD_PORT
 Answer=1
 TableCheck=1
 INI
-
-pids=()
-stop() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
-trap stop EXIT INT TERM
-
-echo "== POS simulator on port $POS_PORT with data/demo"
-"$BIN/vq7sim" --port "$POS_PORT" --data "$ROOT/data/demo/restaurant.xml" > "$RUN/vq7sim.out" 2>&1 &
-pids+=($!)
-if [ -x "$BIN/cards" ]; then
-  echo "== card server on port $CARD_PORT"
-  "$BIN/cards" --port "$CARD_PORT" > "$RUN/cards.out" 2>&1 &
-  pids+=($!)
+if [ "$KITCHEN" = 1 ]; then
+  # Bills go to the export folder and, through libLumora.so, to kitchen display 1 (kds) on this machine.
+  cat >> "$RUN/WBX7.ini" <<INI
+VDU=1
+[EXTSAVE]
+Dir=Bills
+[VDU]
+VDUID=1
+RestCode=$REST_CODE
+Waiter=Kitchen pass
+INI
+  printf '[Broadcast]\nAddress=127.0.0.1\nPort=%s\n' "$KDS_PORT" > "$RUN/libLumora.ini"
 fi
-sleep 0.5
-echo "== order server WBX7 on port $WBX_PORT (folder $RUN)"
-( cd "$RUN" && exec ./WBX7 ) > "$RUN/WBX7.out" 2>&1 &
-pids+=($!)
 
-# Wait until the server answers.
-for _ in $(seq 1 50); do
-  "$BIN/handheld" --port "$WBX_PORT" connect close >/dev/null 2>&1 && break
-  sleep 0.2
-done
-
-echo "== a waiter's session from the handheld"
-"$BIN/handheld" --port "$WBX_PORT" --script "$ROOT/data/demo/waiter-session.txt"
-
-echo
-echo "== what the POS simulator was asked"
-tail -n 20 "$RUN/vq7sim.out" || true
-echo "== server log: $RUN/WBX7.LOG, requests and replies: $RUN/TMP, menu files: $RUN/XMLs"
-if [ "$ONCE" = 0 ]; then
-  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    # The handheld's device root: its settings file names the demo's WBX7.
-    HANDHELD=$RUN/handheld
-    mkdir -p "$HANDHELD/Telvra" "$HANDHELD/TEMP"
-    cat > "$HANDHELD/Telvra/frqsettings7.xml" <<XML
+# The handheld: its program folder (program, bitmaps, registry) and its device folder (\Telvra\, \TEMP\) with the
+# settings that name the demo's WBX7, English texts, the hall plan, and the portable printer on COM8, whose library
+# writes what it prints into \Telvra\COM8.txt.
+HANDHELD_PROGRAM=$RUN/FerranoQL7
+HANDHELD=$RUN/handheld
+mkdir -p "$HANDHELD_PROGRAM" "$HANDHELD/Telvra" "$HANDHELD/TEMP"
+cp -f "$BIN/FerranoQL7" "$HANDHELD_PROGRAM/"
+cp -rf "$BIN/bitmaps" "$HANDHELD_PROGRAM/"
+cp -f "$BIN/libBixolonPrn.so" "$HANDHELD/Telvra/"
+cat > "$HANDHELD/Telvra/frqsettings7.xml" <<XML
 <?xml version="1.0" standalone="yes"?>
 <SETTINGS>
 <SERV IP="127.0.0.1" PORT="$WBX_PORT"/>
 <PING IP="127.0.0.1" WaitTime="10" TryNumber="3"/>
+<LANG Use="12"/>
+<CAN CC="1" QOS="0" CLC="2" DDQ="1"/>
+<WINCE>
+<Plan Use="1"/>
+<PlanNR Use="1"/>
+<EXTDEV Use="3" COM="8" CHRST="0"/>
+</WINCE>
 </SETTINGS>
 XML
-    echo "== FerranoQL7 in its device window (log in with waiter code 1; closing the window ends it)"
-    "$BIN/FerranoQL7" --device-root "$HANDHELD" --screen "${SCREEN:-480x640}" > "$RUN/FerranoQL7.out" 2>&1 &
-    pids+=($!)
+PRINTER_FILE=$HANDHELD/Telvra/COM8.txt
+
+pids=()
+stop() {
+  trap - EXIT INT TERM
+  # Sentiro7 closes WBX7 as it ends; the others end on SIGTERM.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    "$BIN/handheld" --port "$WBX_PORT" --timeout 500 connect close >/dev/null 2>&1 || break
+    sleep 0.2
+  done
+}
+trap stop EXIT INT TERM
+
+echo "== POS simulator vq7sim on port $POS_PORT with the demo restaurant (data/demo/restaurant.xml)"
+"$BIN/vq7sim" --port "$POS_PORT" --data "$ROOT/data/demo/restaurant.xml" > "$RUN/vq7sim.out" 2>&1 &
+pids+=($!)
+echo "== card server simulator cards on port $CARD_PORT (data/demo/cards.txt)"
+"$BIN/cards" --port "$CARD_PORT" > "$RUN/cards.out" 2>&1 &
+pids+=($!)
+if [ "$KITCHEN" = 1 ]; then
+  echo "== kitchen display simulator kds on UDP port $KDS_PORT"
+  "$BIN/kds" --rest-code "$REST_CODE" --port "$KDS_PORT" --bind 127.0.0.1 > "$RUN/kds.out" 2>&1 &
+  pids+=($!)
+fi
+for _ in $(seq 1 50); do
+  grep -q listening "$RUN/vq7sim.out" 2>/dev/null && break
+  sleep 0.1
+done
+
+echo "== watchdog Sentiro7 in $RUN, which starts WBX7 there (handheld port $WBX_PORT)"
+( cd "$RUN" && exec ./Sentiro7 ) > "$RUN/Sentiro7.out" 2>&1 &
+pids+=($!)
+
+# Ready when the server knows the demo's waiter 1: its reference data is in.
+ready=0
+for _ in $(seq 1 150); do
+  if "$BIN/handheld" --port "$WBX_PORT" --timeout 2000 "waiter 1" "send REGIS 71" 2>/dev/null | grep -q "Anna Berg"; then
+    ready=1
+    break
   fi
-  echo "The servers keep running (handheld port $WBX_PORT); try: $BIN/handheld --port $WBX_PORT \"send REGIS 1\""
-  echo "Ctrl-C stops them."
+  sleep 0.2
+done
+if [ "$ready" = 0 ]; then
+  echo "WBX7 did not answer with the demo restaurant's waiters; see $RUN/Sentiro7.out and $RUN/WBX7.LOG" >&2
+  exit 1
+fi
+
+show_results() {
+  echo
+  echo "== the orders as the POS server holds them, paid ones too: $BIN/vq7order --all 127.0.0.1:$POS_PORT"
+  "$BIN/vq7order" --all "127.0.0.1:$POS_PORT" || true
+  local bills
+  bills=$(find "$RUN" -name 'COM*.txt' -path '*Telvra*' 2>/dev/null | sort)
+  if [ -n "$bills" ]; then
+    for f in $bills; do
+      echo "== the printed bills: $f"
+      cat "$f"
+    done
+  fi
+  if [ "$KITCHEN" = 1 ]; then
+    echo "== the kitchen display (kds): $RUN/kds.out; the exported bills: $RUN/Bills"
+    cat "$RUN/kds.out"
+  fi
+}
+
+play_shift() {
+  if [ -x "$BIN/waitershift" ]; then
+    echo "== a two-waiter shift through the handheld, headless: waitershift"
+    "$BIN/waitershift" --wbx "127.0.0.1:$WBX_PORT" --pos "127.0.0.1:$POS_PORT" --device-root "$RUN/shift" \
+      --screen "$SCREEN"
+  else
+    echo "== a waiter's shift from the scriptable handheld (data/demo/waiter-session.txt)"
+    "$BIN/handheld" --port "$WBX_PORT" --script "$ROOT/data/demo/waiter-session.txt"
+  fi
+  show_results
+}
+
+if [ "$ON_DISPLAY" = 1 ]; then
+  echo "== FerranoQL7 in its device window ($SCREEN), program folder $HANDHELD_PROGRAM, device folder $HANDHELD"
+  "$HANDHELD_PROGRAM/FerranoQL7" --device-root "$HANDHELD" --screen "$SCREEN" > "$RUN/FerranoQL7.out" 2>&1 &
+  pids+=($!)
+  cat <<TEXT
+
+Log in with waiter code 1 (Anna Berg; 1002 is Ivan Petrov). The plan button shows the hall plan: tap a table to
+open it, enter dishes, send, pay, and print the whole bill from the order's top bar. Then look at:
+  the POS side:        $BIN/vq7order --all 127.0.0.1:$POS_PORT
+  the printed bill:    $PRINTER_FILE
+TEXT
+  if [ "$KITCHEN" = 1 ]; then
+    echo "  the kitchen display: $RUN/kds.out (exported bills: $RUN/Bills)"
+  else
+    echo "  the kitchen display: bills reach it when WBX7 exports them instead: bash scripts/demo.sh --kitchen"
+  fi
+else
+  play_shift
+fi
+
+cat <<TEXT
+
+The order server's log: $RUN/WBX7.LOG, its requests and replies: $RUN/TMP, menu files: $RUN/XMLs,
+the watchdog's and the server's output: $RUN/Sentiro7.out, the POS simulator's: $RUN/vq7sim.out.
+TEXT
+if [ "$ONCE" = 0 ]; then
+  echo "The servers keep running; Ctrl-C stops them."
   wait
 fi

@@ -1,4 +1,4 @@
-// vq7order: shows the open orders of a POS server (the simulator in the demo) as the POS server holds them: each
+// vq7order: shows the open orders (or, with --all, the paid ones too) of a POS server (the simulator in the demo) as the POS server holds them: each
 // order's guests, its course sessions and their dishes, combos and modifiers, asked for over the POS transport as
 // the order server asks.
 #include <cstdint>
@@ -15,9 +15,10 @@
 namespace {
 
 void Usage() {
-  std::cerr << "usage: vq7order [--key KEY] [--waiter CODE] [--timeout S] ADDRESS [VISIT [ORDER]]\n"
+  std::cerr << "usage: vq7order [--all] [--key KEY] [--waiter CODE] [--timeout S] ADDRESS [VISIT [ORDER]]\n"
                "  ADDRESS       host or host:port of the POS server (port 2233 when none)\n"
                "  VISIT ORDER   show only this order (ORDER 1 when left out); default: every open order\n"
+               "  --all         the closed (paid) orders too\n"
                "  --key KEY     scrambler key ([VQ7SERV] ServPWD)\n"
                "  --waiter CODE only this waiter's open orders\n"
                "  --timeout S   seconds to wait for the server's next bytes ([VQ7SERV] RecvTimeout)\n"
@@ -110,6 +111,7 @@ void ShowLines(const pugi::xml_node& order, const TNames& names) {
 
 int main(int argc, char** argv) {
   std::string address, waiter;
+  bool all = false;
   std::optional<int32_t> visit, orderID;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -118,7 +120,9 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
         return argv[++i];
       };
-      if (arg == "--key") {
+      if (arg == "--all") {
+        all = true;
+      } else if (arg == "--key") {
         g_VQ7SERV.sServPWD = value();
       } else if (arg == "--waiter") {
         waiter = value();
@@ -146,7 +150,7 @@ int main(int argc, char** argv) {
   g_VQ7SERV.sServIP = address;
 
   VQ7Request list("GetOrderList");
-  list.Attr("OnlyOpened", "1");
+  if (!all) list.Attr("OnlyOpened", "1");
   if (!waiter.empty()) list.Open("Waiter").Attr("code", waiter).Close();
   const std::optional<VQ7Reply> orders = Ask(list, "order list");
   if (!orders) {
@@ -166,7 +170,8 @@ int main(int argc, char** argv) {
       std::cout << "Visit " << visitID << ", order " << id << ": table " << o.attribute("TableCode").value() << " \""
                 << o.attribute("OrderName").value() << "\", waiter " << o.attribute("WaiterCode").value()
                 << ", version " << o.attribute("Version").value() << ", to pay " << o.attribute("ToPaySum").value()
-                << (std::string_view(o.attribute("Bill").value()) == "1" ? ", pre-check printed" : "") << "\n";
+                << (std::string_view(o.attribute("Bill").value()) == "1" ? ", pre-check printed" : "")
+                << (std::string_view(v.attribute("Finished").value()) == "1" ? ", visit finished" : "") << "\n";
       std::cout << "  guests:";
       int seat = 0;
       for (const pugi::xml_node& g : v.child("Guests").children("Guest"))
@@ -184,6 +189,7 @@ int main(int argc, char** argv) {
     }
   }
   CloseConnects();
-  if (shown == 0) std::cout << (visit ? "No such open order.\n" : "No open orders.\n");
+  if (shown == 0) std::cout << (all ? (visit ? "No such order.\n" : "No orders.\n")
+                                    : (visit ? "No such open order.\n" : "No open orders.\n"));
   return failed ? 1 : 0;
 }
