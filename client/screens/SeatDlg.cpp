@@ -208,16 +208,15 @@ void CSeatDlg::CreateTopBar() {
 
 CBitmapSkinButton& CSeatDlg::AddSkinButton(UINT id, int left, int top, int width, int height, UINT pressed,
                                            UINT normal) {
-  auto& button = m_Buttons[m_ButtonCount++];
-  button = std::make_unique<CBitmapSkinButton>();
+  auto& button = m_Buttons.emplace_back(std::make_unique<CBitmapSkinButton>());
   button->CreateButton(hwnd, id, left, top, width, height, false, false, false, false);
   button->LoadStateBitmaps(pressed, normal, 0, 0);
   return *button;
 }
 
 CBitmapSkinButton* CSeatDlg::SkinButton(UINT id) const {
-  for (std::size_t i = 0; i < m_ButtonCount; ++i)
-    if (m_Buttons[i]->ControlId() == id) return m_Buttons[i].get();
+  for (const auto& button : m_Buttons)
+    if (button->ControlId() == id) return button.get();
   return nullptr;
 }
 

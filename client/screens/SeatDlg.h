@@ -3,9 +3,9 @@
 // the server at once), and the order's course separators with the blocks between them.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/controls/BitmapSkinButton.h"
 #include "client/controls/EditBox.h"
@@ -103,8 +103,7 @@ class CSeatDlg : public gui::DialogImpl, public CSeatListOwner {
   std::unique_ptr<CStaticLabel> m_Title;
   std::unique_ptr<CStaticLabel> m_Caption;
   std::unique_ptr<CFRQBmpBtn> m_CloseButton;
-  std::array<std::unique_ptr<CBitmapSkinButton>, 10> m_Buttons;  // 4024-4027, 4012, 4013, 4016, 4018, 4022, 4023
-  std::size_t m_ButtonCount = 0;
+  std::vector<std::unique_ptr<CBitmapSkinButton>> m_Buttons;  // 4012, 4013, 4016, 4018, 4022-4027
   std::unique_ptr<CEditBox> m_LabelEdit;
   std::unique_ptr<CFRQSeatsListCtrl> m_Seats;
   std::unique_ptr<CFRQPreviewOrderListCtrl> m_Preview;

@@ -479,6 +479,20 @@ TEST_P(OrderDialogSeats, TheSeatsButtonOpensTheSeatDialog) {
   EXPECT_TRUE(m_driver.MessageBoxes().empty());
 }
 
+TEST_P(OrderDialogSeats, NoSeatDialogOnceTheBillIsPrinted) {
+  Order().lines = {Dish(u"Soup", 0, true)};
+  Order().preCheck = 1;
+  COrderDlg order;
+  m_driver.Then([&] { TapCell(m_driver, order.hwnd, order.SecondBar(), COrderDlg::kSeats); });
+  m_driver.Then([&] {
+    EXPECT_EQ(GetKeyTargetWindow(), order.hwnd);
+    gui::EndDialog(order.hwnd, 0);
+  });
+  order.slot = 0;
+  order.Run(nullptr);
+  EXPECT_TRUE(m_driver.MessageBoxes().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, OrderDialogSeats, ::testing::Values(kNormalScreen, kHighResScreen),
                          [](const auto& info) { return LayoutName(info.param); });
 
