@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -69,15 +70,31 @@ using tConnects = std::map<std::string, tPooled, NoCaseLess>;
 
 int SlotOf(int32_t flags) { return (flags & FlagSymmetric) != 0 ? 1 : 0; }
 
-std::mutex cs;                        // guards connects alone
-std::unique_ptr<tConnects> connects;  // created on first use
+// The pool and the key. Never destroyed: a session thread may still be inside an exchange while the process ends.
+struct TTransportState {
+  std::mutex cs;                        // guards connects alone
+  std::unique_ptr<tConnects> connects;  // created on first use
+  // The key is replaced whole and read as a snapshot, so an exchange never sees a key half written by another
+  // thread.
+  std::mutex keyLock;
+  std::shared_ptr<const std::string> CryptKey = std::make_shared<const std::string>();
+};
 
-// The key is replaced whole and read as a snapshot, so an exchange never sees a key half written by another thread.
-std::mutex keyLock;
-std::shared_ptr<const std::string> CryptKey = std::make_shared<const std::string>();
+TTransportState& State() {
+  static auto* state = new TTransportState;
+  return *state;
+}
+
+std::mutex& cs = State().cs;
+std::unique_ptr<tConnects>& connects = State().connects;
+std::mutex& keyLock = State().keyLock;
+std::shared_ptr<const std::string>& CryptKey = State().CryptKey;
 
 std::atomic<int64_t> fileBufferedReplies{0};
 std::atomic<int64_t> wireNanos{0};
+
+// Whether the calling thread's last exchange sent its whole request: from then on the server may have run it.
+thread_local bool lastRequestWentOut = false;
 
 std::shared_ptr<const std::string> KeyInForce() {
   std::lock_guard<std::mutex> lock(keyLock);
@@ -278,11 +295,19 @@ bool DoConnect(const std::string& address, int32_t flags, tConnectInfo& info, So
   return true;
 }
 
-// With bit 7 the scrambler is its own inverse; without it, requests and replies use the two halves of a pair.
+// With bit 7 the scrambler is its own inverse; without it, requests and replies use the two halves of a pair. A
+// server of the old protocol always runs with 0xC0, so a call that brings the two-pass pair cannot talk to it; the
+// text says so, since it is what the person who runs the server has to learn from the log.
 void CheckScramblers(int32_t flags, TScrambleProc DecodeProc, TScrambleProc EncodeProc) {
   const bool same = DecodeProc == EncodeProc;
   if (((flags & FlagSymmetric) != 0) != same) {
-    throw std::logic_error("Assertion failure (" __FILE__ ", line " + std::to_string(__LINE__) + ")");
+    char agreed[16];
+    std::snprintf(agreed, sizeof agreed, "0x%02X", static_cast<unsigned>(flags) & 0xFFu);
+    const std::string server = (flags & FlagVersionMask) == 0 ? "a server of the old protocol" : "the server";
+    throw std::logic_error("Assertion failure (" __FILE__ ", line " + std::to_string(__LINE__) + "): " + server +
+                           " agreed to flags " + agreed + ", which " + (same ? "do not allow" : "call for") +
+                           " the symmetric scrambler, and the call brings " +
+                           (same ? "the symmetric one" : "the two-pass pair"));
   }
 }
 
@@ -485,6 +510,8 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
     }
   }
 
+  lastRequestWentOut = true;
+
   // The reply's head: the request number (versioned protocol) and the length, taken in one receive.
   const bool versioned = (info.Flags & FlagVersionMask) > 0;
   const size_t headSize = versioned ? 8 : 4;
@@ -505,7 +532,11 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
 }
 
 // Fall-back of the two calls that have one: versioned first unless the address is known to speak the old
-// protocol; the old protocol when that failed before the server confirmed the request. The old-protocol call asks
+// protocol; the old protocol when that failed before the request went out whole. A server may run a request it has
+// received and still never confirm it (it agreed to flags of version 0, which carry no request number, or the
+// connection broke before the number came), so a request that went out is never sent a second time; and since
+// nothing reaches the destination before the request went out, the old-protocol exchange starts from the
+// destination as the caller gave it. The old-protocol call asks
 // for flags 0 (the two-pass scrambler's place in the pool) while an old connection runs with 0xC0 and is pooled in
 // the symmetric scrambler's place, so each old-protocol request goes out on a new connection, which then replaces
 // the pooled one, as servers of the old protocol have always been used.
@@ -513,11 +544,12 @@ int32_t CallWithFallback(const char* AddressName, const char* Request, int32_t R
                          char* ErrorBuf, int32_t ErrorBufSize) {
   int32_t requestNum = 0;
   int32_t result = 0;
+  lastRequestWentOut = false;
   if (ConnectVersion(AddressName) != 0) {
     result = InternalCallVQ7XMLRPC(DefaultFlags, RequestTypeNumbered, AddressName, EncodeDecode, EncodeDecode,
                                    ErrorBufSize, ErrorBuf, dest, &requestNum, RequestSize, Request, nullptr);
   }
-  if (result == 0 && requestNum == 0 && ConnectVersion(AddressName) <= 0) {
+  if (result == 0 && requestNum == 0 && !lastRequestWentOut && ConnectVersion(AddressName) <= 0) {
     result = InternalCallVQ7XMLRPC(0, RequestTypeNumbered, AddressName, EncodeDecode, EncodeDecode, ErrorBufSize,
                                    ErrorBuf, dest, &requestNum, RequestSize, Request, nullptr);
   }
@@ -541,6 +573,7 @@ int32_t InternalCallVQ7XMLRPC(int32_t Flags, int32_t ReqType, const char* Addres
                               TScrambleProc EncodeProc, int32_t ErrorBufSize, char* ErrorBuf, Stream* Stream,
                               int32_t* RequestNum, int32_t RequestSize, const char* Request, const char* ConnectID) {
   ClearError(ErrorBuf, ErrorBufSize);
+  lastRequestWentOut = false;
   if (Stream == nullptr) {
     PutError(ErrorBuf, ErrorBufSize, "No stream for the reply");
     return 0;
@@ -564,6 +597,7 @@ int32_t InternalCallVQ7XMLRPC(int32_t Flags, int32_t ReqType, const char* Addres
 int32_t CallVQ7XMLRPC(const char* AddressName, const char* Request, int32_t RequestSize, const char* ResultFile,
                       char* ErrorBuf, int32_t ErrorBufSize) {
   ClearError(ErrorBuf, ErrorBufSize);
+  lastRequestWentOut = false;
   std::unique_ptr<TOwnFileCacheStream> file;
   try {
     file = TOwnFileCacheStream::CompatibleCreate(ResultFile != nullptr ? ResultFile : "", FileModeCreate);
@@ -636,6 +670,8 @@ void CloseConnects() {
     }
   }
 }
+
+bool LastRequestWentOut() { return lastRequestWentOut; }
 
 int64_t TransportFileBufferedReplies() { return fileBufferedReplies.load(); }
 

@@ -61,6 +61,11 @@ int32_t InternalCallVQ7XMLRPC(int32_t Flags, int32_t ReqType, const char* Addres
                               TScrambleProc EncodeProc, int32_t ErrorBufSize, char* ErrorBuf, Stream* Stream,
                               int32_t* RequestNum, int32_t RequestSize, const char* Request, const char* ConnectID);
 
+// Whether the calling thread's last exchange sent its whole request, so that the server may have run it whatever
+// became of the reply. A caller whose request changes something reads the outcome back after a failure for which
+// this is true, and never sends the request again blindly.
+bool LastRequestWentOut();
+
 // How many replies so far were buffered in a temporary file rather than memory. For tests.
 int64_t TransportFileBufferedReplies();
 

@@ -230,16 +230,27 @@ namespace {
 
 using MemoryCall = int32_t (*)(std::string_view request, Stream& reply, char* errorBuf, int32_t errorBufSize);
 
+// Runs a transport call; the scrambler assertion it raises (a server that did not agree to the scrambler this
+// request needs) is a failure with its text like any other, so that the command reports it to the waiter and the
+// log instead of ending the session.
+template <class Call>
+bool Transported(Call&& call, std::string& error) {
+  char errorBuf[1024];
+  try {
+    if (call(errorBuf, static_cast<int32_t>(sizeof errorBuf)) != 0) return true;
+    error = errorBuf;
+  } catch (const std::logic_error& e) {
+    error = e.what();
+  }
+  return false;
+}
+
 bool CallIntoMemory(MemoryCall call, std::string_view request, VQ7Reply& reply, std::string& error,
                     std::string* replyText) {
   reply.Load({});
   SetCryptKey(g_VQ7SERV.sServPWD.c_str());
   tHeapMemStream stream;
-  char errorBuf[1024];
-  if (call(request, stream, errorBuf, sizeof errorBuf) == 0) {
-    error = errorBuf;
-    return false;
-  }
+  if (!Transported([&](char* buf, int32_t size) { return call(request, stream, buf, size); }, error)) return false;
   error.clear();
   const std::string_view text(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
   if (replyText != nullptr) replyText->assign(text);
@@ -270,12 +281,13 @@ bool VQ7Call2(std::string_view request, VQ7Reply& reply, std::string& error, std
 bool VQ7CallToFile(std::string_view request, const std::string& resultPath, VQ7Reply& reply, std::string& error) {
   reply.Load({});
   SetCryptKey(g_VQ7SERV.sServPWD.c_str());
-  char errorBuf[1024];
-  if (CallVQ7XMLRPC(g_VQ7SERV.sServIP.c_str(), request.data(), static_cast<int32_t>(request.size()),
-                    resultPath.c_str(), errorBuf, sizeof errorBuf) == 0) {
-    error = errorBuf;
+  if (!Transported(
+          [&](char* buf, int32_t size) {
+            return CallVQ7XMLRPC(g_VQ7SERV.sServIP.c_str(), request.data(), static_cast<int32_t>(request.size()),
+                                 resultPath.c_str(), buf, size);
+          },
+          error))
     return false;
-  }
   error.clear();
   reply.LoadFile(resultPath);
   return true;

@@ -136,7 +136,10 @@ class VQ7Reply {
 
 // Sending to the configured POS server ([VQ7SERV] ServAddr) with the configured key ([VQ7SERV] ServPWD), which each
 // of these sets right before the call. On a transport failure they return false with the step-named text in `error`
-// and leave the reply not loaded; on success the reply is loaded when it is well-formed XML (check Loaded()).
+// and leave the reply not loaded; on success the reply is loaded when it is well-formed XML (check Loaded()). A
+// server that did not agree to the scrambler the call needs (the transport's assertion; for VQ7Call2, any server of
+// the old protocol) is such a failure, with the assertion's text. LastRequestWentOut() (Transport.h) tells after a
+// failure whether the POS server may have run the request.
 //
 // VQ7Call: CallVQ7XMLRPCToStream (with the old-protocol fall-back), reply in memory.
 bool VQ7Call(std::string_view request, VQ7Reply& reply, std::string& error, std::string* replyText = nullptr);

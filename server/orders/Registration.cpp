@@ -25,6 +25,7 @@ struct TRegistration {
   std::string code;
   std::string name;
   std::optional<std::string> settings;  // the settings text, carriage returns removed
+  std::string failure;                   // why the waiter could not be checked; empty when the check was made
 };
 
 // The settings file for the code: the code's own ("<code>_7.xml") when it exists, else [CFGXML] 7.
@@ -76,7 +77,7 @@ TRegistration Register(TDatagramBuffer& dg) {
     }
   }
   int32_t id = 0;
-  r.found = GetWaiterInfo(r.code, id, r.name, kRegistrationNameBytes);
+  r.found = GetWaiterInfo(r.code, id, r.name, kRegistrationNameBytes, &r.failure);
   return r;
 }
 
@@ -117,8 +118,17 @@ void VQ7Registrize(int32_t flag, TDatagramBuffer& dg, int32_t& length, int32_t& 
   try {
     r = Register(dg);
   } catch (const std::exception& e) {
-    SaveMessage(std::string("Registrize: ") + e.what() + "; answered as for an unknown waiter");
     r = TRegistration{};
+    r.failure = e.what();
+  }
+  if (!r.failure.empty()) {
+    // Neither "unknown" nor "unregistered" would be true: the handheld gets an error answer, which it shows as no
+    // answer from the cash server, and the log says why.
+    SaveMessage("Registrize: the waiter could not be checked: " + r.failure);
+    dg.SetReplyText("ERR:" + r.failure);
+    dg.Header().Seq = DATAGRAM_SEQ_REFUSED;
+    length = length2 = dg.Header().FullLength;
+    return;
   }
   if (logging)
     SaveMessage(r.found ? "Password was tested: OK."

@@ -15,8 +15,10 @@ inline constexpr std::size_t kMaxSettingsFile = 8192;
 inline constexpr std::size_t kRegistrationNameBytes = 40;
 
 // The registration answer, written into the request's datagram. The flag changes nothing; both lengths get the new
-// FullLength. Anything that goes wrong inside gives the answer of an unknown waiter, never the request back (which
-// a handheld would take for a log-in).
+// FullLength. When the waiter cannot be checked (the POS server cannot be asked or gives no judgeable answer,
+// anything that goes wrong inside) the answer is an error answer instead: "ERR:" and the reason, Seq 133, which the
+// handheld shows as the cash server not answering; the reason is logged. Never the request back (which a handheld
+// would take for a log-in), and never "unknown waiter" for a waiter who may well be known.
 void VQ7Registrize(int32_t flag, TDatagramBuffer& dg, int32_t& length, int32_t& length2);
 
 // Plugs registration, the menu packets, the hall answers and the waiter's messages and message sound into the

@@ -154,7 +154,10 @@ void AddRight(std::array<int32_t, kWaiterRightsWords>& words, int32_t rightId) {
 
 std::string MaskWaiterCode(std::string_view) { return "***"; }
 
-bool TestWaiterRegistration(const std::string& code) {
+bool TestWaiterRegistration(const std::string& code, std::string* failure) {
+  std::string ignored;
+  std::string& why = failure != nullptr ? *failure : ignored;
+  why.clear();
   std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
   SaveVQ7XML("TMP\\GetRegWaiterList", waiterrequest::kRegisteredWaiters, 0);
   VQ7Reply reply;
@@ -162,10 +165,18 @@ bool TestWaiterRegistration(const std::string& code) {
   std::string replyText;
   if (!VQ7Call2(waiterrequest::kRegisteredWaiters, reply, error, &replyText)) {
     SaveMessage(R"(Error: CallVQ7XMLRPC2 on CMD="GetWaiterList": )" + error);
+    why = "the POS server could not be asked for the registered waiters: " + error;
     return false;
   }
   SaveVQ7XML("TMP\\GetRegWaiterListRes", replyText.substr(0, replyText.find('\0')), 0);
-  if (!reply.IsOk()) return false;
+  if (!reply.IsQueryResult()) {
+    why = "the POS server's answer to GetWaiterList cannot be read";
+    return false;
+  }
+  if (!reply.IsOk()) {
+    why = "the POS server refused GetWaiterList: " + (reply.HasErrorText() ? reply.ErrorText() : reply.Status());
+    return false;
+  }
   const pugi::xml_node waiters = reply.Root().first_child();
   if (!Named(waiters, "Waiters")) return false;
   for (const pugi::xml_node& waiter : waiters.children())
@@ -173,7 +184,11 @@ bool TestWaiterRegistration(const std::string& code) {
   return false;
 }
 
-bool GetWaiterInfo(const std::string& code, int32_t& id, std::string& name, std::size_t maxName) {
+bool GetWaiterInfo(const std::string& code, int32_t& id, std::string& name, std::size_t maxName,
+                   std::string* failure) {
+  std::string ignored;
+  std::string& why = failure != nullptr ? *failure : ignored;
+  why.clear();
   name = "Unknown";
   TRefLockScope scope("GetWaiterInfo");
   TVQ7PersonalItem* waiter = g_VQ7PersonalList.GetByCode(code);
@@ -182,9 +197,9 @@ bool GetWaiterInfo(const std::string& code, int32_t& id, std::string& name, std:
     name.clear();
     return false;
   }
-  if (!TestWaiterRegistration(waiter->Code)) {
+  if (!TestWaiterRegistration(waiter->Code, &why)) {
     id = 0;
-    name = "Unregistered";
+    name = why.empty() ? "Unregistered" : "";
     return false;
   }
   id = waiter->Ident;

@@ -27,10 +27,14 @@ std::string MaskWaiterCode(std::string_view code);
 // True when `code` belongs to a waiter of the staff list who is registered on the POS server: then `id` and `name`
 // (cut to maxName bytes) are the waiter's, and the waiter's rights and tables are refreshed from the POS server
 // (left as they were when it cannot be reached). Otherwise false with id 0 and the name "" (unknown code) or
-// "Unregistered" (known, not registered).
-bool GetWaiterInfo(const std::string& code, int32_t& id, std::string& name, std::size_t maxName);
-// Whether the POS server lists `code` among the waiters registered today; false when it cannot be asked.
-bool TestWaiterRegistration(const std::string& code);
+// "Unregistered" (known, not registered). When the POS server could not tell whether the waiter is registered
+// (not reachable, a refusal, an unreadable answer), false with id 0, the name "" and the reason in `failure`, which
+// is emptied otherwise: such a waiter is neither unknown nor unregistered.
+bool GetWaiterInfo(const std::string& code, int32_t& id, std::string& name, std::size_t maxName,
+                   std::string* failure = nullptr);
+// Whether the POS server lists `code` among the waiters registered today; false when it cannot be asked, with the
+// reason in `failure` (emptied when the POS server gave its answer).
+bool TestWaiterRegistration(const std::string& code, std::string* failure = nullptr);
 
 // The rights and tables the last GetWaiterInfo stored for the waiter with that code, for the RIGHTS command.
 // `rights` gets words 0 to 2; `tables` has room for `tableCount` codes: all are set to 0, then the first

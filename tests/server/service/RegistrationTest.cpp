@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "ServiceTestSupport.h"
 #include "platform/os/Clock.h"
@@ -16,7 +17,7 @@ using servicetest::ServiceTest;
 constexpr const char* kTime = "TIME\n2013\n8\n27\n14\n5\n";
 
 class RegistrationTest : public ServiceTest {
- protected:
+ public:
   std::string RestaurantXml() const override {
     return R"(<Restaurant><Employees>
       <Item Ident="11" Code="123" Name="Smith" Status="3" Registered="1"/>
@@ -38,15 +39,15 @@ class RegistrationTest : public ServiceTest {
     std::ofstream(m_dir / name, std::ios::binary) << bytes;
   }
 
-  // Sends "7" + code + zero + the byte 2, as the handheld does; `fullLength` overrides the length.
-  std::string Register(const std::string& code, int32_t fullLength = -1, char first = '7') {
+  // Sends "7" + code + zero + the byte 2, as the handheld does; `fullLength` overrides the length. The answer text;
+  // its header stays in m_request.
+  std::string Send(const std::string& code, int32_t fullLength = -1, char first = '7') {
     const std::string data = std::string(1, first) + code + std::string("\0\2", 2);
     TDatagramBuffer& dg = m_request.Make("REGIS", "w" + code, data, false, fullLength);
     int32_t l1 = 0, l2 = 0;
     VQ7Registrize(0, dg, l1, l2);
     EXPECT_EQ(l1, dg.Header().FullLength);
     EXPECT_EQ(l2, dg.Header().FullLength);
-    EXPECT_EQ(dg.Header().Seq, 5);
     EXPECT_EQ(dg.Header().CurrLength, 77);
     EXPECT_EQ(DatagramCommand(dg.Header()), "REGIS");
     const std::string answer = m_request.Data();
@@ -54,6 +55,26 @@ class RegistrationTest : public ServiceTest {
     EXPECT_FALSE(answer.empty());
     EXPECT_EQ(answer.back(), '\0');
     return answer.substr(0, answer.size() - 1);
+  }
+  // A registration answered as the handler's reply convention has it.
+  std::string Register(const std::string& code, int32_t fullLength = -1, char first = '7') {
+    const std::string answer = Send(code, fullLength, first);
+    EXPECT_EQ(m_request.Header().Seq, 5);
+    return answer;
+  }
+  void StopSim() { m_sim->Stop(); }
+  void SetSimHandler(const std::string& command, simpos::SimHandler handler) {
+    m_sim->SetHandler(command, std::move(handler));
+  }
+  // The POS simulator again, speaking the old protocol only.
+  void RestartSimOfTheOldProtocol() {
+    m_sim->Stop();
+    simpos::SimOptions options = m_sim->Options();
+    options.protocol = simpos::ProtocolMode::Old;
+    m_sim = std::make_unique<simpos::PosSimulator>(options);
+    m_sim->Start();
+    LoadRestaurant(RestaurantXml());
+    g_VQ7SERV.sServIP = m_sim->Address();
   }
 };
 
@@ -146,14 +167,50 @@ TEST_F(RegistrationTest, WithAnExportFolderTheLineIsTwoAndNoHallsAreLoaded) {
   EXPECT_GE(CountCommand("GetRefData"), 1);
 }
 
-TEST_F(RegistrationTest, AFailureInsideAnswersLikeAnUnknownWaiterNeverWithTheRequest) {
+// A waiter whose registration the POS server cannot confirm or deny is neither unknown nor unregistered: the
+// handheld gets an error answer (shown as the cash server not answering), the log the reason.
+struct UncheckedCase {
+  const char* name;
+  std::function<void(RegistrationTest&)> arrange;
+  const char* reason;  // in the answer and the log
+};
+void PrintTo(const UncheckedCase& c, std::ostream* os) { *os << c.name; }
+
+class UncheckedWaiter : public RegistrationTest, public ::testing::WithParamInterface<UncheckedCase> {};
+
+TEST_P(UncheckedWaiter, GetsAnErrorAnswerAndTheLogTheReason) {
+  const UncheckedCase& c = GetParam();
   Write("123_7.xml", "abc");
-  // A POS address whose port is not a number makes the registration check raise.
-  g_VQ7SERV.sServIP = "127.0.0.1:port";
-  EXPECT_EQ(Register("123"), std::string("0\n0000\n\n") + kTime + "0\n\r");
+  c.arrange(*this);
+  const std::string answer = Send("123");
+  EXPECT_EQ(m_request.Header().Seq, DATAGRAM_SEQ_REFUSED);
+  EXPECT_EQ(answer.rfind("ERR:", 0), 0u) << answer;
+  EXPECT_NE(answer.find(c.reason), std::string::npos) << answer;
   EXPECT_EQ(DatagramWaiterNum(m_request.Header()), "w123");
-  EXPECT_EQ(LogCount("Registrize: "), 1);
+  EXPECT_EQ(LogCount("Registrize: the waiter could not be checked: "), 1);
+  EXPECT_NE(LogText().find(c.reason), std::string::npos) << LogText();
 }
+
+const UncheckedCase kUncheckedCases[] = {
+    {"PosServerOfTheOldProtocol", [](RegistrationTest& t) { t.RestartSimOfTheOldProtocol(); },
+     "a server of the old protocol agreed to flags 0xC0"},
+    {"PortThatIsNotANumber", [](RegistrationTest&) { g_VQ7SERV.sServIP = "127.0.0.1:port"; },
+     "'port' is not a valid integer value"},
+    {"UnreachablePosServer", [](RegistrationTest& t) { t.StopSim(); }, "Connection refused"},
+    {"Refusal",
+     [](RegistrationTest& t) {
+       t.SetSimHandler("GetWaiterList", [](simpos::SimCommandContext& ctx) { ctx.reply.Fail(17, "Database offline"); });
+     },
+     "the POS server refused GetWaiterList: Database offline"},
+    {"AnswerThatIsNoDocument",
+     [](RegistrationTest& t) {
+       t.SetSimHandler("GetWaiterList", [](simpos::SimCommandContext& ctx) { ctx.reply.SetRawText("<Wai"); });
+     },
+     "the POS server's answer to GetWaiterList cannot be read"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, UncheckedWaiter, ::testing::ValuesIn(kUncheckedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegistrationTest, TheLoginCodeNeverReachesTheLog) {
   Write("123_7.xml", "abc");

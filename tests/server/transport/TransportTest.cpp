@@ -126,6 +126,7 @@ struct RoundTripCase {
   int32_t flagsInForce;
   int connectionsForTwoRequests;
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class TransportRoundTrip : public TransportTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
@@ -261,6 +262,7 @@ struct PieceCase {
   TScrambleProc scramble;  // what the server applies to each piece
   bool twoPass;            // the client calls CallVQ7XMLRPC2
 };
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplyPieces : public TransportTest, public ::testing::WithParamInterface<PieceCase> {};
 
@@ -316,6 +318,7 @@ struct BufferCase {
   uint32_t length;     // the reply length R on the wire
   bool inFile;         // buffered in a temporary file
 };
+void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplyBuffer : public TransportTest, public ::testing::WithParamInterface<BufferCase> {};
 
@@ -407,6 +410,7 @@ struct HandshakeCase {
   std::function<void(int fd)> answer;
   const char* error;
 };
+void PrintTo(const HandshakeCase& c, std::ostream* os) { *os << c.name; }
 
 class Handshake : public TransportTest, public ::testing::WithParamInterface<HandshakeCase> {};
 
@@ -514,17 +518,55 @@ TEST_F(TransportTest, AServerThatRejectsTheVersionedHelloGetsTheOldProtocolAtOnc
                                              "versioned attempt";
 }
 
-TEST_F(TransportTest, AFailureBeforeTheServerConfirmedTheRequestIsRepeatedInTheOldProtocol) {
+// The server read the request and closed without a word: it may have run it, so it is not sent again.
+TEST_F(TransportTest, ARequestThatWentOutIsNotSentAgainInTheOldProtocol) {
   PosSimulator& sim = StartSim(WithKey("fallback"));
   sim.InjectFault("drop*1");
   const CallResult r = CallStream(sim.Address(), kSmallRequest);
-  ASSERT_EQ(r.ok, 1) << r.error;
-  const auto exchanges = sim.Exchanges();
-  ASSERT_EQ(exchanges.size(), 2u);
-  EXPECT_TRUE(exchanges[0].versioned);
-  EXPECT_EQ(exchanges[0].fault, "drop");
-  EXPECT_FALSE(exchanges[1].versioned);
-  EXPECT_EQ(exchanges[1].request, kSmallRequest);
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_EQ(r.error, "recv Result Request Number. Error=10054 Connection reset by peer");
+  EXPECT_TRUE(LastRequestWentOut());
+  EXPECT_EQ(sim.ExchangeCount(), 1u);
+  EXPECT_EQ(sim.ConnectionsAccepted(), 1);
+}
+
+// A server that answers the versioned hello with flags of version 0 (0xC0) confirms no request number. When its
+// large packed reply then fails to unpack, the call fails: the request is not run a second time in the old
+// protocol, whose reply would otherwise follow the damaged bytes in the destination and pass for a good reply.
+TEST_F(TransportTest, AServerOfVersionZeroWhoseLargeReplyFailsToUnpackGetsItsRequestOnce) {
+  std::atomic<int> requests{0};
+  WireServer server(
+      [&](int fd, int index) {
+        const bool versionedHello = WireServer::ReadU32(fd) == HelloVersioned;
+        if (versionedHello) WireServer::ReadU32(fd);
+        if (versionedHello && index == 0) {
+          WireServer::SendU32(fd, HandshakeAnswerVersioned);
+          WireServer::SendU32(fd, OldProtocolFlags);
+          WireServer::SendU32(fd, 0);
+        } else {
+          WireServer::SendU32(fd, HandshakeAnswerOld);
+        }
+        if (WireServer::ReadBytes(fd, WireServer::ReadU32(fd)).empty()) return;
+        ++requests;
+        std::vector<uint8_t> body = WireServer::Packed(kOkReply);
+        if (index == 0) {
+          body = WireServer::Packed(kOkReply + kOkReply);
+          body.resize(body.size() / 2);     // no end code ...
+          body.resize(UseTempFileLimit, 0);  // ... and zeros up to the size of a reply buffered in a file
+        }
+        WireServer::SendU32(fd, static_cast<uint32_t>(body.size()));
+        WireServer::SendBytes(fd, body);
+        WireServer::DrainToEnd(fd);
+      },
+      2);
+  const int64_t buffered = TransportFileBufferedReplies();
+  const CallResult r = CallStream(server.Address(), kSmallRequest);
+  CloseConnects();
+  server.Join();
+  EXPECT_EQ(r.ok, 0) << "a reply of " << r.reply.size() << " bytes passed for good";
+  EXPECT_EQ(r.error, "unpack Result XML body: the packed reply is damaged");
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(TransportFileBufferedReplies() - buffered, 1);
 }
 
 TEST_F(TransportTest, AFailureAfterTheServerConfirmedTheRequestIsNotRepeated) {
