@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +19,7 @@
 #include "platform/os/Clock.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
+#include "server/foundation/Transport.h"
 #include "server/foundation/VQ7Envelope.h"
 #include "server/orders/BillExchange.h"
 #include "server/orders/BufOrders.h"
@@ -99,7 +104,8 @@ constexpr TPosWork kShared{"Error on DelDish: ", "Error on DelDisht: Unknown err
 struct TPosOutcome {
   bool delivered = false;
   bool ok = false;
-  std::string answer;  // the refusal when delivered and not ok
+  bool mayHaveRun = false;  // not ok, yet the POS server may have done what was asked: the reply was lost
+  std::string answer;       // the refusal when not ok
 };
 
 // Dumps the request, sends it, dumps the reply (kept in `reply`) and judges it.
@@ -111,12 +117,14 @@ TPosOutcome Exchange(const TPosWork& work, const std::string& request, const std
   std::string error;
   if (!VQ7Call2(request, reply, error, &text)) {
     SaveMessage(work.errorPrefix + error);
+    outcome.mayHaveRun = LastRequestWentOut();
     outcome.answer = kConnectionErrorAnswer;
     return outcome;
   }
   outcome.delivered = true;
   SaveVQ7XML(replyDumpName, text, 0);
   if (!reply.Loaded()) {
+    outcome.mayHaveRun = true;
     outcome.answer = kXmlInfoErrorAnswer;
   } else if (reply.IsOk()) {
     outcome.ok = true;
@@ -143,32 +151,88 @@ bool WaiterKnown(const std::string& code) {
   return !code.empty() && g_VQ7PersonalList.GetByCode(code) != nullptr;
 }
 
-// Refuses unless the waiter is on the staff list and the POS server lists the order among the waiter's open orders
-// now. A handheld could otherwise pay, void or move dishes on any order of the restaurant by naming its numbers.
-void CheckWaiterOrder(const std::string& waiter, int32_t visit, int32_t order) {
-  if (!WaiterKnown(waiter)) {
-    SaveMessage("Order command refused: the waiter is not on the staff list");
-    throw TRefused{kWaiterNotFoundAnswer};
-  }
+// What the POS server's list of a waiter's open orders says of one order.
+struct TOrderHead {
+  bool listed = false;
+  std::optional<int64_t> version;  // absent when the list gives none
+  std::optional<int64_t> toPay;
+};
+
+std::optional<int64_t> Number64(const pugi::xml_node& node, const char* name) {
+  int64_t value = 0;
+  if (!TryDecimal64(node.attribute(name).value(), value)) return std::nullopt;
+  return value;
+}
+
+// Asks the POS server for the waiter's open orders and finds the order among them; the POS server's outcome when it
+// gave no list.
+TPosOutcome ReadOrderHead(const std::string& waiter, int32_t visit, int32_t order, TOrderHead& head) {
   const std::string request =
       VQ7Request("GetOrderList").Attr("OnlyOpened", "1").Open("Waiter").Attr("code", waiter).Close().Xml();
   VQ7Reply reply;
   TPosOutcome outcome =
       Exchange(kWaiterOrders, request, "TMP\\CallForWaiterOrders", "TMP\\CallForWaiterOrdersRes", reply);
-  if (!outcome.ok) throw TRefused{std::move(outcome.answer)};
+  head = TOrderHead{};
+  if (!outcome.ok) return outcome;
   const auto is = [](const pugi::xml_node& node, const char* name, int32_t wanted) {
     int32_t value = 0;
     return TryDecimal(node.attribute(name).value(), value) && value == wanted;
   };
   for (const pugi::xml_node& v : reply.Root().children("Visit")) {
     if (std::strcmp(v.attribute("Finished").value(), "1") == 0 || !is(v, "VisitID", visit)) continue;
-    for (const pugi::xml_node& o : v.child("Orders").children("Order"))
-      if (is(o, "OrderID", order)) return;
+    for (const pugi::xml_node& o : v.child("Orders").children("Order")) {
+      if (!is(o, "OrderID", order)) continue;
+      head.listed = true;
+      head.version = Number64(o, "Version");
+      head.toPay = Number64(o, "ToPaySum");
+      return outcome;
+    }
   }
+  return outcome;
+}
+
+// Refuses unless the waiter is on the staff list and the POS server lists the order among the waiter's open orders
+// now. A handheld could otherwise pay, void or move dishes on any order of the restaurant by naming its numbers.
+// Returns what the list says of the order.
+TOrderHead CheckWaiterOrder(const std::string& waiter, int32_t visit, int32_t order) {
+  if (!WaiterKnown(waiter)) {
+    SaveMessage("Order command refused: the waiter is not on the staff list");
+    throw TRefused{kWaiterNotFoundAnswer};
+  }
+  TOrderHead head;
+  TPosOutcome outcome = ReadOrderHead(waiter, visit, order, head);
+  if (!outcome.ok) throw TRefused{std::move(outcome.answer)};
+  if (head.listed) return head;
   SaveMessage("Order command refused: visit " + std::to_string(visit) + " order " + std::to_string(order) +
               " is not among the waiter's open orders");
   throw TRefused{kOrderClosedAnswer};
 }
+
+// Payments of one order run one at a time, so that what a payment whose reply was lost reads back is its own
+// doing (as far as the handhelds of this server go).
+class TOrderPayment {
+ public:
+  TOrderPayment(int32_t visit, int32_t order) : m_order(visit, order) {
+    std::unique_lock lock(s_lock);
+    s_free.wait(lock, [this] { return !s_paying.contains(m_order); });
+    s_paying.insert(m_order);
+  }
+  ~TOrderPayment() {
+    {
+      std::lock_guard lock(s_lock);
+      s_paying.erase(m_order);
+    }
+    s_free.notify_all();
+  }
+  TOrderPayment(const TOrderPayment&) = delete;
+  TOrderPayment& operator=(const TOrderPayment&) = delete;
+
+ private:
+  std::pair<int32_t, int32_t> m_order;
+  static inline std::mutex s_lock;
+  static inline std::condition_variable s_free;
+  static inline std::set<std::pair<int32_t, int32_t>> s_paying;
+};
 
 // The shared sender: refuses unless the POS server took the request.
 void CallVQ7(const std::string& request, const std::string& dumpName) {
@@ -204,6 +268,40 @@ void AddOrder(VQ7Request& request, XmlName element, int32_t visit, int32_t order
 
 // ---- the commands ----
 
+// A payment whose reply was lost may have been taken. The order is read back: the payment counts as taken when the
+// order left the open orders and the amount covered what was left to pay, or when the sum to pay fell by no more
+// than the amount; as not taken when the order is as it was (same version, same sum); anything else, and an order
+// that cannot be read, leaves the outcome unknown, and the waiter is told so rather than told it failed (and paying
+// again) or told it succeeded.
+std::string PaymentAfterLostReply(const std::string& waiter, int32_t visit, int32_t order, int64_t amount,
+                                  const TOrderHead& before, const std::string& failure) {
+  const std::string what = "PayOrder: the reply for visit " + std::to_string(visit) + " order " +
+                           std::to_string(order) + " was lost; ";
+  TOrderHead after;
+  const TPosOutcome read = ReadOrderHead(waiter, visit, order, after);
+  if (!read.ok) {
+    SaveMessage(what + "the order could not be read back (" + read.answer + "): whether it is paid is unknown");
+    return kPaymentUnknownAnswer;
+  }
+  if (!after.listed) {
+    if (before.toPay && amount >= *before.toPay) {
+      SaveMessage(what + "the order is closed and the amount covered it: the payment was taken");
+      UpdateOrders();
+      return "0;";
+    }
+  } else if (after.version && after.version == before.version && after.toPay == before.toPay) {
+    SaveMessage(what + "the order is unchanged: the payment was not taken");
+    return failure;
+  } else if (after.toPay && before.toPay && *after.toPay < *before.toPay && *before.toPay - *after.toPay <= amount) {
+    SaveMessage(what + "the order's sum to pay fell from " + std::to_string(*before.toPay) + " to " +
+                std::to_string(*after.toPay) + ": the payment was taken");
+    UpdateOrders();
+    return "0;" + std::to_string(*after.toPay);
+  }
+  SaveMessage(what + "the order read back does not tell whether it is paid");
+  return kPaymentUnknownAnswer;
+}
+
 std::string PayOffOrder(const std::string& text) {
   if (g_PAYOFF.sReceiptMaketCode.empty() || g_PAYOFF.sPaymentCode.empty()) return kPayOffSettingsAnswer;
   const std::vector<std::string> f = Fields(text, 5);
@@ -213,7 +311,8 @@ std::string PayOffOrder(const std::string& text) {
   const int64_t amount = PosAmount(f[3]);
   const bool bySeat = !f[4].empty();
   const int32_t seat = bySeat ? Number(f[4], "seat") : 0;
-  CheckWaiterOrder(waiter, visit, order);
+  const TOrderPayment paying(visit, order);
+  const TOrderHead before = CheckWaiterOrder(waiter, visit, order);
 
   VQ7Request request("PayOrder", VQ7Request::Encoding::Upper);
   if (bySeat) {
@@ -227,8 +326,9 @@ std::string PayOffOrder(const std::string& text) {
   AddOrder(request, "Order", visit, order, VQ7Request::EmptyEnd::Blank);
   request.Open("Payment").Attr("code", g_PAYOFF.sPaymentCode).Attr("amount", amount).Close();
   const TPosOutcome outcome = Exchange(kPayOrder, request.Xml(), "TMP\\CallForPayOrder", "TMP\\CallForPayOrderRes");
-  if (!outcome.ok) return outcome.answer;
-  return WithSumToPay(waiter, visit, order);
+  if (outcome.ok) return WithSumToPay(waiter, visit, order);
+  if (!outcome.mayHaveRun) return outcome.answer;
+  return PaymentAfterLostReply(waiter, visit, order, amount, before, outcome.answer);
 }
 
 std::string ChangeOrderCources(const std::string& text) {

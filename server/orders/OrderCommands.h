@@ -21,12 +21,17 @@ inline constexpr const char* kXmlInfoErrorAnswer = "1;ERR:XML info error";
 inline constexpr const char* kUnknownErrorAnswer = "1;ERR:Unknown error";
 inline constexpr const char* kNoDraftCourseAnswer = "1;ERR:No course of the course list is a draft course";
 inline constexpr const char* kAmountTooLargeAnswer = "1;ERR:The amount is too large";
+inline constexpr const char* kPaymentUnknownAnswer =
+    "1;ERR:The cash server's answer was lost and whether it took the payment is unknown; check the order before "
+    "paying again";
 
 // The request text of every command is cut to this many bytes before it is split into its fields.
 inline constexpr unsigned kOrderCommandTextLen = 255;
 
 // PAYORD: visit;order;waiter;amount;seat (an empty seat pays the whole order). "0;" + the order's sum still to pay
-// (left out when the payment closed the order).
+// (left out when the payment closed the order). When the POS server's reply is lost, the order is read back, and the
+// answer says what the POS server did, or kPaymentUnknownAnswer when that cannot be learnt: a payment is never told
+// failed when it was taken, nor taken when it was not.
 void VQ7PayOffOrder(TSessionRequest& request);
 // DFT2AC: visit;order;waiter. Moves every draft course of the order to the active course; "0;" only when every one
 // of them was moved.

@@ -559,6 +559,52 @@ TEST_F(OrderCommandsTest, PayingTheWholeOrderAnswersWithoutASum) {
   EXPECT_EQ(Book().OpenOrderCount(), 3);
 }
 
+// The POS server's reply to a payment is lost: the order is read back, and the waiter is told what the POS server
+// did with the payment, or that it cannot be known, never that it failed when it was taken nor the reverse.
+TEST_F(OrderCommandsTest, APaymentWhoseReplyIsLostIsReadBackAndNeverReportedWrongly) {
+  struct Case {
+    const char* what;
+    const char* amount;
+    bool taken;           // the POS server takes the payment before the reply is lost
+    bool readBackFails;   // the order cannot be read back either
+    std::string answer;
+    int64_t toPayAfter;   // what the order has left to pay on the POS server afterwards (-1: closed)
+  };
+  const Case cases[] = {
+      {"taken, the order stays open", "1000", true, false, "0;200", 200},
+      {"taken, the order is closed", "1200", true, false, "0;", -1},
+      {"not taken", "1000", false, false, kConnectionErrorAnswer, 1200},
+      {"taken, and the order cannot be read back", "1000", true, true, kPaymentUnknownAnswer, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ids order = Seed("1", "1");
+    int lists = 0;  // of the waiter's orders
+    m_sim.SetHandler("GetOrderList", [&lists, &c](simpos::SimCommandContext& ctx) {
+      if (ctx.cmd.child("Waiter") && ++lists > 1 && c.readBackFails) return ctx.reply.Fail(99, "Busy");
+      simpos::SimCommandTable::Builtin().Find("GetOrderList")(ctx);
+    });
+    m_sim.SetHandler("PayOrder", [&c](simpos::SimCommandContext& ctx) {
+      if (c.taken) simpos::SimCommandTable::Builtin().Find("PayOrder")(ctx);
+      ctx.sim.InjectFault("cut-reply*1");
+    });
+    const std::string data = std::to_string(order.first) + ";" + std::to_string(order.second) + ";1;" + c.amount + ";";
+    EXPECT_EQ(Ask("PAYORD", data), c.answer);
+    EXPECT_EQ(lists, 2) << "the waiter's orders before the payment, and once more after its reply was lost";
+    auto lock = m_sim.LockRestaurant();
+    const simpos::SimOrder& paid = Order(order);
+    EXPECT_EQ(paid.closed ? -1 : paid.toPaySum, c.toPayAfter);
+  }
+  const auto logged = [log = Log()](const std::string& text) {
+    int n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(logged("the payment was taken"), 2);
+  EXPECT_EQ(logged("the payment was not taken"), 1);
+  EXPECT_EQ(logged("whether it is paid is unknown"), 1);
+}
+
 // ---- answers ----
 
 TEST_F(OrderCommandsTest, AnAnswerShorterThanItsRequestIsTerminated) {
