@@ -3,10 +3,12 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "platform/os/WindowPresence.h"
 #include "server/app/MainFormView.h"
@@ -49,6 +51,9 @@ void TMainLoop::Run() {
 namespace {
 
 TMainLoop g_headlessLoop;
+
+// How long the end of the process waits for handheld sessions inside a command.
+constexpr std::chrono::seconds kSessionsEndTime{5};
 
 // Closes the main window, on screen or not, from any thread: its close box, SIGTERM, a close request of another
 // process.
@@ -118,7 +123,13 @@ int RunServer() {
     SaveMessage(std::string("Error: abnormal application termination - ") + e.what());
     EndProcess(1);
   }
+  // No handheld is taken on any more; the sessions that wait for their handheld end now, and those inside a command
+  // are given a few seconds to answer it. One still waiting for the POS server then ends with the process.
+  StopListening();
+  EndOpenSessions();
+  if (!WaitForSessionsToEnd(kSessionsEndTime))
+    SaveMessage("Exit: " + std::to_string(RunningSessions()) +
+                " handheld session(s) still waiting for the POS server end with the process");
   StopVerThread();
-  // Sessions and the listener end with the process, as they always have; nothing waits for them.
   EndProcess(0);
 }

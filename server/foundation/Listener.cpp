@@ -39,6 +39,20 @@ bool g_portResolved = false;
 
 std::atomic<int> g_listeningPort{0};
 
+// The listening socket while the listener runs, and whether it is asked to stop; the thread itself, so that the
+// end of the process can wait for it. Never destroyed: a listener that was never stopped still runs at exit.
+struct TListenerThread {
+  std::mutex lock;
+  int fd = -1;
+  bool stopping = false;
+  std::thread thread;
+};
+
+TListenerThread& Listener() {
+  static auto* listener = new TListenerThread;
+  return *listener;
+}
+
 std::string SocketText(int socket) { return std::to_string(socket); }
 
 std::string ClientText(std::uint32_t ip, int socket) { return DottedAddress(ip) + ":" + SocketText(socket); }
@@ -100,6 +114,14 @@ void ListenThreadFunc(TSessionFunc session) {
   const int port = g_WBX.iPortNumber;
   const int listener = OpenListeningSocket(port);
   if (listener < 0) return;
+  {
+    std::lock_guard guard(Listener().lock);
+    if (Listener().stopping) {
+      ::close(listener);
+      return;
+    }
+    Listener().fd = listener;
+  }
   g_listeningPort = port;
 
   for (;;) {
@@ -107,6 +129,10 @@ void ListenThreadFunc(TSessionFunc session) {
     socklen_t peerSize = sizeof peer;
     const int client = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC);
     if (client < 0) {
+      {
+        std::lock_guard guard(Listener().lock);
+        if (Listener().stopping) break;
+      }
       if (IsResourceShortage(errno)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
     }
@@ -122,6 +148,10 @@ void ListenThreadFunc(TSessionFunc session) {
     }
     StartSession(session, ip, client);
   }
+  g_listeningPort = 0;
+  std::lock_guard guard(Listener().lock);
+  Listener().fd = -1;
+  ::close(listener);
 }
 
 }  // namespace
@@ -177,7 +207,23 @@ std::string DottedAddress(std::uint32_t ip) {
   return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
 }
 
-void CallListen(TSessionFunc session) { std::thread(ListenThreadFunc, session).detach(); }
+void CallListen(TSessionFunc session) {
+  std::lock_guard guard(Listener().lock);
+  Listener().thread = std::thread(ListenThreadFunc, session);
+}
+
+void StopListening() {
+  std::thread thread;
+  {
+    std::lock_guard guard(Listener().lock);
+    Listener().stopping = true;
+    if (Listener().fd >= 0) ::shutdown(Listener().fd, SHUT_RDWR);
+    thread = std::move(Listener().thread);
+  }
+  // A listener still waiting for its port is let through, to see that it must stop.
+  ReleaseListenPort();
+  if (thread.joinable()) thread.join();
+}
 
 void ReleaseListenPort() {
   {

@@ -44,6 +44,9 @@ std::string DottedAddress(std::uint32_t ip);
 void CallListen(TSessionFunc session);
 // Lets the listener read the port: called by the main window once it has resolved it.
 void ReleaseListenPort();
+// Stops the listener: no connection is accepted any more, and the thread has ended when this returns. Sessions that
+// run go on (see EndOpenSessions of the session thread).
+void StopListening();
 
 // The listening port once the listener is up, 0 before and after a failure (for tests and the status line).
 int ListeningPort();

@@ -1,7 +1,10 @@
 // The threads that run handheld sessions and refusals. Each job runs on one thread from its start to its end, as a
 // thread of its own would, but the thread is not made for it: a thread that has finished a job waits for the next,
-// so a connection costs no thread creation and the listener hands it over at once.
+// so a connection costs no thread creation and the listener hands it over at once. Once no job has run for a quiet
+// spell after a burst, the memory the jobs freed is handed back to the system (ReleaseFreedMemory).
 #pragma once
+
+#include <chrono>
 
 // A session or refusal: owns the socket and closes it before it returns.
 using TSocketJob = void (*)(int socket);
@@ -12,3 +15,6 @@ void RunOnSessionThread(TSocketJob job, int socket);
 // Threads made so far, and threads waiting for a job now.
 int SessionThreadsMade();
 int SessionThreadsWaiting();
+
+// How long no job must run before the memory of the jobs is released; 5 seconds unless a test sets another.
+void SetQuietBeforeMemoryRelease(std::chrono::milliseconds quiet);

@@ -9,14 +9,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <vector>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/Datagram.h"
 #include "server/foundation/Log.h"
+#include "server/foundation/MemoryReuse.h"
 #include "server/foundation/Settings.h"
 #include "server/foundation/TransportProtocol.h"
 #include "server/orders/Dispatcher.h"
@@ -28,8 +31,51 @@ constexpr std::size_t kIdleBufferLimit = 64;
 // Up to this many written bytes are cleared by writing zeros; beyond it the pages go back to the system.
 constexpr std::size_t kClearByWritingLimit = 256 * 1024;
 
-std::mutex g_bufferPoolLock;
-std::vector<std::unique_ptr<TSessionBuffer>> g_bufferPool;
+// Buffers that ended sessions gave back. Never destroyed: it must outlive any session thread, also one that is still
+// giving its buffer back while the process ends.
+struct TBufferPool {
+  std::mutex lock;
+  std::vector<std::unique_ptr<TSessionBuffer>> idle;
+};
+
+// The pages of the idle buffers go back to the system once the server is quiet; the buffers stay mapped (and read
+// as zeros), so the next burst still finds them.
+void ReleaseIdleBuffers();
+
+TBufferPool& BufferPool() {
+  static auto* pool = [] {
+    AddIdleMemoryRelease(ReleaseIdleBuffers);
+    return new TBufferPool;
+  }();
+  return *pool;
+}
+
+void ReleaseIdleBuffers() {
+  TBufferPool& pool = BufferPool();
+  std::lock_guard guard(pool.lock);
+  for (const std::unique_ptr<TSessionBuffer>& buffer : pool.idle) buffer->Clear(TSessionBuffer::Capacity());
+}
+
+// The sessions that run now: how many, and the sockets of those that have not closed theirs yet.
+struct TOpenSessions {
+  std::mutex lock;
+  std::condition_variable ended;
+  std::set<int> sockets;
+  int running = 0;
+};
+
+TOpenSessions& OpenSessions() {
+  static auto* sessions = new TOpenSessions;
+  return *sessions;
+}
+
+// Closes a session's socket; under the lock, so that EndOpenSessions never shuts down a number the system has
+// meanwhile given to another socket.
+void CloseSessionSocket(int socket) {
+  TOpenSessions& open = OpenSessions();
+  std::lock_guard guard(open.lock);
+  if (open.sockets.erase(socket) > 0) ::close(socket);
+}
 
 }  // namespace
 
@@ -52,11 +98,12 @@ void TSessionBuffer::Clear(std::size_t writtenExtent) {
 }
 
 std::unique_ptr<TSessionBuffer> AcquireSessionBuffer() {
+  TBufferPool& pool = BufferPool();
   {
-    std::lock_guard guard(g_bufferPoolLock);
-    if (!g_bufferPool.empty()) {
-      auto buffer = std::move(g_bufferPool.back());
-      g_bufferPool.pop_back();
+    std::lock_guard guard(pool.lock);
+    if (!pool.idle.empty()) {
+      auto buffer = std::move(pool.idle.back());
+      pool.idle.pop_back();
       return buffer;
     }
   }
@@ -65,8 +112,9 @@ std::unique_ptr<TSessionBuffer> AcquireSessionBuffer() {
 
 void ReleaseSessionBuffer(std::unique_ptr<TSessionBuffer> buffer, std::size_t writtenExtent) {
   buffer->Clear(writtenExtent);
-  std::lock_guard guard(g_bufferPoolLock);
-  if (g_bufferPool.size() < kIdleBufferLimit) g_bufferPool.push_back(std::move(buffer));
+  TBufferPool& pool = BufferPool();
+  std::lock_guard guard(pool.lock);
+  if (pool.idle.size() < kIdleBufferLimit) pool.idle.push_back(std::move(buffer));
 }
 
 namespace {
@@ -83,7 +131,7 @@ class TSession {
 
   void Run() {
     if (Greet()) ServeRequests();
-    ::close(m_socket);
+    CloseSessionSocket(m_socket);
     if (g_LOG.bSendRecv) SaveMessage(m_prefix + " closed.");
   }
 
@@ -214,11 +262,40 @@ class TSession {
 }  // namespace
 
 void VQ7DataThreadFunc(int socket) {
+  TOpenSessions& open = OpenSessions();
+  {
+    std::lock_guard guard(open.lock);
+    ++open.running;
+    open.sockets.insert(socket);
+  }
   try {
     TSession(socket).Run();
   } catch (const std::exception& e) {
     // Only the buffer's allocation can raise here; the handlers' exceptions are caught by the dispatcher.
     SaveMessage("Socket " + std::to_string(socket) + ": session failed: " + e.what());
-    ::close(socket);
+    CloseSessionSocket(socket);
   }
+  {
+    std::lock_guard guard(open.lock);
+    --open.running;
+  }
+  open.ended.notify_all();
+}
+
+void EndOpenSessions() {
+  TOpenSessions& open = OpenSessions();
+  std::lock_guard guard(open.lock);
+  for (const int socket : open.sockets) ::shutdown(socket, SHUT_RDWR);
+}
+
+bool WaitForSessionsToEnd(std::chrono::milliseconds timeout) {
+  TOpenSessions& open = OpenSessions();
+  std::unique_lock lock(open.lock);
+  return open.ended.wait_for(lock, timeout, [&open] { return open.running == 0; });
+}
+
+int RunningSessions() {
+  TOpenSessions& open = OpenSessions();
+  std::lock_guard guard(open.lock);
+  return open.running;
 }

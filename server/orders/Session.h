@@ -2,6 +2,7 @@
 // it and sends the reply from the same buffer, until END, the client's close, or a failure.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -10,6 +11,15 @@ inline constexpr std::size_t kSessionBufferSize = 2000000;
 
 // The session of one accepted connection; owns the socket and closes it before returning. Started by the listener.
 void VQ7DataThreadFunc(int socket);
+
+// Ends the sessions that are open: their sockets are shut down, so that a session waiting for its handheld ends at
+// once, and one inside a handler when the handler returns. The sockets stay their sessions' to close.
+void EndOpenSessions();
+// Waits until every session has returned, at most `timeout`; true when none runs any more. What the sessions use
+// (settings, log, pools) may be torn down only after this.
+bool WaitForSessionsToEnd(std::chrono::milliseconds timeout);
+// Sessions running now.
+int RunningSessions();
 
 // A zero-filled buffer of kSessionBufferSize bytes. At least one zero byte always follows the last usable byte, so
 // no text in it runs off its end.

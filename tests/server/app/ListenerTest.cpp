@@ -43,6 +43,7 @@ struct PauseCase {
   int dtmc, dtwt;
   std::vector<int> pauses;  // for sessions 1, 2, 3, 4
 };
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << "DTMC " << c.dtmc << ", DTWT " << c.dtwt; }
 
 class ListenerPauseTest : public ListenerTest, public ::testing::WithParamInterface<PauseCase> {};
 

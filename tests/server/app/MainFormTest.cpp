@@ -68,6 +68,7 @@ struct PortCase {
   bool logged;                            // the bad port is logged
   std::string shown = "";                 // FPort when it is not the port's decimal text (the registry's own text)
 };
+void PrintTo(const PortCase& c, std::ostream* os) { *os << "ini " << c.iniPort << ", registry " << c.registry.value_or("(none)"); }
 
 class MainFormPortTest : public MainFormTest, public ::testing::WithParamInterface<PortCase> {};
 

@@ -1,13 +1,20 @@
-// The pool of session threads: sessions open at once each have a thread, and a thread that has ended a session
-// serves the next instead of a new one being made.
+// The pool of session threads: sessions open at once each have a thread, a thread that has ended a session serves
+// the next instead of a new one being made, and the memory a burst of sessions freed goes back once they are quiet.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include "server/foundation/MemoryReuse.h"
 #include "server/foundation/SessionThreads.h"
 
 namespace {
@@ -39,6 +46,28 @@ void WaitingJob(int) {
   b.changed.wait_for(lock, kHang, [&] { return b.started >= b.releaseAt; });
   ++b.finished;
   b.changed.notify_all();
+}
+
+// What a session's requests do to the heap, a few times over: blocks of a few hundred kilobytes (POS replies, their
+// documents), written, and freed once every job holds its own.
+constexpr std::size_t kBlock = 256 * 1024;
+constexpr int kBlocksPerJob = 40;
+
+void AllocatingJob(int) {
+  std::vector<std::unique_ptr<char[]>> blocks;
+  for (int i = 0; i < kBlocksPerJob; ++i) {
+    blocks.emplace_back(new char[kBlock]);
+    std::memset(blocks.back().get(), 1, kBlock);
+  }
+  WaitingJob(0);
+}
+
+std::int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t size = 0;
+  std::int64_t resident = 0;
+  statm >> size >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 void ResetBoard(int releaseAt) {
@@ -90,4 +119,30 @@ TEST(SessionThreads, AThreadThatEndedASessionServesTheNext) {
     ASSERT_TRUE(WaitFinished(round));
   }
   EXPECT_EQ(SessionThreadsMade(), made);
+}
+
+// Without the release, the heaps would keep the peak's memory for the life of the process (the server keeps freed
+// memory for reuse, for speed); once the sessions have been quiet for a while, it goes back to the system.
+TEST(SessionThreads, MemoryABurstOfSessionsFreedGoesBackOnceTheyAreQuiet) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own allocators keep freed memory their own way";
+#endif
+  constexpr int kJobs = 8;
+  constexpr std::int64_t kFreed = static_cast<std::int64_t>(kJobs) * kBlocksPerJob * kBlock;
+  KeepFreedMemoryForReuse();
+  SetQuietBeforeMemoryRelease(std::chrono::seconds(1));
+  const std::int64_t releases = FreedMemoryReleases();
+  const std::int64_t base = ResidentBytes();
+  ResetBoard(kJobs);
+  for (int i = 0; i < kJobs; ++i) RunOnSessionThread(AllocatingJob, i);
+  ASSERT_TRUE(WaitFinished(kJobs));
+  const std::int64_t kept = ResidentBytes() - base;
+  if (FreedMemoryReleases() == releases) {
+    EXPECT_GT(kept, kFreed / 2) << "the heaps keep what the sessions freed, for the next ones";
+  }
+  const auto until = std::chrono::steady_clock::now() + kHang;
+  while (FreedMemoryReleases() == releases && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(FreedMemoryReleases(), releases) << "no release after the sessions went quiet";
+  EXPECT_LT(ResidentBytes() - base, kFreed / 4) << "of " << kFreed << " bytes freed, " << kept << " were kept";
 }

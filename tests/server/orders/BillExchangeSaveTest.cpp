@@ -323,6 +323,7 @@ struct ReplyCase {
   std::string reply;  // the SaveOrder reply; empty: the connection is dropped
   std::string answer;
 };
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class BillExchangeReplies : public BillExchangeTest, public ::testing::WithParamInterface<ReplyCase> {};
 

@@ -110,6 +110,7 @@ struct ParseCase {
   std::string request;
   std::vector<std::string> checks;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class BillExchangeParse : public ::testing::TestWithParam<ParseCase> {};
 

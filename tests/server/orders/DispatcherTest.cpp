@@ -32,6 +32,7 @@ struct LogLineCase {
   bool TLOG::*flag;
   std::string line;
 };
+void PrintTo(const LogLineCase& c, std::ostream* os) { *os << c.command; }
 
 class DispatcherLogTest : public DispatcherTest, public ::testing::WithParamInterface<LogLineCase> {};
 

@@ -79,8 +79,9 @@ class ServerLogTest : public ::testing::Test {
 class SessionTest : public ServerLogTest {
  protected:
   void TearDown() override {
-    // Give session threads that are closing their sockets a moment to write their last lines into this test's log.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The settings and the log are reset only once no session thread reads them any more.
+    EndOpenSessions();
+    EXPECT_TRUE(WaitForSessionsToEnd(std::chrono::seconds(30))) << RunningSessions() << " sessions still run";
     ServerLogTest::TearDown();
   }
 

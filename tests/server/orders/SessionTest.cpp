@@ -30,6 +30,7 @@ struct ProtocolCase {
   std::uint16_t sent;
   bool served;
 };
+void PrintTo(const ProtocolCase& c, std::ostream* os) { *os << "protocol " << c.sent; }
 
 class SessionProtocolTest : public SessionTest, public ::testing::WithParamInterface<ProtocolCase> {};
 
@@ -139,6 +140,7 @@ struct PiecesCase {
   std::size_t dataSize;
   std::vector<std::size_t> pieces;
 };
+void PrintTo(const PiecesCase& c, std::ostream* os) { *os << c.dataSize << " bytes in " << c.pieces.size() << " pieces"; }
 
 class SessionPiecesTest : public SessionTest, public ::testing::WithParamInterface<PiecesCase> {};
 
@@ -231,6 +233,7 @@ struct FailureCase {
   std::string context;
   std::string closing;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.command; }
 
 class SessionFailureTest : public SessionTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -15,6 +15,7 @@ struct ScaleCase {
   int64_t scale;
   int64_t expected;
 };
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.price << " / " << c.scale; }
 
 class PriceScale : public ::testing::TestWithParam<ScaleCase> {};
 

@@ -40,6 +40,7 @@ struct SortCase {
   int iWhat;
   std::vector<std::string> expected;
 };
+void PrintTo(const SortCase& c, std::ostream* os) { *os << testing::PrintToString(c.codes) << " by " << c.iWhat; }
 
 class DishSortByCode : public ::testing::TestWithParam<SortCase> {};
 

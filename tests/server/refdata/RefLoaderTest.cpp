@@ -107,6 +107,7 @@ struct AltNameCase {
   const char* attrs;
   const char* expected;
 };
+void PrintTo(const AltNameCase& c, std::ostream* os) { *os << "UseAltName " << c.use << ", " << c.attrs; }
 
 class AltNames : public Loader, public ::testing::WithParamInterface<AltNameCase> {};
 
@@ -279,6 +280,7 @@ struct BadReplyCase {
   std::string reply;
   const char* logText;
 };
+void PrintTo(const BadReplyCase& c, std::ostream* os) { *os << c.key << ": " << c.logText; }
 
 class BadReplies : public Loader, public ::testing::WithParamInterface<BadReplyCase> {};
 
@@ -403,6 +405,7 @@ struct AgeCase {
   int refUpdateTime;
   bool rereads;
 };
+void PrintTo(const AgeCase& c, std::ostream* os) { *os << c.ageSeconds << " s old, RefUpdateTime " << c.refUpdateTime; }
 
 class MenuAge : public ::testing::TestWithParam<AgeCase> {};
 

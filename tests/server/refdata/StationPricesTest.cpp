@@ -163,6 +163,7 @@ struct FailCase {
   const char* name;
   std::string reply;  // empty: the request fails
 };
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class StationPriceFailures : public StationPrices, public ::testing::WithParamInterface<FailCase> {};
 

@@ -22,6 +22,7 @@ struct EscapeCase {
   std::string input;
   std::string escaped;
 };
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
 
 class Escape : public ::testing::TestWithParam<EscapeCase> {};
 
@@ -141,6 +142,7 @@ struct JudgeCase {
   int32_t errorN;  // -1: none
   const char* forWaiter;
 };
+void PrintTo(const JudgeCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplyJudging : public ReplyTest, public ::testing::WithParamInterface<JudgeCase> {};
 

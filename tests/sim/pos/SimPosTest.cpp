@@ -131,6 +131,7 @@ struct BadRequestCase {
   int32_t errorN;
   const char* errorText;
 };
+void PrintTo(const BadRequestCase& c, std::ostream* os) { *os << c.name; }
 
 class SimBadRequests : public SimHandleTest, public ::testing::WithParamInterface<BadRequestCase> {};
 
@@ -179,6 +180,7 @@ struct FaultTextCase {
   int errorN;
   const char* errorText;
 };
+void PrintTo(const FaultTextCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class FaultTexts : public ::testing::TestWithParam<FaultTextCase> {};
 
