@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   zlib1g-dev libzip-dev zip unzip libjpeg62-turbo-dev libtinyxml-dev libpugixml-dev
-  libsdl2-dev libcairo2-dev libpango1.0-dev fonts-liberation fontconfig
+  libsdl2-dev libx11-dev libcairo2-dev libpango1.0-dev fonts-liberation fontconfig
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ncompress
 )
 missing=()

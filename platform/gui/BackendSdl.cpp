@@ -2,15 +2,22 @@
 // device, or the device window on a desktop), and the display's pointer and keyboard events turned into injected
 // input. In the device window the desktop's keys stand for the device's keys as DeviceKeyOf (System.h) maps them.
 // Message beeps sound as short generated tones where a sound device opens (each one written down as a "Tone" call).
+//
+// A real window follows its window both ways: the program minimising, restoring, hiding, showing, moving or resizing
+// it changes the display's window, and the desktop minimising, restoring or resizing the display's window tells the
+// program as a user's action would (WM_SYSCOMMAND, WM_SIZE), so that what the display shows is always painted.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <numbers>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/GdiCore.h"
+#include "platform/gui/X11Display.h"
 
 namespace gui::core {
 
@@ -23,8 +30,42 @@ struct Shown {
   int width = 0;
   int height = 0;
   RECT content;  // screen coordinates of what the window shows
-  bool minimised = false;
+  bool minimised = false;     // off the screen by the desktop's minimise, or asked to be
+  bool hidden = false;        // hidden by the program
+  bool resizable = false;     // the window has a sizing frame: the desktop may resize it
+  bool captioned = false;     // the desktop frames the window (made so: a change makes the window anew)
+  bool restoreAsked = false;  // the display cannot minimise: the window was told to stay restored
+  // Sizes asked of the display that it has not reported back yet: a report of one of them is the display catching
+  // up with the program, not the desktop resizing the window.
+  std::deque<std::pair<int, int>> askedSizes;
 };
+
+// The sizes the desktop gave windows with a sizing frame, waiting for the window's own thread to take them.
+std::unordered_map<std::uintptr_t, SIZE>& DisplaySizes() {
+  static std::unordered_map<std::uintptr_t, SIZE> sizes;
+  return sizes;
+}
+
+// Runs on the window's own thread (posted as a timer procedure): gives the window the size the desktop gave the
+// display's window, which shows the client area of a captioned window and the whole of any other.
+void TakeDisplaySize(HWND hwnd, UINT, UINT_PTR, DWORD) {
+  int width;
+  int height;
+  {
+    Lock lock(Mutex());
+    auto it = DisplaySizes().find(reinterpret_cast<std::uintptr_t>(hwnd));
+    if (it == DisplaySizes().end()) return;
+    const SIZE size = it->second;
+    DisplaySizes().erase(it);
+    Window* w = Find(hwnd);
+    if (!w) return;
+    const bool captioned = (w->style & WS_CAPTION) == WS_CAPTION;
+    const RECT client = ClientRectInWindow(w);
+    width = size.cx + (captioned ? w->rect.Width() - client.Width() : 0);
+    height = size.cy + (captioned ? w->rect.Height() - client.Height() : 0);
+  }
+  SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 UINT VirtualKey(SDL_Keycode key, bool* printable) {
   *printable = false;
@@ -153,6 +194,7 @@ class SdlBackend : public Backend {
     Lock lock(Mutex());
     pending_.insert(reinterpret_cast<std::uintptr_t>(hwnd));
     destroyed_.insert(reinterpret_cast<std::uintptr_t>(hwnd));
+    DisplaySizes().erase(reinterpret_cast<std::uintptr_t>(hwnd));
   }
 
   void Present() override {
@@ -178,7 +220,10 @@ class SdlBackend : public Backend {
     for (std::uintptr_t h : pending) {
       if (!destroyed.count(h)) Sync(reinterpret_cast<HWND>(h));
     }
-    for (auto& [h, s] : shown_) PresentWindow(reinterpret_cast<HWND>(h), s, false);
+    // A window off the screen keeps its changes until it comes back (SDL drops what is drawn meanwhile).
+    for (auto& [h, s] : shown_) {
+      if (!s.minimised && !s.hidden) PresentWindow(reinterpret_cast<HWND>(h), s, false);
+    }
   }
 
   void Poll() override {
@@ -296,71 +341,129 @@ class SdlBackend : public Backend {
     s = Shown{};
   }
 
-  // Which part of a window the display shows: the client area of a captioned window (the desktop draws the
-  // caption), the whole window otherwise. Captionless owned pop-ups show inside their owner.
-  bool Presentable(Window* w, RECT* content, std::string* title, bool* captioned) {
-    if (!w || w->parent || !(w->style & WS_VISIBLE)) return false;
-    *captioned = (w->style & WS_CAPTION) == WS_CAPTION;
-    if (!*captioned && w->owner) return false;
-    *title = WideToUtf8(w->text);
-    if (*captioned) {
+  // What the display needs to know of a window: whether it has a real window of its own (top-level, and captioned or
+  // not owned: captionless owned pop-ups show inside their owner), whether that shows, and which part of the window
+  // it shows: the client area of a captioned window (the desktop draws the caption), the whole window otherwise.
+  struct Look {
+    bool own = false;
+    bool shown = false;
+    bool minimised = false;
+    bool captioned = false;
+    bool resizable = false;
+    RECT content;
+    std::string title;
+  };
+
+  Look LookOf(HWND hwnd) {
+    Look look;
+    Lock lock(Mutex());
+    Window* w = Find(hwnd);
+    if (!w || w->parent) return look;
+    look.captioned = (w->style & WS_CAPTION) == WS_CAPTION;
+    if (!look.captioned && w->owner) return look;
+    look.own = true;
+    look.shown = (w->style & WS_VISIBLE) != 0;
+    look.minimised = (w->style & WS_MINIMIZE) != 0;
+    look.resizable = (w->style & WS_THICKFRAME) != 0;
+    look.title = WideToUtf8(w->text);
+    if (look.captioned) {
       RECT c = ClientRectInWindow(w);
-      *content = RECT{w->rect.left + c.left, w->rect.top + c.top, w->rect.left + c.right, w->rect.top + c.bottom};
+      look.content = RECT{w->rect.left + c.left, w->rect.top + c.top, w->rect.left + c.right, w->rect.top + c.bottom};
     } else {
-      *content = w->rect;
+      look.content = w->rect;
     }
-    return true;
+    return look;
   }
 
   void Sync(HWND hwnd) {
-    RECT content;
-    std::string title;
-    bool captioned = false;
-    bool minimised = false;
-    bool presentable;
-    {
-      Lock lock(Mutex());
-      Window* w = Find(hwnd);
-      presentable = Presentable(w, &content, &title, &captioned);
-      minimised = w && (w->style & WS_MINIMIZE);
-    }
+    const Look look = LookOf(hwnd);
     auto key = reinterpret_cast<std::uintptr_t>(hwnd);
     auto it = shown_.find(key);
-    if (!presentable) {
-      if (it != shown_.end()) {
-        Close(it->second);
-        shown_.erase(it);
-      }
-      return;
+    if (it != shown_.end() &&
+        (!look.own || (!look.shown && it->second.minimised) || look.captioned != it->second.captioned)) {
+      // A window hidden while the desktop holds it minimised leaves the desktop altogether; shown again, it comes
+      // back as a new window, as one that gained or lost its caption does.
+      Close(it->second);
+      shown_.erase(it);
+      it = shown_.end();
     }
+    if (!look.own) return;
     if (it == shown_.end()) {
+      if (!look.shown) return;
       Shown s;
-      Uint32 flags = SDL_WINDOW_SHOWN | (captioned ? 0 : SDL_WINDOW_BORDERLESS);
-      if (!Open(s, title, content.left, content.top, content.Width(), content.Height(), flags)) {
+      Uint32 flags = SDL_WINDOW_SHOWN | (look.captioned ? 0 : SDL_WINDOW_BORDERLESS) |
+                     (look.resizable ? SDL_WINDOW_RESIZABLE : 0);
+      if (!Open(s, look.title, look.content.left, look.content.top, look.content.Width(), look.content.Height(),
+                flags)) {
         Close(s);
         return;
       }
+      s.content = look.content;
+      s.resizable = look.resizable;
+      s.captioned = look.captioned;
       it = shown_.emplace(key, s).first;
     }
     Shown& s = it->second;
-    s.content = content;
-    SDL_SetWindowTitle(s.window, title.c_str());
-    if (content.Width() != s.width || content.Height() != s.height) {
-      SDL_SetWindowSize(s.window, std::max<int>(content.Width(), 1), std::max<int>(content.Height(), 1));
+    if (!look.shown) {
+      if (!s.hidden) SDL_HideWindow(s.window);
+      s.hidden = true;
+      return;
+    }
+    if (s.hidden) {
+      SDL_ShowWindow(s.window);
+      s.hidden = false;
+    }
+    SDL_SetWindowTitle(s.window, look.title.c_str());
+    if (look.resizable != s.resizable) {
+      SDL_SetWindowResizable(s.window, look.resizable ? SDL_TRUE : SDL_FALSE);
+      s.resizable = look.resizable;
+    }
+    Place(s, look.content);
+    SyncMinimised(hwnd, s, look.minimised);
+    if (!look.minimised) PresentWindow(hwnd, s, true);
+  }
+
+  // Moves and sizes the display's window to show the content rectangle.
+  void Place(Shown& s, const RECT& content) {
+    const int width = std::max<int>(content.Width(), 1);
+    const int height = std::max<int>(content.Height(), 1);
+    if (width != s.width || height != s.height) {
+      int shownWidth = 0;
+      int shownHeight = 0;
+      SDL_GetWindowSize(s.window, &shownWidth, &shownHeight);
+      s.width = width;
+      s.height = height;
+      if (shownWidth != width || shownHeight != height) {
+        s.askedSizes.emplace_back(width, height);
+        if (s.askedSizes.size() > 8) s.askedSizes.pop_front();
+        SDL_SetWindowSize(s.window, width, height);
+      }
       SDL_DestroyTexture(s.texture);
-      s.width = std::max<int>(content.Width(), 1);
-      s.height = std::max<int>(content.Height(), 1);
       s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s.width, s.height);
     }
-    if (minimised != s.minimised) {
-      if (minimised) {
-        SDL_MinimizeWindow(s.window);
-      } else {
-        SDL_RestoreWindow(s.window);
-      }
-      s.minimised = minimised;
+    if (content.left != s.content.left || content.top != s.content.top)
+      SDL_SetWindowPosition(s.window, content.left, content.top);
+    s.content = content;
+  }
+
+  // Brings the display's window to the window's minimised state. A display that cannot take a window off the screen
+  // (an X server without a window manager) keeps showing it: the window is told to restore, so it is painted and
+  // usable instead of a blank rectangle nothing can bring back.
+  void SyncMinimised(HWND hwnd, Shown& s, bool minimised) {
+    if (!minimised) {
+      s.restoreAsked = false;
+      if (s.minimised) SDL_RestoreWindow(s.window);
+      s.minimised = false;
+      return;
     }
-    PresentWindow(hwnd, s, true);
+    if (s.minimised) return;
+    if (DisplayMinimisesWindows(s.window)) {
+      SDL_MinimizeWindow(s.window);
+      s.minimised = true;
+    } else if (!s.restoreAsked) {
+      s.restoreAsked = true;
+      PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    }
   }
 
   void Upload(Shown& s, cairo_surface_t* image, int offsetX, int offsetY) {
@@ -437,7 +540,7 @@ class SdlBackend : public Backend {
     cairo_surface_destroy(image);
   }
 
-  const Shown* ShownFor(Uint32 windowId, HWND* hwnd) {
+  Shown* ShownFor(Uint32 windowId, HWND* hwnd) {
     if (oneScreen_) {
       *hwnd = nullptr;
       return &screen_;
@@ -456,7 +559,7 @@ class SdlBackend : public Backend {
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        const Shown* s = ShownFor(e.button.windowID, &hwnd);
+        Shown* s = ShownFor(e.button.windowID, &hwnd);
         if (!s) return;
         PointerButton b = e.button.button == SDL_BUTTON_RIGHT ? PointerButton::Right : PointerButton::Left;
         int x = s->content.left + e.button.x;
@@ -469,7 +572,7 @@ class SdlBackend : public Backend {
         return;
       }
       case SDL_MOUSEMOTION: {
-        const Shown* s = ShownFor(e.motion.windowID, &hwnd);
+        Shown* s = ShownFor(e.motion.windowID, &hwnd);
         if (s) InjectPointerMove(s->content.left + e.motion.x, s->content.top + e.motion.y);
         return;
       }
@@ -488,7 +591,7 @@ class SdlBackend : public Backend {
         return;
       }
       case SDL_WINDOWEVENT: {
-        const Shown* s = ShownFor(e.window.windowID, &hwnd);
+        Shown* s = ShownFor(e.window.windowID, &hwnd);
         if (!s) return;
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
@@ -498,12 +601,20 @@ class SdlBackend : public Backend {
               ScreenClosed();
             }
             break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            if (hwnd) DesktopMinimised(hwnd, *s);
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            if (hwnd) DesktopRestored(hwnd, *s);
+            Repaint(hwnd);
+            break;
+          case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_EXPOSED:
-            if (hwnd) {
-              Lock lock(Mutex());
-              if (Window* w = Find(hwnd); w && w->surface) w->surface->dirty = true;
-            }
-            presentedOnce_ = false;
+            Repaint(hwnd);
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (hwnd) DesktopResized(hwnd, *s);
             break;
           default:
             break;
@@ -513,6 +624,49 @@ class SdlBackend : public Backend {
       default:
         return;
     }
+  }
+
+  // The desktop took the window off the screen (on X11 also when it only hid it: both come as an unmap).
+  void DesktopMinimised(HWND hwnd, Shown& s) {
+    if (s.hidden || s.minimised) return;
+    s.minimised = true;
+    PostMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  }
+
+  void DesktopRestored(HWND hwnd, Shown& s) {
+    if (s.hidden || !s.minimised) return;
+    s.minimised = false;
+    PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  }
+
+  // The desktop resized a window with a sizing frame: the window takes the size on its own thread. Only the latest
+  // size the display knows counts, and one the program asked for itself is the display catching up.
+  void DesktopResized(HWND hwnd, Shown& s) {
+    if (!s.resizable) return;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(s.window, &width, &height);
+    if (width == s.width && height == s.height) return;
+    auto asked = std::find(s.askedSizes.begin(), s.askedSizes.end(), std::make_pair(width, height));
+    if (asked != s.askedSizes.end()) {
+      s.askedSizes.erase(s.askedSizes.begin(), asked + 1);
+      return;
+    }
+    s.askedSizes.clear();
+    {
+      Lock lock(Mutex());
+      DisplaySizes()[reinterpret_cast<std::uintptr_t>(hwnd)] = SIZE{width, height};
+    }
+    PostMessage(hwnd, WM_TIMER, 0, reinterpret_cast<LPARAM>(&TakeDisplaySize));
+  }
+
+  // What the display shows of a window (or of the whole screen) was lost or went stale: it is shown again in full.
+  void Repaint(HWND hwnd) {
+    if (hwnd) {
+      Lock lock(Mutex());
+      if (Window* w = Find(hwnd); w && w->surface) w->surface->dirty = true;
+    }
+    presentedOnce_ = false;
   }
 
   bool ok_ = false;

@@ -6,71 +6,21 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DisplayTestSupport.h"
 #include "platform/gui/Gui.h"
 
 using namespace gui;
+using namespace displaytest;
 
 namespace {
 
 constexpr COLORREF kMainColour = RGB(30, 120, 200);
 constexpr COLORREF kOrderColour = RGB(250, 220, 60);
-
-std::vector<UINT>& KeysSeen() {
-  static std::vector<UINT> keys;
-  return keys;
-}
-
-// A window that fills itself with the colour in its user data and writes down the keys it gets.
-LRESULT PaintedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_ERASEBKGND: {
-      RECT r;
-      GetClientRect(hwnd, &r);
-      HBRUSH brush = CreateSolidBrush(COLORREF(GetWindowLongPtr(hwnd, GWLP_USERDATA)));
-      FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
-      DeleteObject(brush);
-      return 1;
-    }
-    case WM_KEYDOWN:
-      KeysSeen().push_back(UINT(wParam));
-      return 0;
-    default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
-}
-
-HWND CreatePainted(DWORD style, const char16_t* caption, COLORREF colour, int x, int y, int width, int height) {
-  WNDCLASS existing;
-  if (!GetClassInfo(nullptr, u"Painted", &existing)) {
-    WNDCLASS wc;
-    wc.lpfnWndProc = PaintedProc;
-    wc.lpszClassName = u"Painted";
-    RegisterClass(wc);
-  }
-  HWND hwnd = CreateWindowEx(0, u"Painted", caption, style | WS_VISIBLE, x, y, width, height, nullptr, nullptr,
-                             nullptr, nullptr);
-  SetWindowLongPtr(hwnd, GWLP_USERDATA, LONG_PTR(colour));
-  InvalidateRect(hwnd, nullptr, 1);
-  return hwnd;
-}
-
-// Delivers messages until `done` holds; false when it still does not after a generous while.
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    DispatchPending();
-    WaitForMessageFor(20);
-  }
-  return true;
-}
 
 void PushKey(SDL_Keycode key) {
   SDL_Event e;
@@ -132,7 +82,7 @@ class DeviceScreenDisplay : public ::testing::TestWithParam<std::pair<int, int>>
     settings.title = "FerranoQL7 " + Size();
     ASSERT_TRUE(settings.deviceScreen);
     ASSERT_TRUE(Initialise(settings));
-    KeysSeen().clear();
+    Painted() = PaintedLog{};
   }
   void TearDown() override {
     SetScreenCloseHandler(nullptr);
@@ -147,9 +97,9 @@ class DeviceScreenDisplay : public ::testing::TestWithParam<std::pair<int, int>>
 TEST_P(DeviceScreenDisplay, ShowsEveryWindowOfTheScreenInOneDeviceWindow) {
   ASSERT_EQ(ActiveBackend(), BackendKind::Sdl);
   EXPECT_EQ(SystemScale(), scale_);
-  HWND main = CreatePainted(WS_POPUP, u"Main", kMainColour, 0, 0, width_, height_);
-  HWND order = CreatePainted(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VSCROLL, u"Order", kOrderColour, width_ / 8,
-                             height_ / 5, width_ * 3 / 4, height_ / 3);
+  HWND main = CreatePainted("Main", WS_POPUP | WS_VISIBLE, kMainColour, 0, 0, width_, height_);
+  HWND order = CreatePainted("Order", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VSCROLL | WS_VISIBLE, kOrderColour,
+                             width_ / 8, height_ / 5, width_ * 3 / 4, height_ / 3);
   SCROLLINFO info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   info.nMin = 0;
@@ -208,7 +158,7 @@ TEST_P(DeviceScreenDisplay, ShowsEveryWindowOfTheScreenInOneDeviceWindow) {
 }
 
 TEST_P(DeviceScreenDisplay, DesktopKeysReachTheProgramAsTheDevicesKeys) {
-  HWND main = CreatePainted(WS_POPUP, u"Main", kMainColour, 0, 0, width_, height_);
+  HWND main = CreatePainted("Main", WS_POPUP | WS_VISIBLE, kMainColour, 0, 0, width_, height_);
   SetActiveWindow(main);
   SetFocus(main);
   for (SDL_Keycode key : {SDLK_F1, SDLK_F5, SDLK_F8, SDLK_F12, SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_F6, SDLK_RETURN,
@@ -216,12 +166,12 @@ TEST_P(DeviceScreenDisplay, DesktopKeysReachTheProgramAsTheDevicesKeys) {
     PushKey(key);
   }
   const std::vector<UINT> expected{0xC1, 0xC5, 0xC6, 0xCA, VK_F6, VK_F7, VK_F6, VK_RETURN, VK_UP, 'A', '7'};
-  EXPECT_TRUE(PumpUntil([&] { return KeysSeen().size() >= expected.size(); }));
-  EXPECT_EQ(KeysSeen(), expected);
+  EXPECT_TRUE(PumpUntil([&] { return Painted().keys.size() >= expected.size(); }));
+  EXPECT_EQ(Painted().keys, expected);
 }
 
 TEST_P(DeviceScreenDisplay, ClosingTheDeviceWindowAsksTheProgramToEnd) {
-  CreatePainted(WS_POPUP, u"Main", kMainColour, 0, 0, width_, height_);
+  CreatePainted("Main", WS_POPUP | WS_VISIBLE, kMainColour, 0, 0, width_, height_);
   bool asked = false;
   SetScreenCloseHandler([&] { asked = true; });
   SDL_Event e;
