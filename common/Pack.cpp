@@ -318,9 +318,10 @@ class Window {
 };
 
 // Copies n bytes from an earlier place of the window (which ends at or before to) in chunks, writing at most a
-// chunk beyond n.
+// chunk beyond n. A string that ends less than a chunk before `to` makes a chunk's tail overlap what it writes
+// (bytes beyond n, overwritten later): memmove keeps that defined at the cost of memcpy for a fixed size.
 inline void CopyEarlier(uint8_t* to, const uint8_t* from, size_t n) {
-  for (size_t done = 0; done < n; done += kCopyChunk) std::memcpy(to + done, from + done, kCopyChunk);
+  for (size_t done = 0; done < n; done += kCopyChunk) std::memmove(to + done, from + done, kCopyChunk);
 }
 
 // The decoder's dictionary over the workspace's memory.

@@ -30,7 +30,7 @@ struct TSoakOptions {
   int posRecvTimeout = 3;  // [VQ7SERV] RecvTimeout of the order server, seconds: how long a silent POS holds it
   int dishesPerTable = 12;  // a table with this many saved dishes is paid in full and closed
   int thinkMs = 400;        // mean pause of a waiter between two requests
-  int requestTimeoutMs = 120000;
+  int requestTimeoutMs = 30000;
   int sampleMs = 1000;      // memory sampling period
   unsigned seed = 0;        // 0: from the clock
   std::string wbx;
@@ -82,6 +82,7 @@ struct TCounters {
   std::atomic<long> answersLackingDishes{0};  // ... that showed a table without a dish it was told is saved
   std::atomic<long> answersForeignDishes{0};  // ... that showed a dish of another table in a table
   std::atomic<long> refused{0};               // NOCOM answers
+  std::atomic<long> dishesTold{0};            // dishes told saved so far
   std::mutex errorsLock;
   std::map<std::string, long> errors;  // first words of the failure texts, counted
 

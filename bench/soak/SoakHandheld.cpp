@@ -180,8 +180,11 @@ bool THandheld::Sync() {
     return false;
   }
   ++m_counters.syncOk;
-  for (TTable& t : m_tables)
-    if (!t.closed && !t.abandoned) t.told = t.dishes.size();
+  for (TTable& t : m_tables) {
+    if (t.closed || t.abandoned) continue;
+    m_counters.dishesTold += static_cast<long>(t.dishes.size() - t.told);
+    t.told = t.dishes.size();
+  }
   CheckAnswer(text);
   return true;
 }

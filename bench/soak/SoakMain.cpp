@@ -41,6 +41,7 @@ void Usage() {
          "  --pos-restarts K   restart the POS server K times, evenly over the run (default 0)\n"
          "  --pos-down MS      how long the POS server is away at a restart (default 2000)\n"
          "  --think MS         mean pause of a waiter between two requests (default 400)\n"
+         "  --request-timeout MS  how long a handheld waits for an answer (default 30000)\n"
          "  --keep             keep WBX7's folder (its log and TMP)\n";
 }
 
@@ -73,6 +74,8 @@ TSoakOptions ParseOptions(int argc, char** argv) {
       o.posRestarts = std::stoi(value());
     } else if (arg == "--pos-down") {
       o.posDownMs = std::stoi(value());
+    } else if (arg == "--request-timeout") {
+      o.requestTimeoutMs = std::stoi(value());
     } else if (arg == "--think") {
       o.thinkMs = std::stoi(value());
     } else if (arg == "--dishes-per-table") {
@@ -123,21 +126,24 @@ void AddStaffAndTables(simpos::SimRestaurant& restaurant, const std::vector<std:
   }
 }
 
-// VmRSS of a process in kB; 0 when it cannot be read.
-long RssKb(pid_t pid) {
+// A number of /proc/<pid>/status ("VmRSS:" in kB, "Threads:"); 0 when it cannot be read.
+long ProcStatus(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
   return 0;
 }
+long RssKb(pid_t pid) { return ProcStatus(pid, "VmRSS:"); }
 
 struct TMemory {
   std::mutex lock;
   long start = 0, min = 0, peak = 0, last = 0;
   long samples = 0;
-  void Add(long kb) {
+  long threadsPeak = 0;
+  void Add(long kb, long threads = 0) {
     if (kb <= 0) return;
     std::lock_guard<std::mutex> g(lock);
+    threadsPeak = std::max(threadsPeak, threads);
     if (samples++ == 0) start = min = kb;
     min = std::min(min, kb);
     peak = std::max(peak, kb);
@@ -344,7 +350,7 @@ int main(int argc, char** argv) {
   TMemory memory;
   const pid_t pid = server.Pid();
   TWorker sampler([&](auto wait) {
-    do memory.Add(RssKb(pid));
+    do memory.Add(RssKb(pid), ProcStatus(pid, "Threads:"));
     while (wait(std::chrono::milliseconds(options.sampleMs)));
   });
 
@@ -399,7 +405,8 @@ int main(int argc, char** argv) {
     if (Clock::now() < next) continue;
     std::cout << "  " << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count()
               << " s: SYNC " << counters.syncOk << " ok " << counters.syncErr << " failed " << counters.syncLost
-              << " unanswered, RSS " << RssKb(pid) << " kB" << (server.Running() ? "" : ", WBX7 has ended")
+              << " unanswered, RSS " << RssKb(pid) << " kB, threads " << ProcStatus(pid, "Threads:")
+              << ", dishes told saved " << counters.dishesTold << (server.Running() ? "" : ", WBX7 has ended")
               << std::endl;
   }
   stop = true;
@@ -440,7 +447,8 @@ int main(int argc, char** argv) {
             << ", lacked a saved dish " << counters.answersLackingDishes << ", showed another table's dish "
             << counters.answersForeignDishes << "\n";
   std::cout << "WBX7 memory (RSS, kB): start " << memory.start << ", min " << memory.min << ", peak " << memory.peak
-            << ", end " << memory.last << " (" << memory.samples << " samples)\n";
+            << ", end " << memory.last << " (" << memory.samples << " samples); threads at most " << memory.threadsPeak
+            << "\n";
   std::cout << "WBX7 " << (alive ? "ran to the end" : "ENDED DURING THE RUN") << ", exit status "
             << (status ? std::to_string(*status) : std::string("none (killed)")) << "\n";
   {
