@@ -29,9 +29,11 @@ const std::vector<TMenuDish>& SoakMenu() {
 
 std::string WaiterCodeOf(int index) { return std::to_string(7000 + index); }
 
-// 127.0.1.1 and on: every handheld comes from an address of its own, as the server counts its clients by address.
+// Every handheld comes from an address of its own, as the server counts its clients by address (255 at most): the
+// first from 127.0.0.1, which the start-up check of the server's listener uses too, the others from 127.0.1.1 on.
 std::string SourceAddressOf(int index) {
-  return "127.0." + std::to_string(1 + index / 250) + "." + std::to_string(1 + index % 250);
+  if (index == 0) return "127.0.0.1";
+  return "127.0." + std::to_string(1 + (index - 1) / 250) + "." + std::to_string(1 + (index - 1) % 250);
 }
 
 int64_t TTable::ToldTotal() const {

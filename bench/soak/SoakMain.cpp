@@ -360,7 +360,11 @@ int main(int argc, char** argv) {
   if (options.faults && !options.faultKinds.empty()) {
     faults = std::make_unique<TWorker>([&](auto wait) {
       std::minstd_rand random(options.seed);
+      std::size_t armedAt = 0;
       while (wait(std::chrono::milliseconds(options.faultEveryMs / 2 + random() % (options.faultEveryMs + 1)))) {
+        // A fault waits for a request to fire on: while the POS server gets few, faults are not piled up.
+        if (pos.ExchangeCount() < armedAt + 3) continue;
+        armedAt = pos.ExchangeCount();
         const std::string& kind = options.faultKinds[random() % options.faultKinds.size()];
         pos.InjectFault(Once(kind));
         std::lock_guard<std::mutex> g(armedLock);

@@ -408,17 +408,18 @@ void CallTransport(bool second, const std::string& address) {
   SetCryptKey(kPosKey);
   MemoryStream reply;
   char error[512] = {};
-  if (second) {
-    int32_t number = 0;
-    // Against an old-protocol answer the call raises on the scrambler check; its callers catch it.
-    try {
+  // A server that agrees to flags whose scrambler is not the one the call uses (an old-protocol answer to
+  // CallVQ7XMLRPC2, or any such flags) makes the transport raise on its scrambler check; its callers catch it.
+  try {
+    if (second) {
+      int32_t number = 0;
       CallVQ7XMLRPC2(address.c_str(), "fuzz", request.data(), static_cast<int32_t>(request.size()), &number, &reply,
                      error, sizeof error);
-    } catch (const std::logic_error&) {
+    } else {
+      CallVQ7XMLRPCToStream(address.c_str(), request.data(), static_cast<int32_t>(request.size()), &reply, error,
+                            sizeof error);
     }
-  } else {
-    CallVQ7XMLRPCToStream(address.c_str(), request.data(), static_cast<int32_t>(request.size()), &reply, error,
-                          sizeof error);
+  } catch (const std::logic_error&) {
   }
   if (error[sizeof error - 1] != 0) std::abort();
 }
