@@ -2,9 +2,9 @@
 // its threads have waited long without work, and which hands the jobs' freed memory back once they go quiet.
 #include "server/foundation/SessionThreads.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -68,25 +68,30 @@ class TSessionThreadPool {
       const TJob next = jobs_.front();
       jobs_.pop_front();
       ++running_;
-      ++started_;
+      peak_ = std::max(peak_, running_);
+      if (running_ == Low() + 1) activity_.notify_all();
       lock.unlock();
       next.job(next.socket);
       lock.lock();
       --running_;
       endedSinceRelease_ = true;
-      if (running_ == 0) activity_.notify_all();
+      if (running_ <= Low()) activity_.notify_all();
     }
   }
 
-  // Waits for the jobs to go quiet after a burst: none running and none started for the quiet spell. The release
-  // runs outside the lock, so a job that starts meanwhile is not held up by it.
+  // Few jobs, against the most that ran since the memory was last released: a quarter of them or fewer.
+  int Low() const { return peak_ / 4; }
+
+  // Waits until the jobs have fallen to a quarter of their peak (after a burst, or at the end of a busy spell) and
+  // stayed there for the quiet spell, then releases the memory; the peak starts again from what runs then. The
+  // release runs outside the lock, so a job that starts meanwhile is not held up by it.
   void ReleaseWhenQuiet() {
     std::unique_lock lock(lock_);
     for (;;) {
-      activity_.wait(lock, [this] { return running_ == 0 && endedSinceRelease_; });
-      const std::int64_t started = started_;
-      if (activity_.wait_for(lock, quiet_, [&] { return started_ != started || running_ > 0; })) continue;
+      activity_.wait(lock, [this] { return endedSinceRelease_ && running_ <= Low(); });
+      if (activity_.wait_for(lock, quiet_, [this] { return running_ > Low(); })) continue;
       endedSinceRelease_ = false;
+      peak_ = running_;
       lock.unlock();
       ReleaseFreedMemory();
       lock.lock();
@@ -100,10 +105,10 @@ class TSessionThreadPool {
   int waiting_ = 0;
   int made_ = 0;
   int running_ = 0;
-  std::int64_t started_ = 0;
+  int peak_ = 0;  // the most jobs that ran at once since the last release
   bool endedSinceRelease_ = false;
   bool releaser_ = false;
-  std::chrono::milliseconds quiet_{5000};
+  std::chrono::milliseconds quiet_{2000};
 };
 
 // Never destroyed: its threads may still wait on it while the process ends.

@@ -62,6 +62,29 @@ void AllocatingJob(int) {
   WaitingJob(0);
 }
 
+// A session that stays open while the others come and go, until the test lets it end.
+struct THolder {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool holding = false;
+  bool release = false;
+};
+
+THolder& Holder() {
+  static THolder holder;
+  return holder;
+}
+
+void HoldingJob(int) {
+  THolder& h = Holder();
+  std::unique_lock lock(h.lock);
+  h.holding = true;
+  h.changed.notify_all();
+  h.changed.wait_for(lock, kHang, [&] { return h.release; });
+  h.holding = false;
+  h.changed.notify_all();
+}
+
 std::int64_t ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
   std::int64_t size = 0;
@@ -122,8 +145,9 @@ TEST(SessionThreads, AThreadThatEndedASessionServesTheNext) {
 }
 
 // Without the release, the heaps would keep the peak's memory for the life of the process (the server keeps freed
-// memory for reuse, for speed); once the sessions have been quiet for a while, it goes back to the system.
-TEST(SessionThreads, MemoryABurstOfSessionsFreedGoesBackOnceTheyAreQuiet) {
+// memory for reuse, for speed); once the sessions have fallen well below their peak for a while, it goes back to
+// the system, though a session still runs.
+TEST(SessionThreads, MemoryABurstOfSessionsFreedGoesBackOnceTheyAreFew) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' own allocators keep freed memory their own way";
 #endif
@@ -133,6 +157,11 @@ TEST(SessionThreads, MemoryABurstOfSessionsFreedGoesBackOnceTheyAreQuiet) {
   SetQuietBeforeMemoryRelease(std::chrono::seconds(1));
   const std::int64_t releases = FreedMemoryReleases();
   const std::int64_t base = ResidentBytes();
+  RunOnSessionThread(HoldingJob, 0);
+  {
+    std::unique_lock lock(Holder().lock);
+    ASSERT_TRUE(Holder().changed.wait_for(lock, kHang, [] { return Holder().holding; }));
+  }
   ResetBoard(kJobs);
   for (int i = 0; i < kJobs; ++i) RunOnSessionThread(AllocatingJob, i);
   ASSERT_TRUE(WaitFinished(kJobs));
@@ -143,6 +172,12 @@ TEST(SessionThreads, MemoryABurstOfSessionsFreedGoesBackOnceTheyAreQuiet) {
   const auto until = std::chrono::steady_clock::now() + kHang;
   while (FreedMemoryReleases() == releases && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_GT(FreedMemoryReleases(), releases) << "no release after the sessions went quiet";
-  EXPECT_LT(ResidentBytes() - base, kFreed / 4) << "of " << kFreed << " bytes freed, " << kept << " were kept";
+  const std::int64_t after = ResidentBytes() - base;
+  {
+    std::lock_guard lock(Holder().lock);
+    Holder().release = true;
+  }
+  Holder().changed.notify_all();
+  ASSERT_GT(FreedMemoryReleases(), releases) << "no release after the sessions became few";
+  EXPECT_LT(after, kFreed / 4) << "of " << kFreed << " bytes freed, " << kept << " were kept";
 }
