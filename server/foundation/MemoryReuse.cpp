@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -13,12 +14,18 @@ namespace {
 constexpr int kMapThreshold = 4 * 1024 * 1024;
 // Free memory at the top of a heap is handed back only beyond this.
 constexpr int kTrimThreshold = 64 * 1024 * 1024;
+// The C library's own default; also what a heap gives back beyond while memory is being released.
+constexpr int kLibraryTrimThreshold = 128 * 1024;
+constexpr int kShrinkThreshold = kLibraryTrimThreshold;
+// A block whose free makes a heap look at its top (beyond the size of blocks the C library frees in bulk later).
+constexpr std::size_t kShrinkTouch = 128 * 1024;
 
 // The registered releases. Never destroyed: a session thread may release memory while the process ends.
 struct TReleases {
   std::mutex lock;
   std::vector<void (*)()> pools;
   std::atomic<std::int64_t> done{0};
+  std::atomic<int> trimThreshold{kLibraryTrimThreshold};  // what a release puts back
 };
 
 TReleases& Releases() {
@@ -31,9 +38,10 @@ TReleases& Releases() {
 void KeepFreedMemoryForReuse() {
   ::mallopt(M_MMAP_THRESHOLD, kMapThreshold);
   ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  Releases().trimThreshold = kTrimThreshold;
 }
 
-void ReleaseFreedMemory() {
+void ReleaseFreedMemory(const std::function<void()>& inEveryHeap) {
   TReleases& r = Releases();
   std::vector<void (*)()> pools;
   {
@@ -41,9 +49,21 @@ void ReleaseFreedMemory() {
     pools = r.pools;
   }
   for (void (*release)() : pools) release();
-  // Gives back the free pages inside every heap too, not only a free top of the main one.
+  // For the while of the release, a heap gives back its free top as soon as a block next to it is freed (the heaps
+  // of other threads than the main one shrink only then); the few sessions that may run meanwhile pay for that.
+  ::mallopt(M_TRIM_THRESHOLD, kShrinkThreshold);
+  if (inEveryHeap) inEveryHeap();
+  // Gives back the free pages inside every heap too, and the free top of the main one.
   ::malloc_trim(0);
+  ::mallopt(M_TRIM_THRESHOLD, r.trimThreshold);
   ++r.done;
+}
+
+void ShrinkOwnHeap() {
+  // Large enough to come from the top of the thread's heap and to make its free look at the top; kept in a volatile
+  // so that the pair is not optimised away.
+  void* volatile block = std::malloc(kShrinkTouch);
+  std::free(block);
 }
 
 void AddIdleMemoryRelease(void (*release)()) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,8 @@ namespace {
 
 // A thread that has waited this long without a job ends; a burst of handhelds keeps its threads for the next one.
 constexpr std::chrono::seconds kIdleLife{60};
+// How long a release waits for the waiting threads to shrink their heaps.
+constexpr std::chrono::seconds kShrinkWait{2};
 
 struct TJob {
   TSocketJob job;
@@ -60,52 +63,79 @@ class TSessionThreadPool {
  private:
   void Work() {
     std::unique_lock lock(lock_);
+    std::int64_t shrinkSeen = shrinkRound_;
     for (;;) {
       ++waiting_;
-      const bool hasJob = wake_.wait_for(lock, kIdleLife, [this] { return !jobs_.empty(); });
+      const bool woken =
+          wake_.wait_for(lock, kIdleLife, [&] { return !jobs_.empty() || shrinkRound_ != shrinkSeen; });
       --waiting_;
-      if (!hasJob) return;
+      if (!woken) return;
+      if (jobs_.empty()) {
+        // A release asks every waiting thread to let its heap shrink.
+        shrinkSeen = shrinkRound_;
+        lock.unlock();
+        ShrinkOwnHeap();
+        lock.lock();
+        ++shrunk_;
+        activity_.notify_all();
+        continue;
+      }
       const TJob next = jobs_.front();
       jobs_.pop_front();
       ++running_;
       peak_ = std::max(peak_, running_);
-      if (running_ == Low() + 1) activity_.notify_all();
+      spellPeak_ = std::max(spellPeak_, running_);
       lock.unlock();
       next.job(next.socket);
       lock.lock();
       --running_;
       endedSinceRelease_ = true;
-      if (running_ <= Low()) activity_.notify_all();
     }
   }
 
-  // Few jobs, against the most that ran since the memory was last released: a quarter of them or fewer.
-  int Low() const { return peak_ / 4; }
-
-  // Waits until the jobs have fallen to a quarter of their peak (after a burst, or at the end of a busy spell) and
-  // stayed there for the quiet spell, then releases the memory; the peak starts again from what runs then. The
-  // release runs outside the lock, so a job that starts meanwhile is not held up by it.
+  // Looks at the jobs once per quiet spell, so that a session costs the pool no more than its counters: when jobs
+  // ended since the last release and no more than a quarter of their peak (since that release) ran at once during
+  // the whole spell, the memory is released and the peak starts again from what runs then. The release runs
+  // outside the lock, so a job that starts meanwhile is not held up by it.
   void ReleaseWhenQuiet() {
     std::unique_lock lock(lock_);
     for (;;) {
-      activity_.wait(lock, [this] { return endedSinceRelease_ && running_ <= Low(); });
-      if (activity_.wait_for(lock, quiet_, [this] { return running_ > Low(); })) continue;
+      const std::chrono::milliseconds spell = quiet_;
+      activity_.wait_for(lock, spell, [&] { return quiet_ != spell; });
+      if (quiet_ != spell) continue;
+      const bool few = spellPeak_ <= peak_ / 4;
+      spellPeak_ = running_;
+      if (!endedSinceRelease_ || !few) continue;
       endedSinceRelease_ = false;
       peak_ = running_;
       lock.unlock();
-      ReleaseFreedMemory();
+      ReleaseFreedMemory([this] { ShrinkEveryHeap(); });
       lock.lock();
     }
   }
 
+  // Has every waiting thread shrink its heap, and waits (briefly) until they have; a thread busy with a job is
+  // passed over.
+  void ShrinkEveryHeap() {
+    std::unique_lock lock(lock_);
+    const int asked = waiting_;
+    shrunk_ = 0;
+    ++shrinkRound_;
+    wake_.notify_all();
+    activity_.wait_for(lock, kShrinkWait, [&] { return shrunk_ >= asked; });
+  }
+
   std::mutex lock_;
   std::condition_variable wake_;      // a job is queued
-  std::condition_variable activity_;  // the jobs went quiet, or the quiet spell changed
+  std::condition_variable activity_;  // the quiet spell changed, or a thread shrank its heap
   std::deque<TJob> jobs_;
   int waiting_ = 0;
   int made_ = 0;
   int running_ = 0;
-  int peak_ = 0;  // the most jobs that ran at once since the last release
+  int peak_ = 0;       // the most jobs that ran at once since the last release
+  int spellPeak_ = 0;  // the most that ran at once during the current quiet spell
+  std::int64_t shrinkRound_ = 0;  // asks the waiting threads to shrink their heaps when it changes
+  int shrunk_ = 0;                // threads that did in this round
   bool endedSinceRelease_ = false;
   bool releaser_ = false;
   std::chrono::milliseconds quiet_{2000};

@@ -1,9 +1,9 @@
 // The threads that run handheld sessions and refusals. Each job runs on one thread from its start to its end, as a
 // thread of its own would, but the thread is not made for it: a thread that has finished a job waits for the next,
-// so a connection costs no thread creation and the listener hands it over at once. Once the jobs running have fallen
-// to a quarter of their peak (or none) and stayed so for a quiet spell, the memory the jobs freed is handed back to
-// the system (ReleaseFreedMemory), so that the process's memory follows the handhelds' recent peak, not the highest
-// of its life.
+// so a connection costs no thread creation and the listener hands it over at once. Once the jobs running have stayed
+// at a quarter of their peak or fewer (none, after a burst) for a whole quiet spell, the memory the jobs freed is
+// handed back to the system (ReleaseFreedMemory), so that the process's memory follows the handhelds' recent peak,
+// not the highest of its life.
 #pragma once
 
 #include <chrono>

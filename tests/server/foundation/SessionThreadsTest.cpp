@@ -49,15 +49,37 @@ void WaitingJob(int) {
 }
 
 // What a session's requests do to the heap, a few times over: blocks of a few hundred kilobytes (POS replies, their
-// documents), written, and freed once every job holds its own.
+// documents), written, and freed once every job holds its own. Nothing else is allocated between them, so once
+// freed they are all free memory at the top of the thread's heap, the part the C library is slowest to give back.
 constexpr std::size_t kBlock = 256 * 1024;
 constexpr int kBlocksPerJob = 40;
 
-void AllocatingJob(int) {
-  std::vector<std::unique_ptr<char[]>> blocks;
-  for (int i = 0; i < kBlocksPerJob; ++i) {
-    blocks.emplace_back(new char[kBlock]);
-    std::memset(blocks.back().get(), 1, kBlock);
+// The jobs hold their blocks until all of them hold theirs (so each runs on a thread, and a heap, of its own);
+// waiting here allocates nothing.
+struct TAllHold {
+  std::mutex lock;
+  std::condition_variable changed;
+  int holding = 0;
+};
+
+TAllHold& AllHold() {
+  static TAllHold all;
+  return all;
+}
+
+void AllocatingJob(int jobs) {
+  {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    blocks.reserve(kBlocksPerJob);
+    for (int i = 0; i < kBlocksPerJob; ++i) {
+      blocks.emplace_back(new char[kBlock]);
+      std::memset(blocks.back().get(), 1, kBlock);
+    }
+    TAllHold& all = AllHold();
+    std::unique_lock lock(all.lock);
+    ++all.holding;
+    all.changed.notify_all();
+    all.changed.wait_for(lock, kHang, [&] { return all.holding >= jobs; });
   }
   WaitingJob(0);
 }
@@ -163,7 +185,7 @@ TEST(SessionThreads, MemoryABurstOfSessionsFreedGoesBackOnceTheyAreFew) {
     ASSERT_TRUE(Holder().changed.wait_for(lock, kHang, [] { return Holder().holding; }));
   }
   ResetBoard(kJobs);
-  for (int i = 0; i < kJobs; ++i) RunOnSessionThread(AllocatingJob, i);
+  for (int i = 0; i < kJobs; ++i) RunOnSessionThread(AllocatingJob, kJobs);
   ASSERT_TRUE(WaitFinished(kJobs));
   const std::int64_t kept = ResidentBytes() - base;
   if (FreedMemoryReleases() == releases) {
