@@ -13,9 +13,15 @@ function(t7_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} Threads::Threads)
 endfunction()
 
-# t7_test(name SOURCES ... DEPS ...): a GoogleTest program registered with CTest.
+# t7_test(name SOURCES ... DEPS ...): a GoogleTest program registered with CTest. Its tests carry the label of the
+# area they test (the first folder under tests/: server, client, channel, ...), and the program joins the target
+# tests_<area>, so that a build and a run can take one area's tests alone (scripts/tsan.sh).
 function(t7_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" area "${rel}")
+  set_property(GLOBAL APPEND PROPERTY T7_TEST_AREAS ${area})
+  set_property(GLOBAL APPEND PROPERTY T7_TESTS_${area} ${name})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -24,7 +30,7 @@ function(t7_test name)
     T7_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     T7_DEMO_DATA="${CMAKE_SOURCE_DIR}/data/demo")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 LABELS ${area})
 endfunction()
 
 # t7_bench(name SOURCES ... DEPS ...): a Google Benchmark program (never run by CTest).
