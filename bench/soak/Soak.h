@@ -32,6 +32,7 @@ struct TSoakOptions {
   int thinkMs = 400;        // mean pause of a waiter between two requests
   int requestTimeoutMs = 30000;
   int sampleMs = 1000;      // memory sampling period
+  int idleSeconds = 3;      // quiet time after the run before the last memory sample
   unsigned seed = 0;        // 0: from the clock
   std::string wbx;
   std::string data;
@@ -56,6 +57,7 @@ struct TPayment {
   bool told = false;        // an answer "0;" said it was applied
   bool toldFailed = false;  // at least one try was answered with a failure
   bool lost = false;        // at least one try got no answer
+  bool unknown = false;     // the server answered that whether the POS server took it cannot be known
 };
 
 struct TTable {

@@ -247,6 +247,12 @@ void THandheld::Pay(TTable& table) {
     payment->told = true;
     if (payment->final) table.closed = true;
     return;
+  } else if (reply->DataText().find("unknown") != std::string::npos) {
+    // The waiter is told to look at the order before paying again: this payment is not tried again.
+    ++m_counters.payErr;
+    payment->unknown = true;
+    payment->tries = kPaymentTries;
+    m_counters.Error("PAYORD " + reply->DataText());
   } else {
     ++m_counters.payErr;
     payment->toldFailed = true;

@@ -42,6 +42,7 @@ void Usage() {
          "  --pos-down MS      how long the POS server is away at a restart (default 2000)\n"
          "  --think MS         mean pause of a waiter between two requests (default 400)\n"
          "  --request-timeout MS  how long a handheld waits for an answer (default 30000)\n"
+         "  --idle S           seconds WBX7 stays quiet after the run before its memory is read the last time (3)\n"
          "  --keep             keep WBX7's folder (its log and TMP)\n";
 }
 
@@ -74,6 +75,8 @@ TSoakOptions ParseOptions(int argc, char** argv) {
       o.posRestarts = std::stoi(value());
     } else if (arg == "--pos-down") {
       o.posDownMs = std::stoi(value());
+    } else if (arg == "--idle") {
+      o.idleSeconds = std::stoi(value());
     } else if (arg == "--request-timeout") {
       o.requestTimeoutMs = std::stoi(value());
     } else if (arg == "--think") {
@@ -257,6 +260,9 @@ TFigures Check(simpos::PosSimulator& pos, soak::TPosLedger& ledger,
             ++f.paidMissing;
             f.Example("told applied, not applied: " + which);
           }
+        } else if (applied > 1) {
+          f.paidTwice += applied - 1;
+          f.Example("never told applied, applied " + std::to_string(applied) + " times: " + which);
         } else if (applied > 0 && p.toldFailed) {
           ++f.paidThoughToldFailed;
           f.Example("told failed, applied: " + which);
@@ -424,7 +430,7 @@ int main(int argc, char** argv) {
   // The end of the shift: every handheld sends what it still holds, with no fault armed.
   for (auto& h : handhelds) threads.emplace_back([&h] { h->Settle(); });
   for (std::thread& t : threads) t.join();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
   memory.Add(RssKb(pid));
   sampler.Stop();
   const bool alive = server.Running();
@@ -445,13 +451,14 @@ int main(int argc, char** argv) {
             << "; saved without being told (unanswered at the end) " << f.savedNotTold << "\n";
   std::cout << "payments told applied " << f.paymentsTold << ", applied once " << f.paidOnce << ", applied again "
             << f.paidTwice << ", not applied " << f.paidMissing << "; told failed but applied "
-            << f.paidThoughToldFailed << "; unanswered but applied " << f.paidAnswerLost << "\n";
+            << f.paidThoughToldFailed << "; unanswered or told unknown, applied once " << f.paidAnswerLost << "\n";
   std::cout << "tables closed " << f.tablesClosed << ", given up " << f.tablesAbandoned << "\n";
   std::cout << "SYNC answers that left out an open table " << counters.answersWithoutTable
             << ", lacked a saved dish " << counters.answersLackingDishes << ", showed another table's dish "
             << counters.answersForeignDishes << "\n";
   std::cout << "WBX7 memory (RSS, kB): start " << memory.start << ", min " << memory.min << ", peak " << memory.peak
-            << ", end " << memory.last << " (" << memory.samples << " samples); threads at most " << memory.threadsPeak
+            << ", end " << memory.last << " after " << options.idleSeconds << " s quiet (" << memory.samples
+            << " samples); threads at most " << memory.threadsPeak
             << "\n";
   std::cout << "WBX7 " << (alive ? "ran to the end" : "ENDED DURING THE RUN") << ", exit status "
             << (status ? std::to_string(*status) : std::string("none (killed)")) << "\n";
