@@ -1,12 +1,52 @@
-// The listener's address table and the pause before new sessions.
+// The listener's address table, the pause before new sessions, and its end.
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "server/foundation/Listener.h"
 #include "server/foundation/Settings.h"
+#include "sim/handheld/ServerProcess.h"
 
 namespace {
+
+// Connects to the port on loopback; true when the connection was taken.
+bool Connects(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// Sessions the listener started, counted.
+struct TServed {
+  std::mutex lock;
+  std::condition_variable changed;
+  int count = 0;
+};
+
+TServed& Served() {
+  static TServed served;
+  return served;
+}
+
+void CountingSession(int socket) {
+  ::close(socket);
+  std::lock_guard lock(Served().lock);
+  ++Served().count;
+  Served().changed.notify_all();
+}
 
 std::uint32_t Ip(int n) { return htonl(0x7F000000u + static_cast<std::uint32_t>(n)); }
 
@@ -63,3 +103,26 @@ INSTANTIATE_TEST_SUITE_P(Settings, ListenerPauseTest,
                                            PauseCase{2, -3, {0, 0, 0, 0}}));
 
 }  // namespace
+
+// At the end of the process the listener stops: no handheld is taken any more, and its thread has ended by the
+// time StopListening returns.
+TEST_F(ListenerTest, AStoppedListenerTakesNoMoreHandhelds) {
+  const std::uint16_t port = handheld::FreePortPair();
+  ASSERT_NE(port, 0);
+  g_WBX.iPortNumber = port;
+  g_WBX.iDataThreadWait = 0;
+  CallListen(CountingSession);
+  ReleaseListenPort();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ListeningPort() != port && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(ListeningPort(), port);
+  ASSERT_TRUE(Connects(port));
+  {
+    std::unique_lock lock(Served().lock);
+    EXPECT_TRUE(Served().changed.wait_for(lock, std::chrono::seconds(30), [] { return Served().count == 1; }));
+  }
+  StopListening();
+  EXPECT_EQ(ListeningPort(), 0);
+  EXPECT_FALSE(Connects(port));
+}

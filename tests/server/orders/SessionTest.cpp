@@ -89,6 +89,17 @@ TEST_F(SessionTest, SevenCharacterCommandIsComparedOnAllSeven) {
   EXPECT_EQ(reply->DataText(), "menu");
 }
 
+// The end of the server: a session that waits for its handheld's next request ends when asked, and can be waited
+// for, so nothing it uses is torn down under it.
+TEST_F(SessionTest, OpenSessionsEndWhenAskedAndAreWaitedFor) {
+  auto c = Connect();  // greeted: the session waits for a request
+  EXPECT_GE(RunningSessions(), 1);
+  EndOpenSessions();
+  EXPECT_TRUE(WaitForSessionsToEnd(std::chrono::seconds(30)));
+  EXPECT_EQ(RunningSessions(), 0);
+  EXPECT_TRUE(c.WaitClosed()) << c.LastError();
+}
+
 TEST_F(SessionTest, EndClosesWithoutReply) {
   g_LOG.bSendRecv = true;
   auto c = Connect();
