@@ -94,6 +94,9 @@ struct TPosWork {
   const char* unknownErrorLine;
 };
 
+// The transport's text for a reply that did not come within [VQ7SERV] RecvTimeout.
+constexpr const char* kTimedOutError = ". Error=10060 ";
+
 constexpr TPosWork kPayOrder{"Error on PayOrder: ", "Error on PayOrder: Unknown error"};
 constexpr TPosWork kChangeCourse{"Error on ChangeSessionCourse: ", "Error on ChangeSessionCourse: Unknown error"};
 constexpr TPosWork kCloseSeat{"Error on CloseSeat: ", "Error on CloseSeat: Unknown error"};
@@ -105,6 +108,7 @@ struct TPosOutcome {
   bool delivered = false;
   bool ok = false;
   bool mayHaveRun = false;  // not ok, yet the POS server may have done what was asked: the reply was lost
+  bool mayStillRun = false; // the wait for the reply ran out: the POS server may not even be done with it yet
   std::string answer;       // the refusal when not ok
 };
 
@@ -118,6 +122,7 @@ TPosOutcome Exchange(const TPosWork& work, const std::string& request, const std
   if (!VQ7Call2(request, reply, error, &text)) {
     SaveMessage(work.errorPrefix + error);
     outcome.mayHaveRun = LastRequestWentOut();
+    outcome.mayStillRun = outcome.mayHaveRun && error.find(kTimedOutError) != std::string::npos;
     outcome.answer = kConnectionErrorAnswer;
     return outcome;
   }
@@ -270,11 +275,13 @@ void AddOrder(VQ7Request& request, XmlName element, int32_t visit, int32_t order
 
 // A payment whose reply was lost may have been taken. The order is read back: the payment counts as taken when the
 // order left the open orders and the amount covered what was left to pay, or when the sum to pay fell by no more
-// than the amount; as not taken when the order is as it was (same version, same sum); anything else, and an order
-// that cannot be read, leaves the outcome unknown, and the waiter is told so rather than told it failed (and paying
-// again) or told it succeeded.
+// than the amount; as not taken when the order is as it was (same version, same sum), unless the reply was only
+// late (the POS server may still take the payment after the reading); anything else, and an order that cannot be
+// read, leaves the outcome unknown, and the waiter is told so rather than told it failed (and paying again) or told
+// it succeeded.
 std::string PaymentAfterLostReply(const std::string& waiter, int32_t visit, int32_t order, int64_t amount,
-                                  const TOrderHead& before, const std::string& failure) {
+                                  const TOrderHead& before, const TPosOutcome& paid) {
+  const std::string& failure = paid.answer;
   const std::string what = "PayOrder: the reply for visit " + std::to_string(visit) + " order " +
                            std::to_string(order) + " was lost; ";
   TOrderHead after;
@@ -290,6 +297,11 @@ std::string PaymentAfterLostReply(const std::string& waiter, int32_t visit, int3
       return "0;";
     }
   } else if (after.version && after.version == before.version && after.toPay == before.toPay) {
+    if (paid.mayStillRun) {
+      SaveMessage(what + "the order is unchanged, but the POS server may still be at it: whether it is paid is "
+                  "unknown");
+      return kPaymentUnknownAnswer;
+    }
     SaveMessage(what + "the order is unchanged: the payment was not taken");
     return failure;
   } else if (after.toPay && before.toPay && *after.toPay < *before.toPay && *before.toPay - *after.toPay <= amount) {
@@ -328,7 +340,7 @@ std::string PayOffOrder(const std::string& text) {
   const TPosOutcome outcome = Exchange(kPayOrder, request.Xml(), "TMP\\CallForPayOrder", "TMP\\CallForPayOrderRes");
   if (outcome.ok) return WithSumToPay(waiter, visit, order);
   if (!outcome.mayHaveRun) return outcome.answer;
-  return PaymentAfterLostReply(waiter, visit, order, amount, before, outcome.answer);
+  return PaymentAfterLostReply(waiter, visit, order, amount, before, outcome);
 }
 
 std::string ChangeOrderCources(const std::string& text) {

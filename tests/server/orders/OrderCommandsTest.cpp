@@ -4,6 +4,8 @@
 // fields, the draft-course loop and answers shorter than their requests.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -603,6 +605,27 @@ TEST_F(OrderCommandsTest, APaymentWhoseReplyIsLostIsReadBackAndNeverReportedWron
   EXPECT_EQ(logged("the payment was taken"), 2);
   EXPECT_EQ(logged("the payment was not taken"), 1);
   EXPECT_EQ(logged("whether it is paid is unknown"), 1);
+}
+
+// A reply that is only late: the POS server takes the payment after the order was read back unchanged, so "not
+// taken" would be wrong; the waiter is told the outcome is unknown.
+TEST_F(OrderCommandsTest, APaymentWhoseReplyIsLateIsNeverReportedAsNotTaken) {
+  g_VQ7SERV.iRecvTimeout = 1;
+  int lists = 0;  // of the waiter's orders
+  m_sim.SetHandler("GetOrderList", [&lists](simpos::SimCommandContext& ctx) {
+    // The payment, the request after the first list, is handled only after the order server stopped waiting.
+    if (ctx.cmd.child("Waiter") && ++lists == 1) ctx.sim.InjectFault("slow*1=2500");
+    simpos::SimCommandTable::Builtin().Find("GetOrderList")(ctx);
+  });
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;1000;"), kPaymentUnknownAnswer);
+  EXPECT_EQ(lists, 2);
+  const auto paid = [this] {
+    auto lock = m_sim.LockRestaurant();
+    return Order(m_a).toPaySum == 200;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!paid() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(paid()) << "the POS server took the payment after all";
 }
 
 // ---- answers ----
