@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole system on this machine, as a restaurant runs it: the POS simulator with the demo restaurant, the card
 # server simulator, the watchdog Sentiro7 keeping the order server WBX7 running from its own program folder, and the
-# handheld FerranoQL7 in its device window on a display. Without a display (or with --once) a waiter's shift is
-# played headless through the handheld and what happened is printed. The servers run until Ctrl-C; --once stops
+# handheld FerranoQL7 in its device window on a display. Without a display (or with --once) a two-waiter shift is
+# played headless through the handheld's screens (waitershift), a second order server in export mode copies every
+# bill to the kitchen display simulator, and what happened is printed. The servers run until Ctrl-C; --once stops
 # them after the shift.
 #
 # usage: bash scripts/demo.sh [--once] [--kitchen] [--screen 240x320|480x640]
@@ -10,7 +11,7 @@
 #   --kitchen   WBX7 exports the bills to its Bills folder and the kitchen display (kds) instead of the POS server
 #   --screen    the handheld's screen (default 480x640)
 # Environment: BUILD (build folder, default build), T7_NO_BUILD=1 (use what is built), POS_PORT (2233),
-# WBX_PORT (6610), CARD_PORT (6620), KDS_PORT (11900).
+# WBX_PORT (6610), KITCHEN_WBX_PORT (6612), CARD_PORT (6620), KDS_PORT (11900).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -39,6 +40,7 @@ POS_PORT=${POS_PORT:-2233}
 WBX_PORT=${WBX_PORT:-6610}
 CARD_PORT=${CARD_PORT:-6620}
 KDS_PORT=${KDS_PORT:-11900}
+KITCHEN_WBX_PORT=${KITCHEN_WBX_PORT:-6612}
 REST_CODE=7001
 
 ON_DISPLAY=0
@@ -51,12 +53,16 @@ mkdir -p "$RUN"
 # Windows are found by caption across processes; the demo's own folder keeps other runs' windows out of sight.
 export T7_WINDOW_REGISTRY=$RUN/windows
 
-# The order server's program folder, as it is installed: WBX7 and its watchdog side by side with WBX7.ini.
-cp -f "$BIN/WBX7" "$BIN/Sentiro7" "$BIN/libLumora.so" "$BIN/libMarrowGate.so" "$RUN/"
-cat > "$RUN/WBX7.ini" <<INI
+# An order server's program folder, as it is installed: WBX7 with its libraries and WBX7.ini.
+#   server_folder DIR TITLE PORT EXPORT   (EXPORT 1: bills go to DIR/Bills and the kitchen display, not the POS)
+server_folder() {
+  local dir=$1 title=$2 port=$3 export=$4
+  mkdir -p "$dir"
+  cp -f "$BIN/WBX7" "$BIN/libLumora.so" "$BIN/libMarrowGate.so" "$dir/"
+  cat > "$dir/WBX7.ini" <<INI
 [WBX]
-Title=WBX7
-Port=$WBX_PORT
+Title=$title
+Port=$port
 [VQ7SERV]
 ServAddr=127.0.0.1:$POS_PORT
 StationCode=1
@@ -72,9 +78,9 @@ Addr=127.0.0.1:$CARD_PORT
 Answer=1
 TableCheck=1
 INI
-if [ "$KITCHEN" = 1 ]; then
+  [ "$export" = 1 ] || return 0
   # Bills go to the export folder and, through libLumora.so, to kitchen display 1 (kds) on this machine.
-  cat >> "$RUN/WBX7.ini" <<INI
+  cat >> "$dir/WBX7.ini" <<INI
 VDU=1
 [EXTSAVE]
 Dir=Bills
@@ -83,8 +89,18 @@ VDUID=1
 RestCode=$REST_CODE
 Waiter=Kitchen pass
 INI
-  printf '[Broadcast]\nAddress=127.0.0.1\nPort=%s\n' "$KDS_PORT" > "$RUN/libLumora.ini"
-fi
+  printf '[Broadcast]\nAddress=127.0.0.1\nPort=%s\n' "$KDS_PORT" > "$dir/libLumora.ini"
+}
+
+# WBX7 and its watchdog side by side.
+server_folder "$RUN" WBX7 "$WBX_PORT" "$KITCHEN"
+cp -f "$BIN/Sentiro7" "$RUN/"
+# The headless shift also feeds the kitchen: a second order server, in export mode, gets a copy of every bill the
+# handhelds send (one WBX7 sends its bills either to the POS server or to the kitchen displays).
+KITCHEN_PASS=0
+[ "$ON_DISPLAY" = 0 ] && [ "$KITCHEN" = 0 ] && [ -x "$BIN/waitershift" ] && KITCHEN_PASS=1
+KITCHEN_RUN=$RUN/kitchen
+[ "$KITCHEN_PASS" = 1 ] && server_folder "$KITCHEN_RUN" "WBX7 kitchen" "$KITCHEN_WBX_PORT" 1
 
 # The handheld: its program folder (program, bitmaps, registry) and its device folder (\Telvra\, \TEMP\) with the
 # settings that name the demo's WBX7, English texts, the hall plan, and the portable printer on COM8, whose library
@@ -130,7 +146,7 @@ pids+=($!)
 echo "== card server simulator cards on port $CARD_PORT (data/demo/cards.txt)"
 "$BIN/cards" --port "$CARD_PORT" > "$RUN/cards.out" 2>&1 &
 pids+=($!)
-if [ "$KITCHEN" = 1 ]; then
+if [ "$KITCHEN" = 1 ] || [ "$KITCHEN_PASS" = 1 ]; then
   echo "== kitchen display simulator kds on UDP port $KDS_PORT"
   "$BIN/kds" --rest-code "$REST_CODE" --port "$KDS_PORT" --bind 127.0.0.1 > "$RUN/kds.out" 2>&1 &
   pids+=($!)
@@ -139,23 +155,34 @@ for _ in $(seq 1 50); do
   grep -q listening "$RUN/vq7sim.out" 2>/dev/null && break
   sleep 0.1
 done
+if ! grep -q listening "$RUN/vq7sim.out"; then
+  echo "the POS simulator did not start (is port $POS_PORT taken? POS_PORT chooses another):" >&2
+  cat "$RUN/vq7sim.out" >&2
+  exit 1
+fi
 
 echo "== watchdog Sentiro7 in $RUN, which starts WBX7 there (handheld port $WBX_PORT)"
 ( cd "$RUN" && exec ./Sentiro7 ) > "$RUN/Sentiro7.out" 2>&1 &
 pids+=($!)
 
-# Ready when the server knows the demo's waiter 1: its reference data is in.
-ready=0
-for _ in $(seq 1 150); do
-  if "$BIN/handheld" --port "$WBX_PORT" --timeout 2000 "waiter 1" "send REGIS 71" 2>/dev/null | grep -q "Anna Berg"; then
-    ready=1
-    break
-  fi
-  sleep 0.2
-done
-if [ "$ready" = 0 ]; then
-  echo "WBX7 did not answer with the demo restaurant's waiters; see $RUN/Sentiro7.out and $RUN/WBX7.LOG" >&2
+# Waits until the order server on PORT knows the demo's waiter 1: its reference data is in.
+await_server() {
+  local port=$1 log=$2
+  for _ in $(seq 1 150); do
+    "$BIN/handheld" --port "$port" --timeout 2000 "waiter 1" "send REGIS 71" 2>/dev/null | grep -q "Anna Berg" &&
+      return 0
+    sleep 0.2
+  done
+  echo "the order server on port $port did not answer with the demo restaurant's waiters; see $log" >&2
   exit 1
+}
+await_server "$WBX_PORT" "$RUN/Sentiro7.out and $RUN/WBX7.LOG"
+
+if [ "$KITCHEN_PASS" = 1 ]; then
+  echo "== the kitchen's order server WBX7 in $KITCHEN_RUN (port $KITCHEN_WBX_PORT), exporting to kds"
+  ( cd "$KITCHEN_RUN" && exec ./WBX7 ) > "$KITCHEN_RUN/WBX7.out" 2>&1 &
+  pids+=($!)
+  await_server "$KITCHEN_WBX_PORT" "$KITCHEN_RUN/WBX7.out and $KITCHEN_RUN/WBX7.LOG"
 fi
 
 show_results() {
@@ -170,17 +197,19 @@ show_results() {
       cat "$f"
     done
   fi
-  if [ "$KITCHEN" = 1 ]; then
-    echo "== the kitchen display (kds): $RUN/kds.out; the exported bills: $RUN/Bills"
+  if [ "$KITCHEN" = 1 ] || [ "$KITCHEN_PASS" = 1 ]; then
+    echo "== the kitchen display (kds): $RUN/kds.out; the exported bills: $([ "$KITCHEN" = 1 ] && echo "$RUN" ||
+      echo "$KITCHEN_RUN")/Bills"
     cat "$RUN/kds.out"
   fi
 }
 
+shift_failed=0
 play_shift() {
-  if [ -x "$BIN/waitershift" ]; then
-    echo "== a two-waiter shift through the handheld, headless: waitershift"
+  if [ -x "$BIN/waitershift" ] && [ "$KITCHEN" = 0 ]; then
+    echo "== a two-waiter shift through the handhelds' screens, headless: waitershift"
     "$BIN/waitershift" --wbx "127.0.0.1:$WBX_PORT" --pos "127.0.0.1:$POS_PORT" --device-root "$RUN/shift" \
-      --screen "$SCREEN"
+      --screen "$SCREEN" --kitchen-wbx "127.0.0.1:$KITCHEN_WBX_PORT" || shift_failed=1
   else
     echo "== a waiter's shift from the scriptable handheld (data/demo/waiter-session.txt)"
     "$BIN/handheld" --port "$WBX_PORT" --script "$ROOT/data/demo/waiter-session.txt"
@@ -217,3 +246,4 @@ if [ "$ONCE" = 0 ]; then
   echo "The servers keep running; Ctrl-C stops them."
   wait
 fi
+exit "$shift_failed"

@@ -12,9 +12,10 @@ cd "$(dirname "$0")/.."
 MIN_TIME=0.2
 REPETITIONS=1
 REPEAT=()  # a program's own repetitions stand unless --long asks for more
+LZW_RUNS=5
 case "${1:-}" in
   "") ;;
-  --long) MIN_TIME=2 REPETITIONS=5 REPEAT=(--benchmark_repetitions=5) ;;
+  --long) MIN_TIME=2 REPETITIONS=5 REPEAT=(--benchmark_repetitions=5) LZW_RUNS=15 ;;
   *) echo "usage: bash scripts/perfreport.sh [--long]" >&2; exit 2 ;;
 esac
 
@@ -37,6 +38,11 @@ for program in $programs; do
     echo "$program failed; its output: $OUT/$program.log" >&2
   fi
 done
+
+# Our LZW coder and ncompress's compress -b12 run alike, as processes over the same files, in turns.
+echo "running bench/common/compare_ncompress.sh" >&2
+bash bench/common/compare_ncompress.sh "$BUILD" "$LZW_RUNS" > "$OUT/compare_ncompress.txt" 2>&1 ||
+  echo "compare_ncompress.sh failed; its output: $OUT/compare_ncompress.txt" >&2
 
 python3 - "$OUT" "$MIN_TIME" "$REPETITIONS" <<'PY'
 import json, os, statistics, sys, time
@@ -106,10 +112,23 @@ def inverse(name):
     return lambda bs: 1 / counter(bs, name) if counter(bs, name) else None
 
 
-for step, bench in (("packing", "BM_PackVsNcompress"), ("unpacking", "BM_UnPackVsNcompress")):
-    for arg, label in ((0, "1 MB XML"), (1, "1 MB random bytes")):
-        row(f"LZW {step}, {label}, beside ncompress (-b12)", "bench_common", f"{bench}/{arg}",
-            ms("ours_ms"), lambda bs: f"ncompress {counter(bs, 'ncompress_ms'):.2f} ms", inverse("faster"), "≤ 0.67")
+# compare_ncompress.sh: "input step ours-MB/s ncompress-MB/s faster" per line.
+lzw = {}
+try:
+    for line in open(os.path.join(out, "compare_ncompress.txt")):
+        parts = line.split()
+        if len(parts) == 5 and parts[1] in ("pack", "unpack") and parts[4].endswith("x"):
+            lzw[(parts[0], parts[1])] = float(parts[2]), float(parts[3])
+except OSError:
+    pass
+for step, name in (("pack", "packing"), ("unpack", "unpacking")):
+    for sample, label in (("xml", "1 MB XML"), ("random", "1 MB random bytes")):
+        what = f"LZW {name}, {label}, beside ncompress (compress -b12)"
+        if (sample, step) not in lzw:
+            rows.append((what, "not measured", "see compare_ncompress.txt", "", "≤ 0.67"))
+            continue
+        ours, theirs = lzw[(sample, step)]
+        rows.append((what, f"{ours:.0f} MB/s", f"ncompress {theirs:.0f} MB/s", f"{theirs / ours:.2f}", "≤ 0.67"))
 
 for thread, name in (("the main thread", "Main"), ("a session thread", "SessionThread")):
     row(f"small POS request through the transport, from {thread}, beside a raw loopback ping-pong",
