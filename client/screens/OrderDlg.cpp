@@ -346,12 +346,16 @@ void COrderDlg::OnLButtonUp(int x, int y) {
 }
 
 void COrderDlg::OnTimer(UINT_PTR id) {
+  // While a dialog of its own runs over it (the number pad, the seat dialog), the order dialog stays behind it, and
+  // the messages wait: coming to the front, or after their boxes, it would cover that dialog, out of the waiter's
+  // reach.
+  const bool covered = !IsWindowEnabled(hwnd);
   if (id == kFrontTimer) {
     KillTimer(hwnd, kFrontTimer);
-    ShowFullScreen(hwnd);
+    if (!covered) ShowFullScreen(hwnd);
     return;
   }
-  if (id != kMessageTimer || m_InMessageTimer) return;
+  if (id != kMessageTimer || m_InMessageTimer || covered) return;
   m_InMessageTimer = true;
   if (ShowQueuedMessages(hwnd, [](HWND screen) { ShowFullScreen(screen); SetKeyTargetWindow(screen); }) > 0)
     InvalidateRect(hwnd, nullptr, 1);

@@ -2,16 +2,19 @@
 #include "tools/waiter/Handheld.h"
 
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 #include "client/controls/KeyboardDlg.h"
 #include "client/controls/Layout.h"
 #include "client/core/App.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/Registration.h"
+#include "client/core/ServerMessages.h"
 #include "client/screens/NumPadDlg.h"
 #include "platform/gui/System.h"
 #include "platform/os/DeviceFiles.h"
@@ -24,6 +27,7 @@ namespace {
 
 constexpr int kSerialPrinter = 3;  // EXTDEV Use: the portable printer on a serial port
 constexpr int kWholeBillButton = 2;  // CAN CLC: the top bar's button prints the whole bill
+constexpr int kBackgroundSpeedUp = 10;
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -105,6 +109,12 @@ bool THandheld::PowerOn(std::string& error) {
   // The program starts afresh: a menu loaded in another handheld's turn counts for nothing here.
   g_bMenuFresh = 0;
   g_iMenuLoadMinutes = MENU_NEVER_LOADED;
+  // The message poll and the beeper wait a tenth of their time, as the script moves the screens' clock on faster
+  // than real time: a message reaches the waiter within about a second instead of eleven.
+  SetMessageThreadSleeper([](std::chrono::milliseconds wait) {
+    std::this_thread::sleep_for(wait / kBackgroundSpeedUp);
+    return true;
+  });
   CreateAppObjects();
   on_ = true;
   return true;
@@ -114,6 +124,7 @@ void THandheld::PowerOff() {
   if (!on_) return;
   CKeyboardDlg::DestroyInstance();  // the one keyboard is made again for the next handheld's screens
   DestroyAppObjects();
+  SetMessageThreadSleeper(nullptr);
   os::SetDeviceRoot("");
   os::SetRegistryFile("");
   on_ = false;

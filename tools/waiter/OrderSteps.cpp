@@ -26,11 +26,6 @@ std::string Narrow(std::u16string_view text) { return WideToUtf8(text); }
 
 const CMenuModel& Menu() { return *g_pSession->m_pMenu; }
 
-CTableOrder* DialogOrder() {
-  const COrderDlg* dialog = COrderDlg::Current();
-  return dialog ? g_pSession->m_pTables->At(dialog->slot) : nullptr;
-}
-
 std::string ItemName(std::int32_t ident) {
   if (const CMenuItem* item = Menu().FindItem(ident)) return Narrow(WideView(item->name));
   if (const CModifier* modifier = Menu().FindModifier(ident)) return Narrow(WideView(modifier->name));
@@ -121,7 +116,7 @@ void TWaiter::AddDishByCode(const std::u16string& code) {
 void TWaiter::NoteDish(std::int32_t dish) {
   Until("the order dialog with " + ItemName(dish), [] { return OrderScreen() != nullptr; });
   script_.Do([this, dish] {
-    const CTableOrder* order = DialogOrder();
+    const CTableOrder* order = OrderInDialog();
     if (!order || order->currentLine < 0 || order->currentLine >= order->LineCount() ||
         order->lines[std::size_t(order->currentLine)].menuId != dish)
       return script_.Fail("the order dialog did not add " + ItemName(dish));
@@ -136,6 +131,7 @@ void TWaiter::NoteDish(std::int32_t dish) {
     noted.combo = line.combo != 0;
     noted.seat = seat_;
     noted.course = course_;
+    noted.held = courseHeld_;
     noted.name = ItemName(dish);
     note.dishes.push_back(noted);
   });
@@ -209,46 +205,11 @@ void TWaiter::NoteModifier(std::int32_t modifier, bool component) {
   });
 }
 
-// Until the seat dialog is part of the program, the seat is the order's current seat as that dialog would set it.
-void TWaiter::ChooseSeat(int seat) {
-  Say("takes the orders of seat " + std::to_string(seat));
-  Until("the order dialog", [] { return OrderScreen() != nullptr; });
-  script_.Do([this, seat] {
-    CTableOrder* order = DialogOrder();
-    if (!order || seat < 1 || seat > order->guests) return script_.Fail("the order has no seat " + std::to_string(seat));
-    order->currentSeat = seat - 1;
-    seat_ = seat;
-  });
-}
-
-// Until the seat dialog is part of the program, the course separator is put after the order's last group as that
-// dialog would put it.
-void TWaiter::AddCourse(std::int32_t course) {
-  Until("the order dialog", [] { return OrderScreen() != nullptr; });
-  script_.Do([this, course] {
-    CTableOrder* order = DialogOrder();
-    const auto& courses = g_pSession->m_Courses;
-    const auto found = std::find_if(courses.begin(), courses.end(), [course](const CourseRecord& c) {
-      return c.ident == course;
-    });
-    if (!order || found == courses.end()) return script_.Fail("the handheld knows no course " + std::to_string(course));
-    script_.Narrate(name_ + ": starts the course " + std::string(found->name) + (found->draft ? " (held back)" : ""));
-    COrderItem line;
-    line.kind = kItemSeparator;
-    line.menuId = course;
-    CopyWide(line.name, 80, Utf8ToWide(found->name).substr(0, 79));
-    line.quantity = 1000;
-    line.addedThisVisit = 1;
-    order->InsertItem(line, 1);
-    course_ = course;
-  });
-}
-
 void TWaiter::VoidDish(std::int32_t dish) {
   // The line is tapped in the order list, which makes it current, then deleted with its modifiers.
   Until("the order dialog", [] { return OrderScreen() != nullptr; });
   script_.Do([this, dish] {
-    const CTableOrder* order = DialogOrder();
+    const CTableOrder* order = OrderInDialog();
     int line = order ? order->LineCount() - 1 : -1;
     while (line >= 0 && (order->lines[std::size_t(line)].menuId != dish || order->lines[std::size_t(line)].sent)) --line;
     if (line < 0) return script_.Fail("the order has no unsent " + ItemName(dish));
@@ -265,7 +226,7 @@ void TWaiter::VoidDish(std::int32_t dish) {
       script_.Fail("the order list shows no line " + std::to_string(line));
   });
   Until("the voided line current", [this] {
-    const CTableOrder* order = DialogOrder();
+    const CTableOrder* order = OrderInDialog();
     return OrderScreen() && order && order->currentLine == voidedLine_;
   });
   TapOrderCommand(COrderDlg::kDeleteLine);
@@ -274,7 +235,7 @@ void TWaiter::VoidDish(std::int32_t dish) {
 void TWaiter::OnOrder(std::function<void(COrderDlg&, CTableOrder&)> check) {
   Until("the order dialog", [check] {
     COrderDlg* dialog = OrderScreen();
-    CTableOrder* order = DialogOrder();
+    CTableOrder* order = OrderInDialog();
     if (!dialog || !order) return false;
     check(*dialog, *order);
     return true;

@@ -6,7 +6,10 @@
 #include "client/screens/NewOrderDlg.h"
 #include "client/screens/NumPadDlg.h"
 #include "client/screens/OrderDlg.h"
+#include "client/core/TableList.h"
+#include "client/core/WaiterSession.h"
 #include "client/screens/ScreenShell.h"
+#include "client/screens/SeatDlg.h"
 #include "platform/gui/Gui.h"
 #include "platform/gui/TestDriver.h"
 
@@ -35,6 +38,29 @@ CMainDlg* MainScreen() {
 COrderDlg* OrderScreen() {
   COrderDlg* order = COrderDlg::Current();
   return order && InUse(order->hwnd) ? order : nullptr;
+}
+
+CTableOrder* OrderInDialog() {
+  const COrderDlg* dialog = COrderDlg::Current();
+  return dialog && g_pSession ? g_pSession->m_pTables->At(dialog->slot) : nullptr;
+}
+
+HWND SeatScreen() {
+  HWND target = GetKeyTargetWindow();
+  return GetDlgItem(target, int(CSeatDlg::kSeatsList)) && GetDlgItem(target, int(CSeatDlg::kGroupList)) && InUse(target)
+             ? target
+             : nullptr;
+}
+
+void Choose(HWND dialog, UINT comboId, int index) {
+  HWND combo = GetDlgItem(dialog, int(comboId));
+  SendMessage(combo, CB_SETCURSEL, WPARAM(index), 0);
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+int IndexOf(HWND dialog, UINT comboId, const std::u16string& text) {
+  return int(SendDlgItemMessage(dialog, int(comboId), CB_FINDSTRINGEXACT, WPARAM(-1),
+                                reinterpret_cast<LPARAM>(text.c_str())));
 }
 
 void TapRect(test::Driver& driver, HWND hwnd, const RECT& r) {

@@ -17,10 +17,16 @@ bool PlayTurn(THandheld& handheld, TScript& script, std::initializer_list<TWaite
     if (!start.CreateStartWindow()) {
       error = handheld.Name() + ": the program's start window cannot be made";
     } else {
-      for (TWaiter* w : waiters) w->SetStartWindow(&start);
+      for (TWaiter* w : waiters) {
+        w->SetStartWindow(&start);
+        w->SetHandheld(&handheld);
+      }
       script.Start();
       gui::RunMessageLoop();
-      for (TWaiter* w : waiters) w->SetStartWindow(nullptr);
+      for (TWaiter* w : waiters) {
+        w->SetStartWindow(nullptr);
+        w->SetHandheld(nullptr);
+      }
       if (script.Failed()) error = script.Failure();
       else if (!script.Done()) error = handheld.Name() + ": the program ended with the waiter's steps left";
       else if (gui::IsWindow(start.hwnd)) error = handheld.Name() + ": the program did not end";

@@ -16,6 +16,7 @@
 #include "client/screens/StartDlg.h"
 #include "platform/gui/Gui.h"
 #include "platform/gui/TestDriver.h"
+#include "tools/waiter/Handheld.h"
 #include "tools/waiter/Screens.h"
 
 using namespace gui;
@@ -30,6 +31,7 @@ constexpr int kPrecheckText = 43;     // "There was a bill printed to this order
 constexpr int kPaidText = 67;         // "The order payed off. Change: %s"
 constexpr UINT kInputEdit = 5000;     // the text input dialog's edit field
 constexpr int kMinuteMs = 60000;
+constexpr int kPaymentAttempts = 3;
 
 // Texts of the boxes a failed exchange with the order server shows, which the client recovers from by itself.
 constexpr int kConnectionErrors[] = {22, 23, 68, 69};
@@ -44,10 +46,12 @@ bool IsServerMessageBox(const MessageBoxRecord& box) {
          t[5] == u':' && digit(6) && digit(7) && digit(8) && t[9] == u'\n';
 }
 
+// The boxes of a failed exchange: the connection messages, and an error the order server passes on from the POS
+// server (shown in a box titled "Error").
 bool IsConnectionError(const MessageBoxRecord& box) {
   for (int text : kConnectionErrors)
     if (box.text == GetString(text)) return true;
-  return false;
+  return box.caption == GetString(kTitleError);
 }
 
 // The POS server's messages of a box: every second line after a time line.
@@ -63,18 +67,6 @@ std::vector<std::u16string> MessageTexts(const std::u16string& text) {
     start = end + 2;
   }
   return found;
-}
-
-// Selects an entry of a combo box of a dialog as a tap on its list would, telling the dialog.
-void Choose(HWND dialog, UINT comboId, int index) {
-  HWND combo = GetDlgItem(dialog, int(comboId));
-  SendMessage(combo, CB_SETCURSEL, WPARAM(index), 0);
-  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-}
-
-int IndexOf(HWND dialog, UINT comboId, const std::u16string& text) {
-  return int(SendDlgItemMessage(dialog, int(comboId), CB_FINDSTRINGEXACT, WPARAM(-1),
-                                reinterpret_cast<LPARAM>(text.c_str())));
 }
 
 // The slot of the waiter's order of a table: the order is named by the table's code, or by the table's name on
@@ -140,7 +132,7 @@ bool TWaiter::Interrupt() {
   }
   if (tolerateConnectionErrors_ && IsConnectionError(*record)) {
     script_.Narrate("  " + name_ + " confirms: " + Narrow(record->text));
-    boxes_.push_back(record->text);
+    failures_.push_back(record->text);
     driver_.Answer(IDOK);
     return true;
   }
@@ -239,7 +231,7 @@ void TWaiter::OpenTableOnPlan(const TNewTable& table) {
     int x = 0;
     int y = 0;
     if (!main->PlanView()->TablePopupPos(table.table, x, y)) {
-      TapControl(driver_, main->hwnd, CMainDlg::kNextPlan);
+      TapCell(driver_, main->hwnd, main->PlanPanel(), int(CMainDlg::kNextPlan));
       return false;
     }
     driver_.Tap(main->hwnd, x + ByLayout(50, 25), y + 10);
@@ -306,7 +298,11 @@ void TWaiter::OpenTable(const std::u16string& table) {
     if (!main) return false;
     const int slot = TableSlot(*g_pSession->m_pTables, table);
     if (slot < 0) {
-      script_.Fail(name_ + " has no table " + Narrow(table));
+      std::string names;
+      for (int i = 0; i < g_pSession->m_pTables->Size(); ++i)
+        if (const CTableOrder* order = g_pSession->m_pTables->At(i); order && order->state != 0)
+          names += " \"" + Narrow(order->Name()) + "\"";
+      script_.Fail(name_ + " has no table " + Narrow(table) + " among" + names);
       return false;
     }
     const int page = slot / CMainDlg::kCellsPerPage;
@@ -330,10 +326,16 @@ void TWaiter::AwaitOrderDialog(const std::u16string& table) {
   script_.Do([this, table] {
     table_ = Narrow(table);
     course_ = kActiveCourse;
+    courseHeld_ = false;
     const CTableOrder* order = TableOrder(*g_pSession->m_pTables, table);
     seat_ = order && order->currentSeat >= 0 ? order->currentSeat + 1 : 0;
     notes_.Table(table_);
   });
+}
+
+void TWaiter::AwaitMessages(std::size_t count) {
+  Say("waits for the POS server's messages");
+  Until("a message from the POS server", [this, count] { return MainScreen() && messages_.size() >= count; });
 }
 
 void TWaiter::Synchronise() {
@@ -413,11 +415,23 @@ void TWaiter::AskForBill() {
 
 void TWaiter::PrintBill() {
   SayAtTable("prints table %s's bill");
+  script_.Do([this] { billsBefore_ = handheld_ ? handheld_->PrintedBills().size() : 0; });
   TapOrderCommand(COrderDlg::kCalculator);
+  // The print thread sends the bill to the printer in its own time.
+  Until("the bill out of the printer", [this] {
+    return !handheld_ || handheld_->Setup().printerLibrary.empty() || handheld_->PrintedBills().size() > billsBefore_;
+  });
 }
 
 void TWaiter::Pay(const std::u16string& sum) {
   SayAtTable("takes table %s's payment" + (sum.empty() ? std::string() : " of " + Narrow(sum)));
+  PayAttempt(sum, 1);
+  Until("the main screen after the payment", [] { return MainScreen() != nullptr; });
+  script_.Do([this] { CurrentNote().paid = true; });
+}
+
+// A failed payment leaves the dialog as it was, after its box: the waiter tries again, a few times at most.
+void TWaiter::PayAttempt(const std::u16string& sum, int attempt) {
   TapOrderCommand(COrderDlg::kPay);
   Until("the number pad for the payment", [] { return IsNumPad(GetKeyTargetWindow()); });
   script_.Expand([this, sum] {
@@ -432,9 +446,32 @@ void TWaiter::Pay(const std::u16string& sum) {
     script_.Narrate("  " + name_ + " types " + Narrow(typed));
     TapKeys(typed);
   });
-  AnswerBox(kPaidText, IDOK, true);
-  Until("the main screen after the payment", [] { return MainScreen() != nullptr; });
-  script_.Do([this] { CurrentNote().paid = true; });
+  script_.WaitFor("the payment's outcome", [this, sum, attempt] {
+    if (HWND box = driver_.TopMessageBox()) {
+      for (const MessageBoxRecord& b : driver_.MessageBoxes()) {
+        if (b.hwnd != box || b.answer != 0) continue;
+        const std::u16string paid(GetString(kPaidText));
+        if (b.text.rfind(paid.substr(0, paid.find(u'%')), 0) != 0) {
+          script_.Fail(name_ + " expected the payment's change but got: " + Narrow(b.text));
+          return false;
+        }
+        script_.Narrate("  " + name_ + " answers: " + Narrow(b.text));
+        boxes_.push_back(b.text);
+        driver_.Answer(IDOK);
+        return true;
+      }
+      return false;
+    }
+    // Back in the order dialog with no box: the payment failed and its box was confirmed.
+    if (!OrderScreen()) return false;
+    if (attempt >= kPaymentAttempts) {
+      script_.Fail(name_ + "'s payment failed " + std::to_string(attempt) + " times");
+      return false;
+    }
+    script_.Narrate("  " + name_ + " tries the payment again");
+    PayAttempt(sum, attempt + 1);
+    return true;
+  });
 }
 
 }  // namespace waiter

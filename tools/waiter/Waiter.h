@@ -25,6 +25,8 @@ class Driver;
 
 namespace waiter {
 
+class THandheld;
+
 // A table's new order: the table, its guests and the labels of the first seats (the others keep their numbers).
 struct TNewTable {
   std::u16string table;
@@ -36,19 +38,23 @@ class TWaiter {
  public:
   TWaiter(TScript& script, gui::test::Driver& driver, std::string name, std::u16string code);
 
-  // The start window the next log-in begins on.
+  // The start window the next log-in begins on, and the handheld in the waiter's hands (its printer's output).
   void SetStartWindow(CStartDlg* start) { start_ = start; }
-  // Boxes with these texts (GetString indexes) are read and confirmed when they come, as a waiter would while the
-  // client recovers from a failed exchange by itself; any other box stops the script.
+  void SetHandheld(const THandheld* handheld) { handheld_ = handheld; }
+  // With a POS server that fails now and then, the boxes of a failed exchange (a lost connection, an error the
+  // server passes on) are read and confirmed when they come, and the client is left to catch up by itself;
+  // otherwise any box nobody expects stops the script.
   void TolerateConnectionErrors(bool on) { tolerateConnectionErrors_ = on; }
+  bool ToleratesConnectionErrors() const { return tolerateConnectionErrors_; }
 
   const std::string& Name() const { return name_; }
   TOrderNotes& Notes() { return notes_; }
   const TOrderNotes& Notes() const { return notes_; }
   // The texts of the POS server's messages the waiter read.
   const std::vector<std::u16string>& MessagesRead() const { return messages_; }
-  // Every box the waiter confirmed on the way (caption and text).
-  const std::vector<std::u16string>& BoxesConfirmed() const { return boxes_; }
+  // The boxes the waiter answered as the steps expected them, and the boxes of failed exchanges confirmed besides.
+  const std::vector<std::u16string>& BoxesAnswered() const { return boxes_; }
+  const std::vector<std::u16string>& FailuresConfirmed() const { return failures_; }
 
   // ---- the start window and the main screen ----
   void LogIn();
@@ -58,6 +64,8 @@ class TWaiter {
   void OpenTableByNumber(const TNewTable& table);
   // Opens the waiter's open order of that table from its cell.
   void OpenTable(const std::u16string& table);
+  // Waits on the main screen until the waiter has read that many messages from the POS server in all.
+  void AwaitMessages(std::size_t count);
   // Taps the main screen's synchronisation button and waits for the exchange to end.
   void Synchronise();
   // Waits on the main screen, the clock moved on to each periodic synchronisation, until the waiter's working list
@@ -83,9 +91,11 @@ class TWaiter {
   // Back one level of the menu (a combo's components done, a group done).
   void Back();
   void MenuRoot();
-  // The seat new dishes get from now on (from 1).
+  // The seat new dishes get from now on (from 1), chosen in the seat dialog; the dish the waiter was at keeps its
+  // own seat.
   void ChooseSeat(int seat);
-  // A course separator after the order's last group: the dishes entered after it are served with that course.
+  // A course separator after the order's last group, from the seat dialog's courses page: the dishes entered after
+  // it are served with that course.
   void AddCourse(std::int32_t course);
   // Taps the dish's last line in the order list and deletes it with its modifiers, before it was ever sent.
   void VoidDish(std::int32_t dish);
@@ -93,7 +103,7 @@ class TWaiter {
   void Save();
   // Asks for the bill (the POS server prints the pre-check) and waits for the synchronisation to end.
   void AskForBill();
-  // Prints the whole bill on the portable printer.
+  // Prints the whole bill on the portable printer and waits until it is out.
   void PrintBill();
   // Pays the order with that sum as typed on the number pad (empty: the sum the pad shows as due) and confirms the
   // change.
@@ -116,6 +126,9 @@ class TWaiter {
   void TapKeys(const std::u16string& digits);
   void ShowTablesAs(bool plan);
   void AwaitOrderDialog(const std::u16string& table);
+  void PayAttempt(const std::u16string& sum, int attempt);
+  void OpenSeatDialog();
+  void CloseSeatDialog();
   void AwaitMainScreenAfterExchange(std::string what);
   void AwaitTables(std::string what, std::function<bool(const CTableList&)> condition);
   void TapOrderCommand(unsigned id);
@@ -133,14 +146,18 @@ class TWaiter {
   std::string name_;
   std::u16string code_;
   CStartDlg* start_ = nullptr;
+  const THandheld* handheld_ = nullptr;
+  std::size_t billsBefore_ = 0;
   bool tolerateConnectionErrors_ = false;
   TOrderNotes notes_;
   std::string table_;           // the table whose order dialog the waiter works in
   int seat_ = 0;                // the seat chosen for new dishes, 0 none
   std::int32_t course_ = kActiveCourse;  // the course of this visit's last separator
+  bool courseHeld_ = false;             // that course is a draft course
   int voidedLine_ = -1;
   std::vector<std::u16string> messages_;
   std::vector<std::u16string> boxes_;
+  std::vector<std::u16string> failures_;
 };
 
 }  // namespace waiter

@@ -17,6 +17,7 @@
 #include "client/core/ClientSettings.h"
 #include "client/core/MenuModel.h"
 #include "client/core/Registration.h"
+#include "client/core/ServerMessages.h"
 #include "client/core/TableList.h"
 #include "client/core/WaiterSession.h"
 #include "client/models/ModelsTestSupport.h"
@@ -24,9 +25,11 @@
 #include "client/screens/NumPadDlg.h"
 #include "client/screens/OrderDlg.h"
 #include "client/screens/ScreenShell.h"
+#include "client/screens/SeatDlg.h"
 #include "server/orders/ServerWithPos.h"
+#include "tools/waiter/DemoOrders.h"
 #include "tools/waiter/Handheld.h"
-#include "tools/waiter/PosCheck.h"
+#include "tools/waiter/PosOrders.h"
 #include "tools/waiter/Script.h"
 #include "tools/waiter/ServerReady.h"
 #include "tools/waiter/Turn.h"
@@ -36,14 +39,6 @@ namespace {
 
 using namespace screenstest;
 
-// The demo restaurant.
-constexpr int kRibeye = 1015, kBusinessLunch = 1188, kTiramisu = 1092, kGarlicBread = 1066;
-constexpr int kDoneness = 5001, kMediumRare = 5003, kSides = 5020, kGrilledVegetables = 5024, kMashedPotatoes = 5022,
-              kSauces = 5010, kPepperSauce = 5013;
-constexpr int kLunchSoup = 5100, kTomatoSoup = 5102, kLunchMain = 5110, kCod = 5112, kLunchDrink = 5120,
-              kBlackTea = 5122;
-constexpr int kMilk = 5030, kOatMilk = 5032;
-constexpr int kMainCourse = 3, kHoldCourse = 5;  // the hold course is a draft course
 constexpr int kActiveCourse = 1;
 
 class WholeOrder : public orderstest::TServerWithPos, public testing::WithParamInterface<TScreenSize> {
@@ -100,39 +95,15 @@ TEST_P(WholeOrder, EveryDishReachesThePosServerOnceAndTheBillIsPrintedAndPaid) {
 
   anna.LogIn();
   anna.OpenTableOnPlan({u"5", 3, {u"Ann", u"Bob"}});
-  // Seat 1: a coffee by its code, with oat milk; then the main course: a steak with its required doneness and side
-  // and a sauce; seat 2: a business lunch with its three components.
-  anna.ChooseSeat(1);
-  anna.AddDishByCode(u"207");
-  anna.AddModifier(kMilk, kOatMilk);
-  anna.AddCourse(kMainCourse);
-  anna.AddDish(kRibeye);
-  anna.AddModifier(kDoneness, kMediumRare);
-  anna.AddModifier(kSides, kGrilledVegetables);
-  anna.AddModifier(kSauces, kPepperSauce);
-  anna.ChooseSeat(2);
-  anna.AddDish(kBusinessLunch);
-  anna.AddModifier(kLunchSoup, kTomatoSoup);
-  anna.AddModifier(kLunchMain, kCod);
-  anna.AddSubModifier(kSides, kMashedPotatoes);  // the cod's own required side
-  anna.AddModifier(kLunchDrink, kBlackTea);
-  // Seat 3: a dessert held back until the kitchen is told, and a garlic bread that the guest did not want after all.
-  anna.AddCourse(kHoldCourse);
-  anna.ChooseSeat(3);
-  anna.AddDish(kTiramisu);
-  anna.AddDish(kGarlicBread);
-  anna.OnOrder([this](COrderDlg& dialog, CTableOrder&) {
+  waiter::OrderTableFive(anna);
+  anna.OnOrder([this](COrderDlg& dialog, CTableOrder& order) {
     SaveScreenshot(driver, dialog.hwnd, "whole-order", GetParam());
-  });
-  anna.VoidDish(kGarlicBread);
-  anna.OnOrder([](COrderDlg&, CTableOrder& order) {
     ASSERT_FALSE(order.lines.empty());
-    EXPECT_EQ(order.lines.back().menuId, kTiramisu);
+    EXPECT_EQ(order.lines.back().menuId, waiter::demo::kTiramisu);  // the garlic bread is gone
   });
   anna.Save();
   anna.OpenTable(u"5");
   anna.PrintBill();
-  script.WaitFor("the bill on the printer", [&handheld] { return handheld.PrintedBills().size() >= 2; }, 10);
   anna.Pay();
   anna.LogOff();
   anna.ExitProgram();
@@ -142,18 +113,16 @@ TEST_P(WholeOrder, EveryDishReachesThePosServerOnceAndTheBillIsPrintedAndPaid) {
   ASSERT_NE(note, nullptr);
   ASSERT_EQ(note->dishes.size(), 4u);
   EXPECT_TRUE(note->paid);
-  {
-    auto hold = m_pos->LockRestaurant();
-    const simpos::SimOrder* order = waiter::FindPosOrder(Book(), "5", "1");
-    ASSERT_NE(order, nullptr);
-    EXPECT_TRUE(order->closed) << "the order was paid in full";
-    EXPECT_EQ(waiter::CompareWithPos(*note, *order, kActiveCourse, {kHoldCourse}), std::vector<std::string>{});
-    std::int64_t total = 0;
-    for (const waiter::TPosDish& dish : waiter::PosDishes(*order)) total += dish.amount;
-    const std::vector<waiter::TPrintedBill> bills = handheld.PrintedBills();
-    ASSERT_FALSE(bills.empty());
-    EXPECT_EQ(waiter::CompareWithBill(*note, bills.back(), total), std::vector<std::string>{});
-  }
+  std::vector<waiter::TPosOrder> orders;
+  std::string error;
+  ASSERT_TRUE(waiter::ReadPosOrders({{"127.0.0.1", std::uint16_t(m_pos->Port())}, "demo key"}, orders, error)) << error;
+  const waiter::TPosOrder* order = waiter::FindPosOrder(orders, "5", "1");
+  ASSERT_NE(order, nullptr);
+  EXPECT_FALSE(order->open) << "the order was paid in full";
+  EXPECT_EQ(waiter::CompareWithPos(*note, *order, kActiveCourse), std::vector<std::string>{});
+  const std::vector<waiter::TPrintedBill> bills = handheld.PrintedBills();
+  ASSERT_FALSE(bills.empty());
+  EXPECT_EQ(waiter::CompareWithBill(*note, bills.back(), order->Total()), std::vector<std::string>{});
 }
 
 // What the whole order showed, on the dialog alone: a component with its own required side, and paying an order as
@@ -249,6 +218,51 @@ TEST_P(WholeOrderDialog, ASynchronisedOrderCanBePaid) {
   g_bPaymentAllowed = 0;
   EXPECT_TRUE(driver.MessageBoxes().empty()) << gui::WideToUtf8(driver.MessageBoxes().front().text);
   EXPECT_EQ(caption, u"To pay 10.00");
+}
+
+// While the number pad runs over the order dialog, the order dialog stays behind it: neither its coming to the front
+// just after it opened nor a message from the POS server (which waits until the pad is gone) puts it over the pad.
+TEST_P(WholeOrderDialog, TheNumberPadStaysInFrontOfTheOrderDialog) {
+  gui::HWND pad = nullptr;
+  Run({Do(COrderDlg::kDishByCode),
+       [&pad] {
+         pad = GetKeyTargetWindow();
+         CServerMessage message;
+         message.Text = u"Table 7 asks for the bill";
+         message.Time = u"12.00:000";
+         QueueServerMessage(message);
+         gui::AdvanceManualClock(2000);
+       },
+       [this, &pad] {
+         EXPECT_EQ(driver.TopMessageBox(), nullptr);
+         EXPECT_EQ(GetKeyTargetWindow(), pad);
+         EXPECT_EQ(gui::GetActiveWindow(), pad);
+         gui::PostMessage(pad, gui::WM_COMMAND, CNumPadDlg::kCancelKey, 0);
+       },
+       [] { gui::AdvanceManualClock(2000); },
+       [this] {
+         ASSERT_NE(driver.TopMessageBox(), nullptr) << "the message shows once the pad is gone";
+         driver.Answer(gui::IDOK);
+       }});
+  ClearMessageQueue();
+  ASSERT_EQ(driver.MessageBoxes().size(), 1u);
+  EXPECT_EQ(driver.MessageBoxes()[0].text, u"12.00:000\nTable 7 asks for the bill");
+}
+
+// The same with the seat dialog, opened before the order dialog's own coming to the front was due.
+TEST_P(WholeOrderDialog, TheSeatDialogStaysInFrontOfTheOrderDialog) {
+  gui::HWND seats = nullptr;
+  Run({Do(COrderDlg::kSeats),
+       [&seats] {
+         seats = GetKeyTargetWindow();
+         gui::AdvanceManualClock(2000);
+       },
+       [&seats] {
+         EXPECT_NE(seats, nullptr);
+         EXPECT_EQ(GetKeyTargetWindow(), seats);
+         EXPECT_EQ(gui::GetActiveWindow(), seats);
+         gui::PostMessage(seats, gui::WM_COMMAND, CSeatDlg::kClose, 0);
+       }});
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WholeOrderDialog, testing::Values(kNormalScreen, kHighResScreen),
