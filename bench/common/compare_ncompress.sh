@@ -2,88 +2,53 @@
 # Our Pack/UnPack beside ncompress's compress -b12 (12-bit codes, like ours) and uncompress, on the same 1 MB inputs
 # (XML and random bytes), and prints how many times as fast ours is at packing and at unpacking.
 #
-# usage: bench/common/compare_ncompress.sh [build-dir] [runs]
+# usage: bench/common/compare_ncompress.sh [build-dir] [repetitions]
 #
-# Both coders run the same way: as a process over a file, output to /dev/null, timed by the child's CPU time (user +
-# system, so other work on the machine does not count). Start-up is left out of both: each is timed on the input
-# once and on the input 17 times over, and the difference is the time of 16 MB in steady state. Every run is the
-# best of `runs`, and the runs of the two coders alternate, so a busy moment of the machine falls on both alike.
-# Before timing, each coder's round trip must give the input back.
+# ncompress's own compress() and decompress() are built into bench_common (bench/third_party/ncompress), so both
+# coders run in one process, from memory to memory, with their tables kept from call to call: no start-up, no file
+# handling. First the built-in ncompress is checked to write the very bytes the installed `compress -c -b12` writes.
+# Then BM_PackVsNcompress and BM_UnPackVsNcompress run both coders in turns on the same input, each timed by its
+# thread's processor time, every output checked (each side's unpacking must give the input back); each repetition
+# gives the median of either side, and the figure printed is the median over the repetitions.
 set -euo pipefail
 
 build=${1:-build}
-runs=${2:-9}
+reps=${2:-5}
 bench="$build/bin/bench_common"
 [ -x "$bench" ] || { echo "no $bench: build the target bench_common first" >&2; exit 1; }
-command -v compress >/dev/null || { echo "compress not found (Debian package ncompress)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bench" --write-samples="$work"
 
-python3 - "$bench" "$work" "$runs" <<'PY'
-import os, subprocess, sys
+if command -v compress >/dev/null; then
+  for name in xml random; do
+    compress -c -b12 <"$work/$name.bin" >"$work/$name.installed.Z" || [ $? -eq 2 ]  # 2: output not smaller
+    cmp -s "$work/$name.Z" "$work/$name.installed.Z" ||
+      { echo "the built-in ncompress packs $name unlike the installed compress -b12" >&2; exit 1; }
+  done
+  echo "built-in ncompress writes the same bytes as the installed compress -b12"
+else
+  echo "compress not found (Debian package ncompress): the built-in copy is not checked against it" >&2
+fi
 
-bench, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
-REPEAT = 17
+"$bench" --benchmark_filter='VsNcompress' --benchmark_repetitions="$reps" \
+  --benchmark_out="$work/result.json" --benchmark_out_format=json >"$work/log" 2>&1 || { cat "$work/log" >&2; exit 1; }
 
-# compress exits with 2 when its output is not smaller than its input (random bytes); it has still written it.
-def succeeded(cmd, status):
-    return status == 0 or (cmd[0] == "compress" and status == 2)
+python3 - "$work/result.json" <<'PY'
+import json, statistics, sys
 
-def cpu_ns(cmd, stdin_path):
-    """CPU time of one run of cmd with stdin from a file and stdout to /dev/null."""
-    with open(stdin_path, "rb") as src, open(os.devnull, "wb") as null:
-        child = subprocess.Popen(cmd, stdin=src, stdout=null)
-        _, status, usage = os.wait4(child.pid, 0)
-    if not succeeded(cmd, os.waitstatus_to_exitcode(status)):
-        sys.exit(f"{' '.join(cmd)} failed")
-    return int((usage.ru_utime + usage.ru_stime) * 1e9)
+runs = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("run_type") != "iteration":
+        continue
+    if b.get("error_occurred"):
+        sys.exit(f"{b['name']}: {b.get('error_message')}")
+    step = "pack" if b["name"].startswith("BM_Pack") else "unpack"
+    runs.setdefault((b["label"], step), []).append(b)
 
-def output_of(cmd, stdin_path):
-    with open(stdin_path, "rb") as src:
-        run = subprocess.run(cmd, stdin=src, stdout=subprocess.PIPE)
-    if not succeeded(cmd, run.returncode):
-        sys.exit(f"{' '.join(cmd)} failed")
-    return run.stdout
-
-coders = {
-    "ours": {"pack": [bench, "--pack"], "unpack": [bench, "--unpack"]},
-    "ncompress": {"pack": ["compress", "-c", "-b12"], "unpack": ["uncompress", "-c"]},
-}
-
-print(f"{'input':8} {'step':8} {'ours MB/s':>10} {'ncompress MB/s':>15} {'ours faster':>12}")
-for name in ("xml", "random"):
-    plain = os.path.join(work, name + ".bin")
-    with open(plain, "rb") as f:
-        data = f.read()
-    mb = len(data) * (REPEAT - 1) / 1048576
-    files = {}  # (coder, step, repeat) -> the file fed to that step
-    for repeat in (1, REPEAT):
-        whole = os.path.join(work, f"{name}.x{repeat}")
-        with open(whole, "wb") as f:
-            f.write(data * repeat)
-        for coder, cmds in coders.items():
-            packed = whole + "." + coder
-            with open(packed, "wb") as f:
-                f.write(output_of(cmds["pack"], whole))
-            if output_of(cmds["unpack"], packed) != data * repeat:
-                sys.exit(f"{coder}: unpacking {name} x{repeat} does not give the input back")
-            files[(coder, "pack", repeat)] = whole
-            files[(coder, "unpack", repeat)] = packed
-
-    for step in ("pack", "unpack"):
-        best = {}
-        for _ in range(runs):
-            for coder, cmds in coders.items():
-                for repeat in (1, REPEAT):
-                    t = cpu_ns(cmds[step], files[(coder, step, repeat)])
-                    key = (coder, repeat)
-                    best[key] = min(best.get(key, t), t)
-        speed = {}
-        for coder in coders:
-            steady = best[(coder, REPEAT)] - best[(coder, 1)]
-            speed[coder] = mb / (steady / 1e9) if steady > 0 else float("inf")
-        print(f"{name:8} {step:8} {speed['ours']:10.1f} {speed['ncompress']:15.1f} "
-              f"{speed['ours'] / speed['ncompress']:11.2f}x")
+print(f"{'input':8} {'step':8} {'ours ms':>8} {'ncompress ms':>13} {'ours faster':>12}")
+for (label, step), bs in runs.items():
+    med = lambda k: statistics.median(b[k] for b in bs)
+    print(f"{label:8} {step:8} {med('ours_ms'):8.2f} {med('ncompress_ms'):13.2f} {med('faster'):11.2f}x")
 PY
