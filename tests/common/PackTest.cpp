@@ -104,6 +104,8 @@ TEST(Pack, LargerInputsPackToKnownStreams) {
       {"random 20000", LcgBytes(20000, 7), 26805, 0x0b3ee0b6},
       {"random 300000", LcgBytes(300000, 99), 401958, 0xe8ae38b5},
       {"xml 100000", XmlText(100000), 18727, 0x5feff77c},
+      // The end code falls across the end of the coder's output buffer, whose last bits wait for the end.
+      {"random 114380", LcgBytes(114380, 1), 153065, 0x63ad1344},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,7 +192,21 @@ TEST(Pack, RoundTrips) {
   }
 }
 
-// A workspace kept from call to call gives the bytes of a fresh one, also after a call that stopped half-way.
+// A destination that raises StreamError once it holds `limit` bytes, as a failing file or socket stream may.
+class RaisingStream : public MemoryStream {
+ public:
+  explicit RaisingStream(size_t limit) : limit_(limit) {}
+  size_t Write(const void* buffer, size_t count) override {
+    if (static_cast<size_t>(Size()) + count > limit_) throw StreamError("device full");
+    return MemoryStream::Write(buffer, count);
+  }
+
+ private:
+  size_t limit_;
+};
+
+// A workspace kept from call to call gives the bytes of a fresh one, also after a call that stopped half-way or
+// was ended by an exception from its destination.
 TEST(Pack, WorkspaceKeptAcrossCallsGivesTheSameBytes) {
   const Bytes inputs[] = {XmlText(200000), LcgBytes(30000, 5), FromText("TOBEORNOTTOBEORTOBEORNOT"), XmlText(70000)};
   TLzwWorkspace work;
@@ -203,6 +219,12 @@ TEST(Pack, WorkspaceKeptAcrossCallsGivesTheSameBytes) {
     MemoryStream packedSour(packed.data(), packed.size());
     BufferStream fullAgain(room.data(), room.size(), 0);
     ASSERT_EQ(UnPack(packedSour, fullAgain, work), PACK_WRITE_ERROR);
+  }
+  for (size_t limit : {size_t{0}, size_t{70000}}) {
+    const Bytes noise = LcgBytes(300000, 8);
+    MemoryStream sour(noise.data(), noise.size());
+    RaisingStream raising(limit);
+    EXPECT_THROW(Pack(sour, raising, work), StreamError);
   }
   for (const Bytes& input : inputs) {
     MemoryStream sour(input.data(), input.size());
