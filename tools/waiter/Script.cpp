@@ -57,7 +57,8 @@ void TScript::Fail(const std::string& why) {
     if (!failureShot_.empty() && gui::SaveScreenImage(failureShot_)) failure_ += " (the screen: " + failureShot_ + ")";
     Narrate("FAILED: " + failure_);
   }
-  steps_.clear();
+  // A step that fails is still running: the steps go once it has returned.
+  if (!running_) steps_.clear();
 }
 
 void TScript::Run() {
@@ -74,9 +75,14 @@ void TScript::Run() {
   }
   std::deque<TStep> added;
   inserting_ = &added;
+  running_ = true;
   const bool done = step.step();
+  running_ = false;
   inserting_ = nullptr;
-  if (Failed()) return;
+  if (Failed()) {
+    steps_.clear();
+    return;
+  }
   if (done) {
     steps_.pop_front();
   } else if (std::chrono::steady_clock::now() > step.deadline) {

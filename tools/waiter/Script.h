@@ -79,6 +79,7 @@ class TScript {
   std::deque<TStep>* inserting_ = nullptr;  // while a step expands: where its new steps go
   std::string failure_;
   bool armed_ = false;
+  bool running_ = false;  // a step runs
 };
 
 }  // namespace waiter

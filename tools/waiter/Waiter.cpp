@@ -140,8 +140,9 @@ bool TWaiter::Interrupt() {
 }
 
 void TWaiter::Until(std::string what, std::function<bool()> condition, int seconds) {
-  script_.SetInterruption([this] { return Interrupt(); });
   script_.WaitFor(what, [this, what, condition] {
+    // The boxes that come up while this waiter's steps run are this waiter's to read.
+    script_.SetInterruption([this] { return Interrupt(); });
     if (HWND box = driver_.TopMessageBox()) {
       for (const MessageBoxRecord& b : driver_.MessageBoxes()) {
         if (b.hwnd == box && b.answer == 0) {

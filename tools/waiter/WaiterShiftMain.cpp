@@ -55,8 +55,12 @@ int Usage(const std::string& problem) {
 bool Parse(int argc, char** argv, TOptions& options, std::string& problem) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      problem.clear();
+      return false;
+    }
     if (i + 1 >= argc) {
-      problem = option == "--help" || option == "-h" ? "" : option + " needs a value";
+      problem = option + " needs a value";
       return false;
     }
     const std::string value = argv[++i];
