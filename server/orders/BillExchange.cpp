@@ -228,12 +228,10 @@ void VQ7SynchroTables(TSessionRequest& request) {
   FillAnswers(orders, false, answers);
   if (!VQ7CreateAnswerDatagram(request, answers)) return;
 
-  // What this exchange saved is the handheld's knowledge once it has the answer; until then (a lost answer, a
-  // failed send) a repeated SYNC still finds it in the journal.
-  request.AfterReplySent([checks, waiterCode, newBill] {
-    for (const TNCheck& check : *checks) SaveJournal().Forget(waiterCode, check);
-    if (newBill) PlayNewOrderSound();
-  });
+  // What this exchange saved stays in the journal: a reply that left the server may still never reach a handheld
+  // that has given up waiting, and its repeated SYNC must not save the lines again. The handheld's next check
+  // states its new stored count once it has the answer, and that ends the entry.
+  if (newBill) request.AfterReplySent([] { PlayNewOrderSound(); });
 }
 
 void VQ7SynchroDraftTables(TSessionRequest& request) {

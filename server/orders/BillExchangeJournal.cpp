@@ -42,11 +42,6 @@ void TSaveJournal::Saved(const std::string& waiter, const TNCheck& check, int en
   }
 }
 
-void TSaveJournal::Forget(const std::string& waiter, const TNCheck& check) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  m_entries.erase(KeyOf(waiter, check));
-}
-
 std::size_t TSaveJournal::Size() const {
   std::lock_guard<std::mutex> lock(m_lock);
   return m_entries.size();

@@ -4,9 +4,9 @@
 // A SYNC saves a check's new lines one course session at a time. When a later session, a later check or the
 // pre-check fails, the handheld gets only the error text and keeps its lines as unsent. The journal remembers, per
 // waiter and order, the handheld's stored-line count and the new lines that did reach the POS server; the next SYNC
-// whose check states the same count and carries the same lines there starts after them. An entry ends when the
-// handheld has had a full answer (its stored count then moves on), when a check no longer matches it, or after
-// kSaveJournalKeep.
+// whose check states the same count and carries the same lines there starts after them. The same holds after a
+// successful exchange whose answer the handheld never read. An entry ends when a check no longer matches it (once
+// the handheld has had the answer its stored count moves on), or after kSaveJournalKeep.
 #pragma once
 
 #include <chrono>
@@ -38,8 +38,6 @@ class TSaveJournal {
   // The check's lines up to `end` (exclusive, counted from the check's first line) are on the POS server; the last
   // session saved had the draft flag `draft`.
   void Saved(const std::string& waiter, const TNCheck& check, int end, bool draft);
-  // The handheld has had the answer after saving this check.
-  void Forget(const std::string& waiter, const TNCheck& check);
 
   std::size_t Size() const;
   void Clear();

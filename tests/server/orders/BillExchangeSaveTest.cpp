@@ -378,7 +378,6 @@ TEST_F(BillExchangeTest, ASyncThatFailsHalfWayAndIsRepeatedSavesEveryDishOnce) {
   EXPECT_EQ(Stored(a),
             (std::vector<std::string>{"draft0 course1: Dish1001x1000 [Modi502]", "draft0 course4: Dish1002x1000"}));
   EXPECT_EQ(Stored(b), (std::vector<std::string>{"draft0 course1: Dish1003x1000", "draft1 course5: Dish1001x1000"}));
-  EXPECT_EQ(SaveJournal().Size(), 0u) << "the handheld has had the answer";
 }
 
 // The reply to a session request is lost: the order is read back, and the handheld is told what really happened,
@@ -439,10 +438,10 @@ TEST_F(BillExchangeTest, AnAnswerThatNeverReachedTheHandheldDoesNotMakeTheRepeat
   const Ids a = Order("1");
   const std::vector<TSyncTable> tables = {Table(a, "1", {Dish(1001), Dish(1002)})};
   Sync(tables, false);
-  EXPECT_EQ(SaveJournal().Size(), 1u);
+  Sync(tables, true);
+  // The reply left the server, but a handheld that had given up waiting never read it and sends the lines again.
   Sync(tables, true);
   EXPECT_EQ(Stored(a), (std::vector<std::string>{"draft0 course1: Dish1001x1000 Dish1002x1000"}));
-  EXPECT_EQ(SaveJournal().Size(), 0u);
 
   // Once the handheld has the answer, the same dishes ordered again are new dishes.
   Sync({Table(a, "1", {SentLine(Dish(1001)), SentLine(Dish(1002)), Dish(1001), Dish(1002)}, 2)});
