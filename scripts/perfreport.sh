@@ -4,7 +4,8 @@
 # and their outputs checked by the benchmark itself. Every program's JSON and output stay in out/perf/.
 #
 # usage: bash scripts/perfreport.sh [--long]
-#   --long   longer runs (2 s per benchmark, 5 repetitions) for steadier figures; the default takes about a minute
+#   --long   longer runs (2 s per benchmark, 5 repetitions, about a quarter of an hour) for steadier figures; the
+#            default takes about a minute
 # Environment: BUILD (build folder, default build), T7_NO_BUILD=1 (use what is built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,10 +13,9 @@ cd "$(dirname "$0")/.."
 MIN_TIME=0.2
 REPETITIONS=1
 REPEAT=()  # a program's own repetitions stand unless --long asks for more
-LZW_RUNS=5
 case "${1:-}" in
   "") ;;
-  --long) MIN_TIME=2 REPETITIONS=5 REPEAT=(--benchmark_repetitions=5) LZW_RUNS=15 ;;
+  --long) MIN_TIME=2 REPETITIONS=5 REPEAT=(--benchmark_repetitions=5) ;;
   *) echo "usage: bash scripts/perfreport.sh [--long]" >&2; exit 2 ;;
 esac
 
@@ -39,10 +39,10 @@ for program in $programs; do
   fi
 done
 
-# Our LZW coder and ncompress's compress -b12 run alike, as processes over the same files, in turns.
-echo "running bench/common/compare_ncompress.sh" >&2
-bash bench/common/compare_ncompress.sh "$BUILD" "$LZW_RUNS" > "$OUT/compare_ncompress.txt" 2>&1 ||
-  echo "compare_ncompress.sh failed; its output: $OUT/compare_ncompress.txt" >&2
+# The LZW rows come from bench_common, which runs our coder and ncompress's own, built in; this checks that the
+# built-in ncompress writes what the installed compress -b12 writes (no timing rounds).
+bash bench/common/compare_ncompress.sh "$BUILD" 0 > "$OUT/compare_ncompress.txt" 2>&1 ||
+  echo "compare_ncompress.sh failed (is the built-in ncompress the installed one?): $OUT/compare_ncompress.txt" >&2
 
 python3 - "$OUT" "$MIN_TIME" "$REPETITIONS" <<'PY'
 import json, os, statistics, sys, time
@@ -60,7 +60,9 @@ def runs(program, name):
         benchmarks = json.load(open(path)).get("benchmarks", [])
     except ValueError:
         return []
-    mine = [b for b in benchmarks if b.get("run_name") == name]
+    # A benchmark's own minimum time shows in its name ("BM_Pack/0/min_time:2.000").
+    base = lambda b: "/".join(p for p in b.get("run_name", "").split("/") if not p.startswith("min_time:"))
+    mine = [b for b in benchmarks if base(b) == name]
     medians = [b for b in mine if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median"]
     return medians or [b for b in mine if b.get("run_type") == "iteration"]
 
@@ -112,23 +114,10 @@ def inverse(name):
     return lambda bs: 1 / counter(bs, name) if counter(bs, name) else None
 
 
-# compare_ncompress.sh: "input step ours-MB/s ncompress-MB/s faster" per line.
-lzw = {}
-try:
-    for line in open(os.path.join(out, "compare_ncompress.txt")):
-        parts = line.split()
-        if len(parts) == 5 and parts[1] in ("pack", "unpack") and parts[4].endswith("x"):
-            lzw[(parts[0], parts[1])] = float(parts[2]), float(parts[3])
-except OSError:
-    pass
-for step, name in (("pack", "packing"), ("unpack", "unpacking")):
-    for sample, label in (("xml", "1 MB XML"), ("random", "1 MB random bytes")):
-        what = f"LZW {name}, {label}, beside ncompress (compress -b12)"
-        if (sample, step) not in lzw:
-            rows.append((what, "not measured", "see compare_ncompress.txt", "", "≤ 0.67"))
-            continue
-        ours, theirs = lzw[(sample, step)]
-        rows.append((what, f"{ours:.0f} MB/s", f"ncompress {theirs:.0f} MB/s", f"{theirs / ours:.2f}", "≤ 0.67"))
+for step, bench in (("packing", "BM_PackVsNcompress"), ("unpacking", "BM_UnPackVsNcompress")):
+    for arg, label in ((0, "1 MB XML"), (1, "1 MB random bytes")):
+        row(f"LZW {step}, {label}, beside ncompress (compress -b12)", "bench_common", f"{bench}/{arg}",
+            ms("ours_ms"), lambda bs: f"ncompress {counter(bs, 'ncompress_ms'):.2f} ms", inverse("faster"), "≤ 0.67")
 
 for thread, name in (("the main thread", "Main"), ("a session thread", "SessionThread")):
     row(f"small POS request through the transport, from {thread}, beside a raw loopback ping-pong",
