@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/CodecSamples.h"
+#include "common/KnownAnswers.h"
 #include "common/Pack.h"
 
 using codec_samples::Code;
@@ -36,23 +37,7 @@ Bytes UnPackBytes(const Bytes& packed, int32_t& result) {
 
 Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// Lays codes out LSB first at the widths given, as a hostile or hand-made stream.
-Bytes StreamOf(const std::vector<Code>& codes) {
-  Bytes out;
-  uint64_t bits = 0;
-  uint32_t count = 0;
-  for (const Code& code : codes) {
-    bits |= static_cast<uint64_t>(code.value) << count;
-    count += code.width;
-    while (count >= 8) {
-      out.push_back(static_cast<uint8_t>(bits));
-      bits >>= 8;
-      count -= 8;
-    }
-  }
-  if (count > 0) out.push_back(static_cast<uint8_t>(bits));
-  return out;
-}
+using known_answers::StreamOf;
 
 uint32_t Crc(const Bytes& bytes) { return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))); }
 
@@ -65,21 +50,9 @@ TEST(Pack, EmptyInputPacksToNothingAndUnpacksToNothing) {
   EXPECT_EQ(result, PACK_OK);
 }
 
-struct ExactCase {
-  const char* name;
-  std::string input;
-  std::string packedHex;
-};
-
 // Small inputs whose packed bytes were worked out independently of this coder.
 TEST(Pack, SmallInputsPackToKnownBytes) {
-  const ExactCase cases[] = {
-      {"one byte", "A", "410002"},
-      {"a run that reuses a string", "AAAA", "4106060108"},
-      {"classic sample", "TOBEORNOTTOBEORTOBEORNOT", "549e0829f2448a93275406163cc8d02042850001"},
-      {"string being defined (KwKwK)", "abababababababab", "61c40c2c48f0a04180"},
-  };
-  for (const ExactCase& c : cases) {
+  for (const known_answers::PackedText& c : known_answers::SmallPacked()) {
     SCOPED_TRACE(c.name);
     const Bytes packed = PackBytes(FromText(c.input));
     EXPECT_EQ(packed, FromHex(c.packedHex));
@@ -92,22 +65,7 @@ TEST(Pack, SmallInputsPackToKnownBytes) {
 // Larger inputs checked by length and CRC-32 of the packed form, also worked out independently; they cover the
 // widening to 12 bits, restarts of a full dictionary and reads across the 64 KB buffers.
 TEST(Pack, LargerInputsPackToKnownStreams) {
-  struct Case {
-    const char* name;
-    Bytes input;
-    size_t packedSize;
-    uint32_t packedCrc;
-  };
-  const Case cases[] = {
-      {"run of 3000", Bytes(3000, 'a'), 88, 0x932ad265},
-      {"run of 200000", Bytes(200000, 'z'), 761, 0xba29cfab},
-      {"random 20000", LcgBytes(20000, 7), 26805, 0x0b3ee0b6},
-      {"random 300000", LcgBytes(300000, 99), 401958, 0xe8ae38b5},
-      {"xml 100000", XmlText(100000), 18727, 0x5feff77c},
-      // The end code falls across the end of the coder's output buffer, whose last bits wait for the end.
-      {"random 114380", LcgBytes(114380, 1), 153065, 0x63ad1344},
-  };
-  for (const Case& c : cases) {
+  for (const known_answers::PackedSize& c : known_answers::LargerPacked()) {
     SCOPED_TRACE(c.name);
     const Bytes packed = PackBytes(c.input);
     EXPECT_EQ(packed.size(), c.packedSize);
@@ -311,51 +269,20 @@ TEST(UnPack, StopsAtTheEndCodeAndLeavesTheSourceJustAfterIt) {
 }
 
 TEST(UnPack, DamagedStreamsEndWithTwo) {
-  struct Case {
-    const char* name;
-    std::vector<Code> codes;
-    std::string decodedBefore;
-  };
-  const Case cases[] = {
-      {"a widening past 12 bits",
-       {{'a', 9}, {257, 9}, {257, 10}, {257, 11}, {257, 12}, {'b', 12}, {256, 12}},
-       "a"},
-      {"a string whose chain reaches an undefined code",
-       // 300 is taken as the string being defined, so 260 is defined on top of it and leads nowhere.
-       {{'a', 9}, {300, 9}, {259, 9}, {260, 9}, {256, 9}},
-       "aaaaa"},
-      {"a string that refers to itself",
-       // 260 read while 259 is next becomes the previous code; the next entry, 260, is then (260, 'a').
-       {{'a', 9}, {260, 9}, {'a', 9}, {260, 9}, {256, 9}},
-       "aaaa"},
-      {"no end code", {{'a', 9}, {'b', 9}}, "ab"},
-  };
-  for (const Case& c : cases) {
+  for (const known_answers::CodeStream& c : known_answers::DamagedStreams()) {
     SCOPED_TRACE(c.name);
     int32_t result = -1;
     const Bytes out = UnPackBytes(StreamOf(c.codes), result);
     EXPECT_EQ(result, PACK_FORMAT_ERROR);
-    EXPECT_EQ(out, FromText(c.decodedBefore));
+    EXPECT_EQ(out, FromText(c.decoded));
   }
 }
 
 TEST(UnPack, OddButBoundedStreamsDecodeAsWritten) {
-  struct Case {
-    const char* name;
-    std::vector<Code> codes;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"end code first", {{256, 9}}, ""},
-      {"a first code above 255 is written as its low byte", {{256 + 'q', 9}, {256, 9}}, "q"},
-      {"a restart takes the next code as a first code", {{'a', 9}, {'b', 9}, {258, 9}, {'c', 9}, {259, 9}, {256, 9}},
-       "abccc"},
-      {"a code above the next one is read as the string being defined", {{'a', 9}, {400, 9}, {256, 9}}, "aaa"},
-  };
-  for (const Case& c : cases) {
+  for (const known_answers::CodeStream& c : known_answers::OddStreams()) {
     SCOPED_TRACE(c.name);
     int32_t result = -1;
-    EXPECT_EQ(UnPackBytes(StreamOf(c.codes), result), FromText(c.expected));
+    EXPECT_EQ(UnPackBytes(StreamOf(c.codes), result), FromText(c.decoded));
     EXPECT_EQ(result, PACK_OK);
   }
 }

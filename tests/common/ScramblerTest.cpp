@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/CodecSamples.h"
+#include "common/KnownAnswers.h"
 #include "common/Scrambler.h"
 
 using codec_samples::FromHex;
@@ -19,8 +20,6 @@ Bytes Apply(TScrambleProc proc, Bytes bytes, const std::string& key, uint32_t ba
   proc(bytes.data(), static_cast<int32_t>(bytes.size()), key, base);
   return bytes;
 }
-
-const std::string kSample = "Hello, POS server! 0123456789";
 
 }  // namespace
 
@@ -59,60 +58,29 @@ TEST(ScrambleKey, ShortKeysArePaddedAndLongKeysCut) {
 
 // Outputs worked out independently of this code for the sample text.
 TEST(Scramblers, KnownOutputs) {
-  struct Case {
-    const char* name;
-    TScrambleProc proc;
-    std::string key;
-    uint32_t base;
-    std::string hex;
+  const auto procOf = [](known_answers::Scrambler s) -> TScrambleProc {
+    switch (s) {
+      case known_answers::Scrambler::Symmetric: return EncodeDecode;
+      case known_answers::Scrambler::TwoPass: return Encode2;
+      case known_answers::Scrambler::TwoPassInverse: break;
+    }
+    return Decode2;
   };
-  const Case cases[] = {
-      {"EncodeDecode, one character", EncodeDecode, "x", 0, "a74b913e3f5ae46fccff019b321c1ff0fa69ab5743c5c5985b3fd97256"},
-      {"EncodeDecode, two", EncodeDecode, "ab", 0, "f66a64ccc30e94f675fbdb9e35172aadbaac4dd6fb8eb70818af8e5517"},
-      {"EncodeDecode, three, seeded", EncodeDecode, "abc", 0x12345678,
-       "345b1b2a3fda02923c3d510a24f7f3ea1d650b81046cadf2f5412ddf78"},
-      {"EncodeDecode, six", EncodeDecode, "secret", 0, "bfe9e53a7f35de4a9169e7c9b61d4244e28a732011d32686649bc7b5dd"},
-      {"EncodeDecode, thirteen, seeded", EncodeDecode, "ServPassword1", 0xDEADBEEF,
-       "86f381689a51c356f333cd29a3812261e8cef69737254a0acfa7962923"},
-      {"Encode2, one character", Encode2, "x", 0, "6614d5b1087e843a8d0f75af0769aefc14da06b5c4e51e146a46a06fa3"},
-      {"Encode2, two", Encode2, "ab", 0, "2973964b15e51568d1ec42bf551486e8df39ec07111f4f333b4b468fcb"},
-      {"Encode2, three, seeded", Encode2, "abc", 0x12345678, "594bf25d2c042fec6a92e77b0c734992c6ab25d436c4be038904d37bdc"},
-      {"Encode2, six", Encode2, "secret", 0, "91ca07a46a2dfe9a421c989523ac081267dcd7bb3da7870c6e27165d3d"},
-      {"Encode2, thirteen, seeded", Encode2, "ServPassword1", 0xDEADBEEF,
-       "b722eae607bcab28c2cd5c6fc0bd4d0f3543ee77445f8c60cf3469f1d8"},
-      {"Decode2 of plain text, one character", Decode2, "x", 0,
-       "41c0954c4eeda70f252ba2d8221287f04928a432dca89a7b2e65efa849"},
-      {"Decode2 of plain text, thirteen, seeded", Decode2, "ServPassword1", 0xDEADBEEF,
-       "60607b46b09953a5d9ee94918e5e4a6de34fd8c4a673651cb4e07cf119"},
-  };
-  const Bytes sample(kSample.begin(), kSample.end());
-  for (const Case& c : cases) {
+  const Bytes sample(known_answers::kScrambleSample.begin(), known_answers::kScrambleSample.end());
+  for (const known_answers::Scrambled& c : known_answers::ScrambledSamples()) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Apply(c.proc, sample, c.key, c.base), FromHex(c.hex));
+    EXPECT_EQ(Apply(procOf(c.scrambler), sample, c.key, c.base), FromHex(c.hex));
   }
 }
 
 // Longer buffers, checked by CRC-32 of the outputs worked out independently of this code.
 TEST(Scramblers, KnownOutputsOfLongerBuffers) {
-  struct Case {
-    std::string key;
-    uint32_t base;
-    uint32_t encodeDecodeCrc;
-    uint32_t encode2Crc;
-  };
-  const Case cases[] = {
-      {"x", 0x1234, 0x3cdb654a, 0x93ee7336},
-      {"ab", 0x1234, 0x77d7b003, 0x18f60f57},
-      {"abc", 0x1234, 0x2dc8755c, 0x7adfd720},
-      {"ServPassword1", 0x1234, 0x3a411797, 0xfd3303eb},
-      {std::string(300, 'k'), 77, 0xe007a68b, 0xf113459a},  // cut to 255
-  };
-  const Bytes noise = LcgBytes(1000, 5);
+  const Bytes noise = known_answers::ScrambleNoise();
   const auto crcOf = [](const Bytes& b) { return static_cast<uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size()))); };
-  for (const Case& c : cases) {
+  for (const known_answers::ScrambledNoise& c : known_answers::ScrambledNoiseCrcs()) {
     SCOPED_TRACE("key length " + std::to_string(c.key.size()));
-    EXPECT_EQ(crcOf(Apply(EncodeDecode, noise, c.key, c.base)), c.encodeDecodeCrc);
-    EXPECT_EQ(crcOf(Apply(Encode2, noise, c.key, c.base)), c.encode2Crc);
+    EXPECT_EQ(crcOf(Apply(EncodeDecode, noise, c.key, c.base)), c.symmetricCrc);
+    EXPECT_EQ(crcOf(Apply(Encode2, noise, c.key, c.base)), c.twoPassCrc);
   }
 }
 

@@ -1,0 +1,182 @@
+// Known answers of the codecs both sides of a wire must agree on: the transport's LZW coder and scramblers and the
+// kitchen display packet's scrambler. The programs' tests and the peers' tests check their own code against these
+// same values, worked out independently of either, so a mistake made alike on both sides still shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/CodecSamples.h"
+
+namespace known_answers {
+
+using Bytes = std::vector<uint8_t>;
+using codec_samples::Code;
+
+struct PackedText {
+  const char* name;
+  std::string input;
+  std::string packedHex;
+};
+
+// Small inputs and their exact packed bytes.
+inline const std::vector<PackedText>& SmallPacked() {
+  static const std::vector<PackedText> cases = {
+      {"one byte", "A", "410002"},
+      {"a run that reuses a string", "AAAA", "4106060108"},
+      {"classic sample", "TOBEORNOTTOBEORTOBEORNOT", "549e0829f2448a93275406163cc8d02042850001"},
+      {"string being defined (KwKwK)", "abababababababab", "61c40c2c48f0a04180"},
+  };
+  return cases;
+}
+
+struct PackedSize {
+  const char* name;
+  Bytes input;
+  size_t packedSize;
+  uint32_t packedCrc;  // CRC-32 of the packed bytes
+};
+
+// Larger inputs by length and CRC-32 of the packed form: the widening to 12 bits, restarts of a full dictionary,
+// reads across 64 KB buffers.
+inline const std::vector<PackedSize>& LargerPacked() {
+  using codec_samples::LcgBytes;
+  using codec_samples::XmlText;
+  static const std::vector<PackedSize> cases = {
+      {"run of 3000", Bytes(3000, 'a'), 88, 0x932ad265},
+      {"run of 200000", Bytes(200000, 'z'), 761, 0xba29cfab},
+      {"random 20000", LcgBytes(20000, 7), 26805, 0x0b3ee0b6},
+      {"random 300000", LcgBytes(300000, 99), 401958, 0xe8ae38b5},
+      {"xml 100000", XmlText(100000), 18727, 0x5feff77c},
+      // The end code falls across the end of a 64 KB output buffer, whose last bits wait for the end.
+      {"random 114380", LcgBytes(114380, 1), 153065, 0x63ad1344},
+  };
+  return cases;
+}
+
+struct CodeStream {
+  const char* name;
+  std::vector<Code> codes;
+  std::string decoded;  // what comes out before the end or the fault
+};
+
+// Hand-made code streams that must end in a format error, with what was decoded before it.
+inline const std::vector<CodeStream>& DamagedStreams() {
+  static const std::vector<CodeStream> cases = {
+      {"a widening past 12 bits",
+       {{'a', 9}, {257, 9}, {257, 10}, {257, 11}, {257, 12}, {'b', 12}, {256, 12}},
+       "a"},
+      {"a string whose chain reaches an undefined code",
+       // 300 is taken as the string being defined, so 260 is defined on top of it and leads nowhere.
+       {{'a', 9}, {300, 9}, {259, 9}, {260, 9}, {256, 9}},
+       "aaaaa"},
+      {"a string that refers to itself",
+       // 260 read while 259 is next becomes the previous code; the next entry, 260, is then (260, 'a').
+       {{'a', 9}, {260, 9}, {'a', 9}, {260, 9}, {256, 9}},
+       "aaaa"},
+      {"no end code", {{'a', 9}, {'b', 9}}, "ab"},
+  };
+  return cases;
+}
+
+// Odd code streams that still decode whole.
+inline const std::vector<CodeStream>& OddStreams() {
+  static const std::vector<CodeStream> cases = {
+      {"end code first", {{256, 9}}, ""},
+      {"a first code above 255 is written as its low byte", {{256 + 'q', 9}, {256, 9}}, "q"},
+      {"a restart takes the next code as a first code", {{'a', 9}, {'b', 9}, {258, 9}, {'c', 9}, {259, 9}, {256, 9}},
+       "abccc"},
+      {"a code above the next one is read as the string being defined", {{'a', 9}, {400, 9}, {256, 9}}, "aaa"},
+  };
+  return cases;
+}
+
+// Lays codes out LSB first at the widths given, as a hostile or hand-made stream.
+inline Bytes StreamOf(const std::vector<Code>& codes) {
+  Bytes out;
+  uint64_t bits = 0;
+  uint32_t count = 0;
+  for (const Code& code : codes) {
+    bits |= static_cast<uint64_t>(code.value) << count;
+    count += code.width;
+    while (count >= 8) {
+      out.push_back(static_cast<uint8_t>(bits));
+      bits >>= 8;
+      count -= 8;
+    }
+  }
+  if (count > 0) out.push_back(static_cast<uint8_t>(bits));
+  return out;
+}
+
+// The transport's scramblers: the symmetric one, the two-pass one a client sends with, and its inverse.
+enum class Scrambler { Symmetric, TwoPass, TwoPassInverse };
+
+inline const std::string kScrambleSample = "Hello, POS server! 0123456789";
+
+struct Scrambled {
+  const char* name;
+  Scrambler scrambler;
+  std::string key;
+  uint32_t base;
+  std::string hex;  // the sample text scrambled
+};
+
+inline const std::vector<Scrambled>& ScrambledSamples() {
+  static const std::vector<Scrambled> cases = {
+      {"EncodeDecode, one character", Scrambler::Symmetric, "x", 0,
+       "a74b913e3f5ae46fccff019b321c1ff0fa69ab5743c5c5985b3fd97256"},
+      {"EncodeDecode, two", Scrambler::Symmetric, "ab", 0, "f66a64ccc30e94f675fbdb9e35172aadbaac4dd6fb8eb70818af8e5517"},
+      {"EncodeDecode, three, seeded", Scrambler::Symmetric, "abc", 0x12345678,
+       "345b1b2a3fda02923c3d510a24f7f3ea1d650b81046cadf2f5412ddf78"},
+      {"EncodeDecode, six", Scrambler::Symmetric, "secret", 0,
+       "bfe9e53a7f35de4a9169e7c9b61d4244e28a732011d32686649bc7b5dd"},
+      {"EncodeDecode, thirteen, seeded", Scrambler::Symmetric, "ServPassword1", 0xDEADBEEF,
+       "86f381689a51c356f333cd29a3812261e8cef69737254a0acfa7962923"},
+      {"Encode2, one character", Scrambler::TwoPass, "x", 0,
+       "6614d5b1087e843a8d0f75af0769aefc14da06b5c4e51e146a46a06fa3"},
+      {"Encode2, two", Scrambler::TwoPass, "ab", 0, "2973964b15e51568d1ec42bf551486e8df39ec07111f4f333b4b468fcb"},
+      {"Encode2, three, seeded", Scrambler::TwoPass, "abc", 0x12345678,
+       "594bf25d2c042fec6a92e77b0c734992c6ab25d436c4be038904d37bdc"},
+      {"Encode2, six", Scrambler::TwoPass, "secret", 0, "91ca07a46a2dfe9a421c989523ac081267dcd7bb3da7870c6e27165d3d"},
+      {"Encode2, thirteen, seeded", Scrambler::TwoPass, "ServPassword1", 0xDEADBEEF,
+       "b722eae607bcab28c2cd5c6fc0bd4d0f3543ee77445f8c60cf3469f1d8"},
+      {"Decode2 of plain text, one character", Scrambler::TwoPassInverse, "x", 0,
+       "41c0954c4eeda70f252ba2d8221287f04928a432dca89a7b2e65efa849"},
+      {"Decode2 of plain text, thirteen, seeded", Scrambler::TwoPassInverse, "ServPassword1", 0xDEADBEEF,
+       "60607b46b09953a5d9ee94918e5e4a6de34fd8c4a673651cb4e07cf119"},
+  };
+  return cases;
+}
+
+struct ScrambledNoise {
+  std::string key;
+  uint32_t base;
+  uint32_t symmetricCrc;  // CRC-32 of the noise through EncodeDecode
+  uint32_t twoPassCrc;    // through Encode2
+};
+
+// 1,000 bytes of noise (codec_samples::LcgBytes(1000, 5)) scrambled, by CRC-32.
+inline Bytes ScrambleNoise() { return codec_samples::LcgBytes(1000, 5); }
+inline const std::vector<ScrambledNoise>& ScrambledNoiseCrcs() {
+  static const std::vector<ScrambledNoise> cases = {
+      {"x", 0x1234, 0x3cdb654a, 0x93ee7336},
+      {"ab", 0x1234, 0x77d7b003, 0x18f60f57},
+      {"abc", 0x1234, 0x2dc8755c, 0x7adfd720},
+      {"ServPassword1", 0x1234, 0x3a411797, 0xfd3303eb},
+      {std::string(300, 'k'), 77, 0xe007a68b, 0xf113459a},  // cut to 255
+  };
+  return cases;
+}
+
+// The kitchen display packet scrambler: 16 zero bytes scrambled with restaurant code 1 and the built-in seed
+// addend, which the display units share with the sender.
+inline constexpr uint32_t kVduSeedAddend = 0x6A09E667;
+inline const Bytes& VduZerosScrambledWithRestCode1() {
+  static const Bytes bytes{0x13, 0xCC, 0xBA, 0xB5, 0x3A, 0x02, 0xDA, 0xC8,
+                           0x21, 0x96, 0xDF, 0x75, 0xE2, 0x64, 0xDF, 0x20};
+  return bytes;
+}
+
+}  // namespace known_answers
