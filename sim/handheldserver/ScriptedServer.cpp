@@ -37,7 +37,13 @@ const std::pair<TFault, const char*> kFaultNames[] = {
     {TFault::Echo, "echo"},
     {TFault::NoRead, "no-read"},
     {TFault::Unreachable, "unreachable"},
+    {TFault::Garbled, "garbled"},
+    {TFault::CutText, "cut-text"},
+    {TFault::Late, "late"},
+    {TFault::Trickle, "trickle"},
 };
+
+constexpr int kTricklePauseMs = 5;
 
 bool SendAll(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -52,6 +58,34 @@ bool SendAll(int fd, const char* bytes, std::size_t size) {
 
 void SetFullLength(std::vector<char>& datagram, std::int32_t length) {
   std::memcpy(datagram.data() + offsetof(TDatagramHeader, FullLength), &length, sizeof length);
+}
+
+// A whole answer datagram carrying `reply` and its zero byte under the request's header, by the reply convention.
+std::vector<char> ReplyDatagram(const TDatagramHeader& request, const std::string& reply) {
+  std::vector<char> answer(DATAGRAM_HEADER_SIZE + reply.size() + 1, 0);
+  std::memcpy(answer.data(), &request, sizeof request);
+  std::memcpy(answer.data() + DATAGRAM_HEADER_SIZE, reply.data(), reply.size());
+  TDatagramBuffer view(answer.data(), answer.size());
+  view.Header().FullLength = static_cast<std::int32_t>(answer.size());
+  view.Header().CurrLength = static_cast<std::int32_t>(reply.size());
+  view.Header().Seq = DATAGRAM_SEQ_REPLY;
+  view.Header().ProtocolNo = DATA_PROTOCOL_NO;
+  return answer;
+}
+
+// Every fifth data byte changed, the first one included, so that not even the answer's first word survives.
+void Garble(std::vector<char>& answer) {
+  for (std::size_t i = DATAGRAM_HEADER_SIZE; i < answer.size(); i += 5) answer[i] = static_cast<char>(answer[i] ^ 0x5A);
+}
+
+// The answer's data cut to its first half, the datagram's lengths made to fit what is left.
+void CutText(std::vector<char>& answer) {
+  if (answer.size() <= DATAGRAM_HEADER_SIZE) return;
+  const std::size_t data = (answer.size() - DATAGRAM_HEADER_SIZE) / 2;
+  answer.resize(DATAGRAM_HEADER_SIZE + data);
+  SetFullLength(answer, static_cast<std::int32_t>(answer.size()));
+  const std::int32_t current = static_cast<std::int32_t>(data);
+  std::memcpy(answer.data() + offsetof(TDatagramHeader, CurrLength), &current, sizeof current);
 }
 
 }  // namespace
@@ -122,6 +156,11 @@ void TScriptedServer::SetFault(TFault fault) {
   m_Fault = fault;
 }
 
+void TScriptedServer::SetCommandFault(const std::string& command, TFault fault, int nth) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_CommandFaults.push_back({command, nth, fault});
+}
+
 void TScriptedServer::SetGreeting(std::string greeting) {
   std::lock_guard<std::mutex> lock(m_Lock);
   m_Greeting = std::move(greeting);
@@ -129,7 +168,13 @@ void TScriptedServer::SetGreeting(std::string greeting) {
 
 void TScriptedServer::SetReplyText(const std::string& command, const std::string& text) {
   std::lock_guard<std::mutex> lock(m_Lock);
-  m_ReplyTexts[command] = text;
+  m_ReplyTexts[command] = {text};
+  m_ReplyBytes.erase(command);
+}
+
+void TScriptedServer::QueueReplyText(const std::string& command, const std::string& text) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_ReplyTexts[command].push_back(text);
   m_ReplyBytes.erase(command);
 }
 
@@ -191,30 +236,54 @@ std::vector<char> TScriptedServer::AnswerFor(const std::vector<char>& request) {
   const std::string command = DatagramCommand(header);
   std::lock_guard<std::mutex> lock(m_Lock);
   if (auto bytes = m_ReplyBytes.find(command); bytes != m_ReplyBytes.end()) return bytes->second;
-  const auto text = m_ReplyTexts.find(command);
-  const std::string reply = text != m_ReplyTexts.end() ? text->second : "0;";
-  std::vector<char> answer(DATAGRAM_HEADER_SIZE + reply.size() + 1, 0);
-  std::memcpy(answer.data(), &header, sizeof header);
-  std::memcpy(answer.data() + DATAGRAM_HEADER_SIZE, reply.data(), reply.size());
-  TDatagramBuffer view(answer.data(), answer.size());
-  view.Header().FullLength = static_cast<std::int32_t>(answer.size());
-  view.Header().Seq = DATAGRAM_SEQ_REPLY;
-  view.Header().ProtocolNo = DATA_PROTOCOL_NO;
-  return answer;
+  auto texts = m_ReplyTexts.find(command);
+  if (texts == m_ReplyTexts.end() || texts->second.empty()) return ReplyDatagram(header, "0;");
+  const std::string reply = texts->second.front();
+  if (texts->second.size() > 1) texts->second.pop_front();
+  return ReplyDatagram(header, reply);
 }
 
-bool TScriptedServer::SendAnswer(int fd, const std::vector<char>& answer) {
+TFault TScriptedServer::FaultFor(const std::string& command, TFault connectionFault) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  const int nth = ++m_CommandCounts[command];
+  const TCommandFault* any = nullptr;
+  for (const TCommandFault& f : m_CommandFaults) {
+    if (f.command != command) continue;
+    if (f.nth == nth) return f.fault;
+    if (f.nth == 0 && !any) any = &f;
+  }
+  return any ? any->fault : connectionFault;
+}
+
+bool TScriptedServer::SendAnswer(int fd, const std::vector<char>& answer, bool trickle) {
   std::size_t pieceSize, pauseMs;
   {
     std::lock_guard<std::mutex> lock(m_Lock);
-    pieceSize = m_PieceSize ? m_PieceSize : answer.size();
-    pauseMs = static_cast<std::size_t>(m_PauseMs);
+    pieceSize = trickle ? 1 : m_PieceSize ? m_PieceSize : answer.size();
+    pauseMs = static_cast<std::size_t>(trickle && m_PauseMs == 0 ? kTricklePauseMs : m_PauseMs);
   }
   for (std::size_t sent = 0; sent < answer.size(); sent += pieceSize) {
     if (sent > 0 && pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     if (!SendAll(fd, answer.data() + sent, std::min(pieceSize, answer.size() - sent))) return false;
   }
   return true;
+}
+
+void TScriptedServer::AnswerLate(int fd, const std::vector<char>& answer) {
+  std::vector<char> buffer(REQUEST_BUFFER);
+  while (WaitReadable(fd)) {
+    const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
+    if (n <= 0) {
+      SendAnswer(fd, answer);
+      ++m_LateAnswers;
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_Lock);
+      m_Requests.emplace_back(buffer.begin(), buffer.begin() + n);
+    }
+    m_Arrived.notify_all();
+  }
 }
 
 void TScriptedServer::Serve(int fd) {
@@ -249,7 +318,7 @@ void TScriptedServer::Serve(int fd) {
     if (DatagramCommand(header) == "END") return;
 
     std::vector<char> answer = AnswerFor(request);
-    switch (fault) {
+    switch (FaultFor(DatagramCommand(header), fault)) {
       case TFault::Silence:
         continue;
       case TFault::Close:
@@ -275,6 +344,20 @@ void TScriptedServer::Serve(int fd) {
       case TFault::HugeLength:
         SetFullLength(answer, fault == TFault::NegativeLength ? -40 : fault == TFault::HeaderLength ? 12 : 50000000);
         SendAnswer(fd, answer);
+        return;
+      case TFault::Garbled:
+        Garble(answer);
+        if (!SendAnswer(fd, answer)) return;
+        continue;
+      case TFault::CutText:
+        CutText(answer);
+        if (!SendAnswer(fd, answer)) return;
+        continue;
+      case TFault::Trickle:
+        if (!SendAnswer(fd, answer, true)) return;
+        continue;
+      case TFault::Late:
+        AnswerLate(fd, answer);
         return;
       case TFault::WrongProtocol: {
         TDatagramBuffer view(answer.data(), answer.size());

@@ -13,9 +13,13 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: handheldserver [--port N] [--fault NAME] [--greeting TEXT] [--reply COMMAND=TEXT]...\n"
+               "usage: handheldserver [--port N] [--fault NAME] [--command-fault COMMAND=NAME[:N]]...\n"
+               "                      [--greeting TEXT] [--reply COMMAND=TEXT]...\n"
                "faults: none silence no-greeting short-answer tiny-answer negative-length header-length\n"
-               "        huge-length wrong-protocol refused close echo no-read unreachable\n");
+               "        huge-length wrong-protocol refused close echo no-read unreachable garbled cut-text\n"
+               "        late trickle\n"
+               "--command-fault gives a command's requests a fault of their own (only its Nth request with :N);\n"
+               "--reply given twice for a command answers its requests in turn, the last answer staying.\n");
   return 2;
 }
 
@@ -34,12 +38,24 @@ int main(int argc, char** argv) {
       const auto fault = handheldserver::FaultByName(value);
       if (!fault) return Usage();
       server.SetFault(*fault);
+    } else if (option == "--command-fault") {
+      const std::size_t equals = value.find('=');
+      if (equals == std::string::npos) return Usage();
+      std::string name = value.substr(equals + 1);
+      int nth = 0;
+      if (const std::size_t colon = name.find(':'); colon != std::string::npos) {
+        nth = std::atoi(name.c_str() + colon + 1);
+        name.resize(colon);
+      }
+      const auto fault = handheldserver::FaultByName(name);
+      if (!fault || nth < 0) return Usage();
+      server.SetCommandFault(value.substr(0, equals), *fault, nth);
     } else if (option == "--greeting") {
       server.SetGreeting(value);
     } else if (option == "--reply") {
       const std::size_t equals = value.find('=');
       if (equals == std::string::npos) return Usage();
-      server.SetReplyText(value.substr(0, equals), value.substr(equals + 1));
+      server.QueueReplyText(value.substr(0, equals), value.substr(equals + 1));
     } else {
       return Usage();
     }
