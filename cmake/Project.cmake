@@ -29,8 +29,10 @@ function(t7_test name)
     T7_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     T7_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     T7_DEMO_DATA="${CMAKE_SOURCE_DIR}/data/demo")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT 300 LABELS ${area})
+  # A loaded machine starts a sanitizer build's test program slowly: listing its tests may take well over the
+  # default five seconds.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 300 LABELS ${area})
 endfunction()
 
 # t7_bench(name SOURCES ... DEPS ...): a Google Benchmark program (never run by CTest).

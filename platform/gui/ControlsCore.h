@@ -2,6 +2,8 @@
 // parent). Not for programs.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/gui/Controls.h"
 #include "platform/gui/GdiCore.h"
 
@@ -104,6 +106,22 @@ bool FontMessages(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& re
     return true;
   }
   return false;
+}
+
+// A control's window procedure as a table: each message it answers has a handler of its own, named after what it
+// does; every other message goes to DefWindowProc. Lookup is a scan, which for the few dozen messages of a control
+// costs less than the message's own work.
+using MessageHandler = LRESULT (*)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+struct MessageEntry {
+  UINT msg;
+  MessageHandler handler;
+};
+template <std::size_t N>
+LRESULT DispatchMessageTable(const MessageEntry (&table)[N], HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  for (const MessageEntry& entry : table) {
+    if (entry.msg == msg) return entry.handler(hwnd, msg, wParam, lParam);
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 void RegisterDialogClass();

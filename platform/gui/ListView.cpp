@@ -1,6 +1,7 @@
 // The list view in report view: columns in a header, rows with data and state, single selection, owner-drawn fixed
 // rows, custom drawing, scrolling, and the notifications the parent relies on.
 #include <algorithm>
+#include <optional>
 
 #include "platform/gui/ControlsCore.h"
 
@@ -518,470 +519,617 @@ bool SetColumnWidth(HWND hwnd, int column, int width) {
   return SendMessage(s->header, HDM_SETITEM, WPARAM(column), reinterpret_cast<LPARAM>(&hi)) != 0;
 }
 
+
+// ---- Window messages: creation, font, size, scrolling, mouse, keys, focus, painting.
+
+LRESULT OnNcCreate(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  S(hwnd);
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT OnCreate(HWND hwnd, UINT, WPARAM, LPARAM) {
+  RECT client = ClientOf(hwnd);
+  DWORD headerStyle = WS_CHILD | ((StyleOf(hwnd) & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS);
+  HWND header =
+      CreateWindowEx(0, WC_HEADER, u"", headerStyle, 0, 0, client.Width(), 0, hwnd, nullptr, nullptr, nullptr);
+  if (ListViewState* s = S(hwnd)) s->header = header;
+  Measure(hwnd);
+  Layout(hwnd);
+  return 0;
+}
+
+LRESULT OnGetDlgCode(HWND, UINT, WPARAM, LPARAM) { return DLGC_WANTARROWS; }
+
+LRESULT OnSetFont(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  if (!s) return 0;
+  s->font = reinterpret_cast<HFONT>(wParam);
+  if (s->header) SendMessage(s->header, WM_SETFONT, wParam, 0);
+  Measure(hwnd);
+  Layout(hwnd);
+  if (lParam) Repaint(hwnd);
+  return 0;
+}
+
+LRESULT OnGetFont(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ListViewState* s = S(hwnd);
+  return s ? reinterpret_cast<LRESULT>(s->font) : 0;
+}
+
+// An owner-drawn list asks its parent for the row height again whenever it is moved or sized.
+LRESULT OnWindowPosChanged(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (OwnerDraw(hwnd)) Measure(hwnd);
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT OnSize(HWND hwnd, UINT, WPARAM, LPARAM) {
+  Layout(hwnd);
+  return 0;
+}
+
+// A column dragged wider or narrower in the header moves every row's cells.
+LRESULT OnNotify(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+  ListViewState* s = S(hwnd);
+  if (s && hdr && hdr->hwndFrom == s->header && hdr->code == HDN_ITEMCHANGED) {
+    Layout(hwnd);
+    InvalidateRows(hwnd);
+  }
+  return 0;
+}
+
+// The top row a vertical scroll request asks for (ScrollTo clamps it); nothing for a request the list does not know.
+std::optional<int> VerticalScrollTarget(ListViewState* s, int perPage, WPARAM request) {
+  switch (LOWORD(request)) {
+    case SB_LINEUP: return s->top - 1;
+    case SB_LINEDOWN: return s->top + 1;
+    case SB_PAGEUP: return s->top - perPage;
+    case SB_PAGEDOWN: return s->top + perPage;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return int(HIWORD(request));
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return int(s->items.size());
+    default: return std::nullopt;
+  }
+}
+
+LRESULT OnVScroll(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  ListViewState* s = S(hwnd);
+  if (!s) return 0;
+  int perPage = std::max(1, CountPerPage(hwnd, s));
+  if (std::optional<int> top = VerticalScrollTarget(s, perPage, wParam)) ScrollTo(hwnd, *top);
+  return 0;
+}
+
+// The left edge a horizontal scroll request asks for; nothing for a request the list does not know.
+std::optional<int> HorizontalScrollTarget(ListViewState* s, int pageWidth, WPARAM request) {
+  switch (LOWORD(request)) {
+    case SB_LINELEFT: return s->scrollX - 8;
+    case SB_LINERIGHT: return s->scrollX + 8;
+    case SB_PAGELEFT: return s->scrollX - pageWidth;
+    case SB_PAGERIGHT: return s->scrollX + pageWidth;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return int(HIWORD(request));
+    case SB_LEFT: return 0;
+    case SB_RIGHT: return TotalWidth(s);
+    default: return std::nullopt;
+  }
+}
+
+LRESULT OnHScroll(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  ListViewState* s = S(hwnd);
+  if (!s) return 0;
+  int pageWidth = int(ClientOf(hwnd).Width());
+  std::optional<int> x = HorizontalScrollTarget(s, pageWidth, wParam);
+  if (!x) return 0;
+  s->scrollX = std::clamp(*x, 0, std::max(0, TotalWidth(s) - pageWidth));
+  Layout(hwnd);
+  Repaint(hwnd);
+  return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  ClickAt(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+  return 0;
+}
+
+// The click is told to the parent on the release, for the row the press was on.
+LRESULT OnLButtonUp(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  if (!s || !s->clickPending) return 0;
+  s->clickPending = false;
+  NMLISTVIEW nm;
+  nm.hdr.code = NM_CLICK;
+  nm.iItem = s->clickItem;
+  nm.ptAction = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  Notify(hwnd, &nm.hdr);
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  KeyMove(hwnd, wParam);
+  return 0;
+}
+
+// Focus shows on the selected rows, and the parent hears of it.
+LRESULT FocusChanged(HWND hwnd, bool focused) {
+  if (ListViewState* s = S(hwnd)) s->focused = focused;
+  InvalidateRows(hwnd);
+  NMHDR hdr;
+  hdr.code = focused ? NM_SETFOCUS : NM_KILLFOCUS;
+  Notify(hwnd, &hdr);
+  return 0;
+}
+
+LRESULT OnSetFocus(HWND hwnd, UINT, WPARAM, LPARAM) { return FocusChanged(hwnd, true); }
+LRESULT OnKillFocus(HWND hwnd, UINT, WPARAM, LPARAM) { return FocusChanged(hwnd, false); }
+
+LRESULT OnEraseBkgnd(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  ListViewState* s = S(hwnd);
+  if (!s) return 0;
+  RECT r = ClientOf(hwnd);
+  HBRUSH b = CreateSolidBrush(BkColour(s));
+  FillRect(reinterpret_cast<HDC>(wParam), &r, b);
+  DeleteObject(b);
+  return 1;
+}
+
+LRESULT OnPaint(HWND hwnd, UINT, WPARAM, LPARAM) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  PaintList(hwnd, hdc, ps.rcPaint);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+// ---- Items: adding, removing, their texts, data and states, finding them.
+
+bool ValidIndex(ListViewState* s, int index) { return index >= 0 && index < int(s->items.size()); }
+
+// The text of a column of an item; empty for a column it has none in.
+std::u16string SubItemText(const LvItem& entry, int subItem) {
+  return subItem >= 0 && std::size_t(subItem) < entry.texts.size() ? entry.texts[std::size_t(subItem)]
+                                                                   : std::u16string();
+}
+
+// LPSTR_TEXTCALLBACK (-1) stands for "the parent supplies the text", which this list keeps as empty.
+std::u16string GivenText(LPCWSTR text) {
+  return text && text != reinterpret_cast<LPCWSTR>(-1) ? std::u16string(text) : std::u16string();
+}
+
+LRESULT OnGetItemCount(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ListViewState* s = S(hwnd);
+  return s ? LRESULT(s->items.size()) : 0;
+}
+
+LRESULT OnSetItemCount(HWND, UINT, WPARAM, LPARAM) { return 1; }
+
+LRESULT OnInsertItem(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  auto* item = reinterpret_cast<const LVITEM*>(lParam);
+  if (!s || !item || item->iSubItem != 0) return -1;
+  LvItem entry;
+  entry.texts.resize(1);
+  if (item->mask & LVIF_TEXT) entry.texts[0] = GivenText(item->pszText);
+  if (item->mask & LVIF_PARAM) entry.data = item->lParam;
+  if (item->mask & LVIF_IMAGE) entry.image = item->iImage;
+  int index = std::clamp(item->iItem, 0, int(s->items.size()));
+  s->items.insert(s->items.begin() + index, entry);
+  if (s->mark >= index) s->mark++;
+  if (s->top > index) s->top++;
+  Layout(hwnd);
+  InvalidateRows(hwnd);
+  NotifyItem(hwnd, LVN_INSERTITEM, index, 0, 0, 0, entry.data);
+  if ((item->mask & LVIF_STATE) && item->stateMask) ChangeState(hwnd, index, item->state, item->stateMask);
+  return index;
+}
+
+// The parent hears of the deletion first and may destroy the list in its answer, so the state is looked up again.
+LRESULT OnDeleteItem(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  ListViewState* s = S(hwnd);
+  int index = int(wParam);
+  if (!s || !ValidIndex(s, index)) return 0;
+  NotifyItem(hwnd, LVN_DELETEITEM, index, 0, 0, 0, s->items[std::size_t(index)].data);
+  s = S(hwnd);
+  if (!s || index >= int(s->items.size())) return 0;
+  s->items.erase(s->items.begin() + index);
+  if (s->mark == index) s->mark = -1;
+  if (s->mark > index) s->mark--;
+  Layout(hwnd);
+  InvalidateRows(hwnd);
+  return 1;
+}
+
+// A parent that answers LVN_DELETEALLITEMS with nonzero is not told of each item.
+LRESULT OnDeleteAllItems(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ListViewState* s = S(hwnd);
+  if (!s) return 0;
+  if (!s->items.empty()) {
+    NMLISTVIEW nm;
+    nm.hdr.code = LVN_DELETEALLITEMS;
+    nm.iItem = -1;
+    bool quiet = Notify(hwnd, &nm.hdr) != 0;
+    s = S(hwnd);
+    if (!s) return 0;
+    if (!quiet) {
+      std::vector<LPARAM> data;
+      for (const LvItem& i : s->items) data.push_back(i.data);
+      for (std::size_t i = 0; i < data.size(); ++i) NotifyItem(hwnd, LVN_DELETEITEM, int(i), 0, 0, 0, data[i]);
+      s = S(hwnd);
+      if (!s) return 0;
+    }
+  }
+  s->items.clear();
+  s->top = 0;
+  s->mark = -1;
+  Layout(hwnd);
+  InvalidateRows(hwnd);
+  return 1;
+}
+
+// LVM_SETITEM sets what its mask says; LVM_SETITEMTEXT only the text, of the item wParam names.
+LRESULT OnSetItem(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  auto* item = reinterpret_cast<const LVITEM*>(lParam);
+  bool textOnly = msg == LVM_SETITEMTEXT;
+  int index = textOnly ? int(wParam) : (item ? item->iItem : -1);
+  if (!s || !item || !ValidIndex(s, index) || item->iSubItem < 0) return 0;
+  UINT mask = textOnly ? LVIF_TEXT : item->mask;
+  LvItem& entry = s->items[std::size_t(index)];
+  if (mask & LVIF_TEXT) {
+    if (entry.texts.size() <= std::size_t(item->iSubItem)) entry.texts.resize(std::size_t(item->iSubItem) + 1);
+    entry.texts[std::size_t(item->iSubItem)] = GivenText(item->pszText);
+  }
+  bool itemItself = item->iSubItem == 0;
+  if (itemItself && (mask & LVIF_PARAM)) entry.data = item->lParam;
+  if (itemItself && (mask & LVIF_IMAGE)) entry.image = item->iImage;
+  InvalidateRow(hwnd, index);
+  if (itemItself && (mask & LVIF_STATE)) return ChangeState(hwnd, index, item->state, item->stateMask);
+  return 1;
+}
+
+LRESULT OnGetItem(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  auto* item = reinterpret_cast<LVITEM*>(lParam);
+  if (!s || !item || !ValidIndex(s, item->iItem)) return 0;
+  const LvItem& entry = s->items[std::size_t(item->iItem)];
+  if (item->mask & LVIF_TEXT) CopyText(SubItemText(entry, item->iSubItem), item->pszText, item->cchTextMax);
+  if (item->mask & LVIF_STATE) item->state = entry.state & item->stateMask;
+  if (item->mask & LVIF_PARAM) item->lParam = entry.data;
+  if (item->mask & LVIF_IMAGE) item->iImage = entry.image;
+  return 1;
+}
+
+// Answers the length copied, which is at most the buffer less its terminator.
+LRESULT OnGetItemText(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  auto* item = reinterpret_cast<LVITEM*>(lParam);
+  int index = int(wParam);
+  if (!s || !item || !ValidIndex(s, index)) return 0;
+  std::u16string text = SubItemText(s->items[std::size_t(index)], item->iSubItem);
+  CopyText(text, item->pszText, item->cchTextMax);
+  return LRESULT(std::min<std::size_t>(text.size(), std::size_t(std::max(item->cchTextMax - 1, 0))));
+}
+
+// Index -1 sets the state of every item.
+LRESULT OnSetItemState(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  auto* item = reinterpret_cast<const LVITEM*>(lParam);
+  if (!s || !item) return 0;
+  auto index = std::intptr_t(wParam);
+  if (index != -1) return ChangeState(hwnd, int(index), item->state, item->stateMask) ? 1 : 0;
+  bool ok = true;
+  for (int i = 0; i < int(S(hwnd)->items.size()); ++i) ok = ApplyState(hwnd, i, item->state, item->stateMask) && ok;
+  return ok ? 1 : 0;
+}
+
+LRESULT OnGetItemState(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  if (!s || wParam >= s->items.size()) return 0;
+  return LRESULT(s->items[wParam].state & UINT(lParam));
+}
+
+// The next item after (or with LVNI_ABOVE, before) `start` that has every state the flags ask for.
+LRESULT OnGetNextItem(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  if (!s) return -1;
+  int start = int(std::intptr_t(wParam));
+  UINT flags = UINT(lParam);
+  UINT wanted = flags & (LVNI_SELECTED | LVNI_FOCUSED);
+  auto matches = [&](int i) { return (s->items[std::size_t(i)].state & wanted) == wanted; };
+  if (flags & LVNI_ABOVE) {
+    for (int i = start - 1; i >= 0; --i) {
+      if (matches(i)) return i;
+    }
+    return -1;
+  }
+  for (int i = start + 1; i < int(s->items.size()); ++i) {
+    if (matches(i)) return i;
+  }
+  return -1;
+}
+
+LRESULT OnGetSelectedCount(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ListViewState* s = S(hwnd);
+  if (!s) return 0;
+  return std::count_if(s->items.begin(), s->items.end(), [](const LvItem& i) { return i.state & LVIS_SELECTED; });
+}
+
+LRESULT OnGetSelectionMark(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ListViewState* s = S(hwnd);
+  return s ? s->mark : -1;
+}
+
+LRESULT OnSetSelectionMark(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  if (!s) return -1;
+  int old = s->mark;
+  s->mark = int(lParam);
+  return old;
+}
+
+// The rectangle's left field says which part of the item is asked for; for a sub-item its top names the column.
+LRESULT OnGetItemRect(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  auto* out = reinterpret_cast<RECT*>(lParam);
+  return out ? ItemRectMessage(hwnd, int(wParam), out, out->left, 0) : 0;
+}
+
+LRESULT OnGetSubItemRect(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  auto* out = reinterpret_cast<RECT*>(lParam);
+  return out ? ItemRectMessage(hwnd, int(std::intptr_t(wParam)), out, out->left, out->top) : 0;
+}
+
+LRESULT OnHitTest(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
+  if (!s || !info) return -1;
+  int index = RowAt(hwnd, s, info->pt);
+  info->iItem = index;
+  info->iSubItem = 0;
+  if (index >= 0 && info->pt.x < TotalWidth(s) - s->scrollX) {
+    info->flags = LVHT_ONITEMLABEL;
+    return index;
+  }
+  if (index >= 0) {
+    info->flags = LVHT_NOWHERE;
+  } else {
+    info->flags = info->pt.y < HeaderHeight(hwnd, s) ? LVHT_ABOVE : LVHT_BELOW;
+  }
+  return -1;
+}
+
+// ---- Scrolling and redrawing on request.
+
+LRESULT OnEnsureVisible(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  EnsureVisible(hwnd, int(wParam), lParam != 0);
+  return 1;
+}
+
+// A vertical scroll by pixels moves by whole rows, at least one for any nonzero distance.
+LRESULT OnScroll(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  if (!s) return 0;
+  int dy = int(std::intptr_t(lParam));
+  int rows = dy / std::max(1, RowHeight(s));
+  if (dy != 0 && rows == 0) rows = dy > 0 ? 1 : -1;
+  ScrollTo(hwnd, s->top + rows);
+  if (int dx = int(std::intptr_t(wParam))) {
+    SendMessage(hwnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, S(hwnd)->scrollX + dx), 0);
+  }
+  return 1;
+}
+
+LRESULT OnGetTopIndex(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ListViewState* s = S(hwnd);
+  return s ? s->top : 0;
+}
+
+LRESULT OnGetCountPerPage(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ListViewState* s = S(hwnd);
+  return s ? CountPerPage(hwnd, s) : 0;
+}
+
+LRESULT OnRedrawItems(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  for (int i = int(wParam); i <= int(lParam); ++i) InvalidateRow(hwnd, i);
+  return 1;
+}
+
+LRESULT OnUpdate(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  InvalidateRow(hwnd, int(wParam));
+  return 1;
+}
+
+LRESULT OnGetOrigin(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  auto* out = reinterpret_cast<POINT*>(lParam);
+  if (!s || !out) return 0;
+  *out = POINT{s->scrollX, 0};
+  return 1;
+}
+
+LRESULT OnGetViewRect(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  auto* out = reinterpret_cast<RECT*>(lParam);
+  if (!s || !out) return 0;
+  *out = RECT{0, 0, TotalWidth(s), int(s->items.size()) * RowHeight(s)};
+  return 1;
+}
+
+// ---- Columns, kept as the header's items.
+
+LRESULT OnInsertColumn(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  auto* column = reinterpret_cast<const LVCOLUMN*>(lParam);
+  if (!s || !column || !s->header) return -1;
+  HDITEM hi = HeaderItemOf(*column);
+  hi.mask |= HDI_FORMAT;  // a new column always has a format, left when none is given
+  return SendMessage(s->header, HDM_INSERTITEM, wParam, reinterpret_cast<LPARAM>(&hi));
+}
+
+LRESULT OnDeleteColumn(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  ListViewState* s = S(hwnd);
+  if (!s || !s->header) return 0;
+  for (LvItem& item : s->items) {
+    if (wParam < item.texts.size()) item.texts.erase(item.texts.begin() + std::ptrdiff_t(wParam));
+  }
+  return SendMessage(s->header, HDM_DELETEITEM, wParam, 0);
+}
+
+LRESULT OnGetColumn(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  auto* column = reinterpret_cast<LVCOLUMN*>(lParam);
+  if (!s || !column) return 0;
+  std::vector<Column> columns = Columns(s);
+  if (wParam >= columns.size()) return 0;
+  const Column& c = columns[wParam];
+  if (column->mask & LVCF_FMT) column->fmt = c.fmt;
+  if (column->mask & LVCF_WIDTH) column->cx = c.width;
+  if (column->mask & LVCF_TEXT) CopyText(c.text, column->pszText, column->cchTextMax);
+  if (column->mask & LVCF_SUBITEM) column->iSubItem = int(wParam);
+  if (column->mask & LVCF_ORDER) column->iOrder = int(wParam);
+  return 1;
+}
+
+LRESULT OnSetColumn(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  auto* column = reinterpret_cast<const LVCOLUMN*>(lParam);
+  if (!s || !column || !s->header) return 0;
+  HDITEM hi = HeaderItemOf(*column);
+  return SendMessage(s->header, HDM_SETITEM, wParam, reinterpret_cast<LPARAM>(&hi));
+}
+
+LRESULT OnGetColumnWidth(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  ListViewState* s = S(hwnd);
+  if (!s) return 0;
+  std::vector<Column> columns = Columns(s);
+  return wParam < columns.size() ? columns[wParam].width : 0;
+}
+
+LRESULT OnSetColumnWidth(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  return SetColumnWidth(hwnd, int(wParam), int(std::int16_t(LOWORD(std::uintptr_t(lParam))))) ? 1 : 0;
+}
+
+LRESULT OnGetHeader(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ListViewState* s = S(hwnd);
+  return s ? reinterpret_cast<LRESULT>(s->header) : 0;
+}
+
+// ---- Colours, extended style, text width.
+
+LRESULT OnGetBkColor(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ListViewState* s = S(hwnd);
+  return s ? LRESULT(BkColour(s)) : 0;
+}
+
+LRESULT OnGetTextColor(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ListViewState* s = S(hwnd);
+  return s ? LRESULT(TextColour(s)) : 0;
+}
+
+LRESULT OnGetTextBkColor(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ListViewState* s = S(hwnd);
+  return s ? LRESULT(s->textBk == CLR_DEFAULT ? BkColour(s) : s->textBk) : 0;
+}
+
+// The three colour setters differ only in the colour they keep.
+template <COLORREF ListViewState::*colour>
+LRESULT OnSetColour(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  if (ListViewState* s = S(hwnd)) s->*colour = COLORREF(lParam);
+  Repaint(hwnd);
+  return 1;
+}
+
+LRESULT OnGetStringWidth(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  auto text = reinterpret_cast<LPCWSTR>(lParam);
+  if (!s || !text) return 0;
+  Lock lock(Mutex());
+  return MeasureText(ResolveFont(FontOrDefault(s->font)), text).width;
+}
+
+// A mask of 0 changes every bit; answers the style before.
+LRESULT OnSetExtendedStyle(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  ListViewState* s = S(hwnd);
+  if (!s) return 0;
+  DWORD old = s->exStyle;
+  DWORD mask = wParam ? DWORD(wParam) : 0xFFFFFFFFu;
+  s->exStyle = (old & ~mask) | (DWORD(lParam) & mask);
+  Repaint(hwnd);
+  return LRESULT(old);
+}
+
+LRESULT OnGetExtendedStyle(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ListViewState* s = S(hwnd);
+  return s ? LRESULT(s->exStyle) : 0;
+}
+
+const MessageEntry kListViewMessages[] = {
+    {WM_NCCREATE, OnNcCreate},
+    {WM_CREATE, OnCreate},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_SETFONT, OnSetFont},
+    {WM_GETFONT, OnGetFont},
+    {WM_WINDOWPOSCHANGED, OnWindowPosChanged},
+    {WM_SIZE, OnSize},
+    {WM_NOTIFY, OnNotify},
+    {WM_VSCROLL, OnVScroll},
+    {WM_HSCROLL, OnHScroll},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_LBUTTONUP, OnLButtonUp},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {WM_ERASEBKGND, OnEraseBkgnd},
+    {WM_PAINT, OnPaint},
+    {LVM_GETITEMCOUNT, OnGetItemCount},
+    {LVM_SETITEMCOUNT, OnSetItemCount},
+    {LVM_INSERTITEM, OnInsertItem},
+    {LVM_DELETEITEM, OnDeleteItem},
+    {LVM_DELETEALLITEMS, OnDeleteAllItems},
+    {LVM_SETITEM, OnSetItem},
+    {LVM_SETITEMTEXT, OnSetItem},
+    {LVM_GETITEM, OnGetItem},
+    {LVM_GETITEMTEXT, OnGetItemText},
+    {LVM_SETITEMSTATE, OnSetItemState},
+    {LVM_GETITEMSTATE, OnGetItemState},
+    {LVM_GETNEXTITEM, OnGetNextItem},
+    {LVM_GETSELECTEDCOUNT, OnGetSelectedCount},
+    {LVM_GETSELECTIONMARK, OnGetSelectionMark},
+    {LVM_SETSELECTIONMARK, OnSetSelectionMark},
+    {LVM_GETITEMRECT, OnGetItemRect},
+    {LVM_GETSUBITEMRECT, OnGetSubItemRect},
+    {LVM_HITTEST, OnHitTest},
+    {LVM_ENSUREVISIBLE, OnEnsureVisible},
+    {LVM_SCROLL, OnScroll},
+    {LVM_GETTOPINDEX, OnGetTopIndex},
+    {LVM_GETCOUNTPERPAGE, OnGetCountPerPage},
+    {LVM_REDRAWITEMS, OnRedrawItems},
+    {LVM_UPDATE, OnUpdate},
+    {LVM_GETORIGIN, OnGetOrigin},
+    {LVM_GETVIEWRECT, OnGetViewRect},
+    {LVM_INSERTCOLUMN, OnInsertColumn},
+    {LVM_DELETECOLUMN, OnDeleteColumn},
+    {LVM_GETCOLUMN, OnGetColumn},
+    {LVM_SETCOLUMN, OnSetColumn},
+    {LVM_GETCOLUMNWIDTH, OnGetColumnWidth},
+    {LVM_SETCOLUMNWIDTH, OnSetColumnWidth},
+    {LVM_GETHEADER, OnGetHeader},
+    {LVM_GETBKCOLOR, OnGetBkColor},
+    {LVM_SETBKCOLOR, OnSetColour<&ListViewState::bk>},
+    {LVM_GETTEXTCOLOR, OnGetTextColor},
+    {LVM_SETTEXTCOLOR, OnSetColour<&ListViewState::text>},
+    {LVM_GETTEXTBKCOLOR, OnGetTextBkColor},
+    {LVM_SETTEXTBKCOLOR, OnSetColour<&ListViewState::textBk>},
+    {LVM_GETSTRINGWIDTH, OnGetStringWidth},
+    {LVM_SETEXTENDEDLISTVIEWSTYLE, OnSetExtendedStyle},
+    {LVM_GETEXTENDEDLISTVIEWSTYLE, OnGetExtendedStyle},
+};
+
 }  // namespace
 
 LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_NCCREATE:
-      S(hwnd);
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_CREATE: {
-      RECT client = ClientOf(hwnd);
-      DWORD headerStyle = WS_CHILD | ((StyleOf(hwnd) & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS);
-      HWND header = CreateWindowEx(0, WC_HEADER, u"", headerStyle, 0, 0, client.Width(), 0, hwnd, nullptr, nullptr,
-                                   nullptr);
-      if (ListViewState* s = S(hwnd)) s->header = header;
-      Measure(hwnd);
-      Layout(hwnd);
-      return 0;
-    }
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
-    case WM_SETFONT: {
-      ListViewState* s = S(hwnd);
-      if (!s) return 0;
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (s->header) SendMessage(s->header, WM_SETFONT, wParam, 0);
-      Measure(hwnd);
-      Layout(hwnd);
-      if (lParam) Repaint(hwnd);
-      return 0;
-    }
-    case WM_GETFONT: {
-      ListViewState* s = S(hwnd);
-      return s ? reinterpret_cast<LRESULT>(s->font) : 0;
-    }
-    case WM_WINDOWPOSCHANGED:
-      if (OwnerDraw(hwnd)) Measure(hwnd);
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_SIZE:
-      Layout(hwnd);
-      return 0;
-    case WM_NOTIFY: {
-      auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-      ListViewState* s = S(hwnd);
-      if (s && hdr && hdr->hwndFrom == s->header && hdr->code == HDN_ITEMCHANGED) {
-        Layout(hwnd);
-        InvalidateRows(hwnd);
-      }
-      return 0;
-    }
-    case WM_VSCROLL: {
-      ListViewState* s = S(hwnd);
-      if (!s) return 0;
-      int perPage = std::max(1, CountPerPage(hwnd, s));
-      int top = s->top;
-      switch (LOWORD(wParam)) {
-        case SB_LINEUP: top--; break;
-        case SB_LINEDOWN: top++; break;
-        case SB_PAGEUP: top -= perPage; break;
-        case SB_PAGEDOWN: top += perPage; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: top = HIWORD(wParam); break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = int(s->items.size()); break;
-        default: return 0;
-      }
-      ScrollTo(hwnd, top);
-      return 0;
-    }
-    case WM_HSCROLL: {
-      ListViewState* s = S(hwnd);
-      if (!s) return 0;
-      RECT client = ClientOf(hwnd);
-      int x = s->scrollX;
-      switch (LOWORD(wParam)) {
-        case SB_LINELEFT: x -= 8; break;
-        case SB_LINERIGHT: x += 8; break;
-        case SB_PAGELEFT: x -= client.Width(); break;
-        case SB_PAGERIGHT: x += client.Width(); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: x = HIWORD(wParam); break;
-        case SB_LEFT: x = 0; break;
-        case SB_RIGHT: x = TotalWidth(s); break;
-        default: return 0;
-      }
-      s->scrollX = std::clamp(x, 0, std::max(0, TotalWidth(s) - int(client.Width())));
-      Layout(hwnd);
-      Repaint(hwnd);
-      return 0;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      ClickAt(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      return 0;
-    case WM_LBUTTONUP: {
-      ListViewState* s = S(hwnd);
-      if (!s || !s->clickPending) return 0;
-      s->clickPending = false;
-      NMLISTVIEW nm;
-      nm.hdr.code = NM_CLICK;
-      nm.iItem = s->clickItem;
-      nm.ptAction = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      Notify(hwnd, &nm.hdr);
-      return 0;
-    }
-    case WM_KEYDOWN:
-      KeyMove(hwnd, wParam);
-      return 0;
-    case WM_SETFOCUS: {
-      if (ListViewState* s = S(hwnd)) s->focused = true;
-      InvalidateRows(hwnd);
-      NMHDR hdr;
-      hdr.code = NM_SETFOCUS;
-      Notify(hwnd, &hdr);
-      return 0;
-    }
-    case WM_KILLFOCUS: {
-      if (ListViewState* s = S(hwnd)) s->focused = false;
-      InvalidateRows(hwnd);
-      NMHDR hdr;
-      hdr.code = NM_KILLFOCUS;
-      Notify(hwnd, &hdr);
-      return 0;
-    }
-    case WM_ERASEBKGND: {
-      ListViewState* s = S(hwnd);
-      if (!s) return 0;
-      RECT r = ClientOf(hwnd);
-      HBRUSH b = CreateSolidBrush(BkColour(s));
-      FillRect(reinterpret_cast<HDC>(wParam), &r, b);
-      DeleteObject(b);
-      return 1;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      PaintList(hwnd, hdc, ps.rcPaint);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case LVM_GETITEMCOUNT: {
-      ListViewState* s = S(hwnd);
-      return s ? LRESULT(s->items.size()) : 0;
-    }
-    case LVM_SETITEMCOUNT:
-      return 1;
-    case LVM_INSERTITEM: {
-      ListViewState* s = S(hwnd);
-      auto* item = reinterpret_cast<const LVITEM*>(lParam);
-      if (!s || !item || item->iSubItem != 0) return -1;
-      LvItem entry;
-      entry.texts.resize(1);
-      if ((item->mask & LVIF_TEXT) && item->pszText && item->pszText != reinterpret_cast<LPWSTR>(-1)) {
-        entry.texts[0] = item->pszText;
-      }
-      if (item->mask & LVIF_PARAM) entry.data = item->lParam;
-      if (item->mask & LVIF_IMAGE) entry.image = item->iImage;
-      int index = std::clamp(item->iItem, 0, int(s->items.size()));
-      s->items.insert(s->items.begin() + index, entry);
-      if (s->mark >= index) s->mark++;
-      if (s->top > index) s->top++;
-      Layout(hwnd);
-      InvalidateRows(hwnd);
-      NotifyItem(hwnd, LVN_INSERTITEM, index, 0, 0, 0, entry.data);
-      if ((item->mask & LVIF_STATE) && item->stateMask) ChangeState(hwnd, index, item->state, item->stateMask);
-      return index;
-    }
-    case LVM_DELETEITEM: {
-      ListViewState* s = S(hwnd);
-      int index = int(wParam);
-      if (!s || index < 0 || index >= int(s->items.size())) return 0;
-      NotifyItem(hwnd, LVN_DELETEITEM, index, 0, 0, 0, s->items[std::size_t(index)].data);
-      s = S(hwnd);
-      if (!s || index >= int(s->items.size())) return 0;
-      s->items.erase(s->items.begin() + index);
-      if (s->mark == index) s->mark = -1;
-      if (s->mark > index) s->mark--;
-      Layout(hwnd);
-      InvalidateRows(hwnd);
-      return 1;
-    }
-    case LVM_DELETEALLITEMS: {
-      ListViewState* s = S(hwnd);
-      if (!s) return 0;
-      if (!s->items.empty()) {
-        NMLISTVIEW nm;
-        nm.hdr.code = LVN_DELETEALLITEMS;
-        nm.iItem = -1;
-        bool quiet = Notify(hwnd, &nm.hdr) != 0;
-        s = S(hwnd);
-        if (!s) return 0;
-        if (!quiet) {
-          std::vector<LPARAM> data;
-          for (const LvItem& i : s->items) data.push_back(i.data);
-          for (std::size_t i = 0; i < data.size(); ++i) NotifyItem(hwnd, LVN_DELETEITEM, int(i), 0, 0, 0, data[i]);
-          s = S(hwnd);
-          if (!s) return 0;
-        }
-      }
-      s->items.clear();
-      s->top = 0;
-      s->mark = -1;
-      Layout(hwnd);
-      InvalidateRows(hwnd);
-      return 1;
-    }
-    case LVM_SETITEM:
-    case LVM_SETITEMTEXT: {
-      ListViewState* s = S(hwnd);
-      auto* item = reinterpret_cast<const LVITEM*>(lParam);
-      int index = msg == LVM_SETITEMTEXT ? int(wParam) : (item ? item->iItem : -1);
-      if (!s || !item || index < 0 || index >= int(s->items.size()) || item->iSubItem < 0) return 0;
-      UINT mask = msg == LVM_SETITEMTEXT ? LVIF_TEXT : item->mask;
-      LvItem& entry = s->items[std::size_t(index)];
-      if (mask & LVIF_TEXT) {
-        if (entry.texts.size() <= std::size_t(item->iSubItem)) entry.texts.resize(std::size_t(item->iSubItem) + 1);
-        entry.texts[std::size_t(item->iSubItem)] = item->pszText && item->pszText != reinterpret_cast<LPWSTR>(-1)
-                                                       ? std::u16string(item->pszText)
-                                                       : std::u16string();
-      }
-      if (item->iSubItem == 0 && (mask & LVIF_PARAM)) entry.data = item->lParam;
-      if (item->iSubItem == 0 && (mask & LVIF_IMAGE)) entry.image = item->iImage;
-      InvalidateRow(hwnd, index);
-      if (item->iSubItem == 0 && (mask & LVIF_STATE)) return ChangeState(hwnd, index, item->state, item->stateMask);
-      return 1;
-    }
-    case LVM_GETITEM: {
-      ListViewState* s = S(hwnd);
-      auto* item = reinterpret_cast<LVITEM*>(lParam);
-      if (!s || !item || item->iItem < 0 || item->iItem >= int(s->items.size())) return 0;
-      const LvItem& entry = s->items[std::size_t(item->iItem)];
-      if (item->mask & LVIF_TEXT) {
-        std::u16string text = std::size_t(item->iSubItem) < entry.texts.size() && item->iSubItem >= 0
-                                  ? entry.texts[std::size_t(item->iSubItem)]
-                                  : std::u16string();
-        CopyText(text, item->pszText, item->cchTextMax);
-      }
-      if (item->mask & LVIF_STATE) item->state = entry.state & item->stateMask;
-      if (item->mask & LVIF_PARAM) item->lParam = entry.data;
-      if (item->mask & LVIF_IMAGE) item->iImage = entry.image;
-      return 1;
-    }
-    case LVM_GETITEMTEXT: {
-      ListViewState* s = S(hwnd);
-      auto* item = reinterpret_cast<LVITEM*>(lParam);
-      int index = int(wParam);
-      if (!s || !item || index < 0 || index >= int(s->items.size())) return 0;
-      const LvItem& entry = s->items[std::size_t(index)];
-      std::u16string text = std::size_t(item->iSubItem) < entry.texts.size() && item->iSubItem >= 0
-                                ? entry.texts[std::size_t(item->iSubItem)]
-                                : std::u16string();
-      CopyText(text, item->pszText, item->cchTextMax);
-      return LRESULT(std::min<std::size_t>(text.size(), std::size_t(std::max(item->cchTextMax - 1, 0))));
-    }
-    case LVM_SETITEMSTATE: {
-      ListViewState* s = S(hwnd);
-      auto* item = reinterpret_cast<const LVITEM*>(lParam);
-      if (!s || !item) return 0;
-      auto index = std::intptr_t(wParam);
-      if (index == -1) {
-        bool ok = true;
-        for (int i = 0; i < int(S(hwnd)->items.size()); ++i) ok = ApplyState(hwnd, i, item->state, item->stateMask) && ok;
-        return ok ? 1 : 0;
-      }
-      return ChangeState(hwnd, int(index), item->state, item->stateMask) ? 1 : 0;
-    }
-    case LVM_GETITEMSTATE: {
-      ListViewState* s = S(hwnd);
-      if (!s || wParam >= s->items.size()) return 0;
-      return LRESULT(s->items[wParam].state & UINT(lParam));
-    }
-    case LVM_GETNEXTITEM: {
-      ListViewState* s = S(hwnd);
-      if (!s) return -1;
-      int start = int(std::intptr_t(wParam));
-      UINT flags = UINT(lParam);
-      UINT wanted = flags & (LVNI_SELECTED | LVNI_FOCUSED);
-      int count = int(s->items.size());
-      if (flags & LVNI_ABOVE) {
-        for (int i = start - 1; i >= 0; --i) {
-          if ((s->items[std::size_t(i)].state & wanted) == wanted) return i;
-        }
-        return -1;
-      }
-      for (int i = start + 1; i < count; ++i) {
-        if ((s->items[std::size_t(i)].state & wanted) == wanted) return i;
-      }
-      return -1;
-    }
-    case LVM_GETSELECTEDCOUNT: {
-      ListViewState* s = S(hwnd);
-      if (!s) return 0;
-      return std::count_if(s->items.begin(), s->items.end(), [](const LvItem& i) { return i.state & LVIS_SELECTED; });
-    }
-    case LVM_GETSELECTIONMARK: {
-      ListViewState* s = S(hwnd);
-      return s ? s->mark : -1;
-    }
-    case LVM_SETSELECTIONMARK: {
-      ListViewState* s = S(hwnd);
-      if (!s) return -1;
-      int old = s->mark;
-      s->mark = int(lParam);
-      return old;
-    }
-    case LVM_GETITEMRECT: {
-      auto* out = reinterpret_cast<RECT*>(lParam);
-      return out ? ItemRectMessage(hwnd, int(wParam), out, out->left, 0) : 0;
-    }
-    case LVM_GETSUBITEMRECT: {
-      auto* out = reinterpret_cast<RECT*>(lParam);
-      return out ? ItemRectMessage(hwnd, int(std::intptr_t(wParam)), out, out->left, out->top) : 0;
-    }
-    case LVM_HITTEST: {
-      ListViewState* s = S(hwnd);
-      auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
-      if (!s || !info) return -1;
-      int index = RowAt(hwnd, s, info->pt);
-      info->iItem = index;
-      info->iSubItem = 0;
-      if (index >= 0 && info->pt.x < TotalWidth(s) - s->scrollX) {
-        info->flags = LVHT_ONITEMLABEL;
-        return index;
-      }
-      info->flags = info->pt.y < HeaderHeight(hwnd, s) ? LVHT_ABOVE : (index < 0 ? LVHT_BELOW : LVHT_NOWHERE);
-      if (index >= 0) info->flags = LVHT_NOWHERE;
-      return -1;
-    }
-    case LVM_ENSUREVISIBLE:
-      EnsureVisible(hwnd, int(wParam), lParam != 0);
-      return 1;
-    case LVM_SCROLL: {
-      ListViewState* s = S(hwnd);
-      if (!s) return 0;
-      int dy = int(std::intptr_t(lParam));
-      int rows = dy / std::max(1, RowHeight(s));
-      if (dy != 0 && rows == 0) rows = dy > 0 ? 1 : -1;
-      ScrollTo(hwnd, s->top + rows);
-      if (int dx = int(std::intptr_t(wParam))) SendMessage(hwnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, S(hwnd)->scrollX + dx), 0);
-      return 1;
-    }
-    case LVM_GETTOPINDEX: {
-      ListViewState* s = S(hwnd);
-      return s ? s->top : 0;
-    }
-    case LVM_GETCOUNTPERPAGE: {
-      ListViewState* s = S(hwnd);
-      return s ? CountPerPage(hwnd, s) : 0;
-    }
-    case LVM_REDRAWITEMS: {
-      for (int i = int(wParam); i <= int(lParam); ++i) InvalidateRow(hwnd, i);
-      return 1;
-    }
-    case LVM_UPDATE:
-      InvalidateRow(hwnd, int(wParam));
-      return 1;
-    case LVM_INSERTCOLUMN: {
-      ListViewState* s = S(hwnd);
-      auto* column = reinterpret_cast<const LVCOLUMN*>(lParam);
-      if (!s || !column || !s->header) return -1;
-      HDITEM hi = HeaderItemOf(*column);
-      hi.mask |= HDI_FORMAT;  // a new column always has a format, left when none is given
-      return SendMessage(s->header, HDM_INSERTITEM, wParam, reinterpret_cast<LPARAM>(&hi));
-    }
-    case LVM_DELETECOLUMN: {
-      ListViewState* s = S(hwnd);
-      if (!s || !s->header) return 0;
-      for (LvItem& item : s->items) {
-        if (wParam < item.texts.size()) item.texts.erase(item.texts.begin() + std::ptrdiff_t(wParam));
-      }
-      return SendMessage(s->header, HDM_DELETEITEM, wParam, 0);
-    }
-    case LVM_GETCOLUMN: {
-      ListViewState* s = S(hwnd);
-      auto* column = reinterpret_cast<LVCOLUMN*>(lParam);
-      if (!s || !column) return 0;
-      std::vector<Column> columns = Columns(s);
-      if (wParam >= columns.size()) return 0;
-      const Column& c = columns[wParam];
-      if (column->mask & LVCF_FMT) column->fmt = c.fmt;
-      if (column->mask & LVCF_WIDTH) column->cx = c.width;
-      if (column->mask & LVCF_TEXT) CopyText(c.text, column->pszText, column->cchTextMax);
-      if (column->mask & LVCF_SUBITEM) column->iSubItem = int(wParam);
-      if (column->mask & LVCF_ORDER) column->iOrder = int(wParam);
-      return 1;
-    }
-    case LVM_SETCOLUMN: {
-      ListViewState* s = S(hwnd);
-      auto* column = reinterpret_cast<const LVCOLUMN*>(lParam);
-      if (!s || !column || !s->header) return 0;
-      HDITEM hi = HeaderItemOf(*column);
-      return SendMessage(s->header, HDM_SETITEM, wParam, reinterpret_cast<LPARAM>(&hi));
-    }
-    case LVM_GETCOLUMNWIDTH: {
-      ListViewState* s = S(hwnd);
-      if (!s) return 0;
-      std::vector<Column> columns = Columns(s);
-      return wParam < columns.size() ? columns[wParam].width : 0;
-    }
-    case LVM_SETCOLUMNWIDTH:
-      return SetColumnWidth(hwnd, int(wParam), int(std::int16_t(LOWORD(std::uintptr_t(lParam))))) ? 1 : 0;
-    case LVM_GETHEADER: {
-      ListViewState* s = S(hwnd);
-      return s ? reinterpret_cast<LRESULT>(s->header) : 0;
-    }
-    case LVM_GETBKCOLOR: {
-      ListViewState* s = S(hwnd);
-      return s ? LRESULT(BkColour(s)) : 0;
-    }
-    case LVM_SETBKCOLOR:
-      if (ListViewState* s = S(hwnd)) s->bk = COLORREF(lParam);
-      Repaint(hwnd);
-      return 1;
-    case LVM_GETTEXTCOLOR: {
-      ListViewState* s = S(hwnd);
-      return s ? LRESULT(TextColour(s)) : 0;
-    }
-    case LVM_SETTEXTCOLOR:
-      if (ListViewState* s = S(hwnd)) s->text = COLORREF(lParam);
-      Repaint(hwnd);
-      return 1;
-    case LVM_GETTEXTBKCOLOR: {
-      ListViewState* s = S(hwnd);
-      return s ? LRESULT(s->textBk == CLR_DEFAULT ? BkColour(s) : s->textBk) : 0;
-    }
-    case LVM_SETTEXTBKCOLOR:
-      if (ListViewState* s = S(hwnd)) s->textBk = COLORREF(lParam);
-      Repaint(hwnd);
-      return 1;
-    case LVM_GETSTRINGWIDTH: {
-      ListViewState* s = S(hwnd);
-      auto text = reinterpret_cast<LPCWSTR>(lParam);
-      if (!s || !text) return 0;
-      Lock lock(Mutex());
-      return MeasureText(ResolveFont(FontOrDefault(s->font)), text).width;
-    }
-    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-      ListViewState* s = S(hwnd);
-      if (!s) return 0;
-      DWORD old = s->exStyle;
-      DWORD mask = wParam ? DWORD(wParam) : 0xFFFFFFFFu;
-      s->exStyle = (old & ~mask) | (DWORD(lParam) & mask);
-      Repaint(hwnd);
-      return LRESULT(old);
-    }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE: {
-      ListViewState* s = S(hwnd);
-      return s ? LRESULT(s->exStyle) : 0;
-    }
-    case LVM_GETORIGIN: {
-      ListViewState* s = S(hwnd);
-      auto* out = reinterpret_cast<POINT*>(lParam);
-      if (!s || !out) return 0;
-      *out = POINT{s->scrollX, 0};
-      return 1;
-    }
-    case LVM_GETVIEWRECT: {
-      ListViewState* s = S(hwnd);
-      auto* out = reinterpret_cast<RECT*>(lParam);
-      if (!s || !out) return 0;
-      *out = RECT{0, 0, TotalWidth(s), int(s->items.size()) * RowHeight(s)};
-      return 1;
-    }
-    default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
+  return DispatchMessageTable(kListViewMessages, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace gui::core
