@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gui/WindowImpl.h"
+#include "client/screens/ScreenShell.h"
 
-class CInfoDlg : public gui::DialogImpl {
+class CInfoDlg : public CScreenShell {
  public:
   static constexpr int kTemplate = 243;
   static constexpr gui::UINT kTextId = 1004;
@@ -17,8 +17,6 @@ class CInfoDlg : public gui::DialogImpl {
 
   explicit CInfoDlg(std::u16string_view text = {}) : m_Text(text) {}
   ~CInfoDlg() override;
-  gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,
-                                 gui::LRESULT& result, gui::DWORD mapId) override;
 
   void SetText(std::u16string_view text) { m_Text = text; }
   const std::u16string& Text() const { return m_Text; }
@@ -26,7 +24,10 @@ class CInfoDlg : public gui::DialogImpl {
   gui::INT_PTR Run(gui::HWND owner);
 
  private:
-  void OnInitDialog();
+  void OnInitDialog() override;
+  bool OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM control) override;
+  void OnTimer(gui::UINT_PTR id) override;
+  void OnActivate(gui::WPARAM state) override;
   gui::HWND m_TextControl = nullptr;
   gui::HFONT m_Font = nullptr;
   std::u16string m_Text;

@@ -106,29 +106,12 @@ void CProgressDlg::SetLine(std::u16string_view text) {
 
 void CProgressDlg::Close() { PostMessage(hwnd, WM_COMMAND, kClose, 0); }
 
-BOOL CProgressDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
-  if (HandleWhiteScreen(hwnd, msg, wParam, result)) return 1;
-  switch (msg) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = 1;
-      return 1;
-    case WM_TIMER:
-      OnTimer(wParam);
-      return 1;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam), lParam);
-      return 1;
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE) {
-        HideTaskBarOnActivate(hwnd, wParam);
-        const RECT work = GetWorkArea();
-        MoveWindow(hwnd, 0, work.top, ScreenWidth(), ScreenHeight() - work.top, 1);
-      }
-      return 0;
-    default:
-      return 0;
-  }
+// Activated, it covers the screen below the task bar's place.
+void CProgressDlg::OnActivate(WPARAM state) {
+  if (LOWORD(state) == WA_INACTIVE) return;
+  HideTaskBarOnActivate(hwnd, state);
+  const RECT work = GetWorkArea();
+  MoveWindow(hwnd, 0, work.top, ScreenWidth(), ScreenHeight() - work.top, 1);
 }
 
 void CProgressDlg::OnInitDialog() {
@@ -196,32 +179,32 @@ void CProgressDlg::CountSecond() {
   RequestEnd();
 }
 
-void CProgressDlg::OnCommand(UINT id, LPARAM lParam) {
+bool CProgressDlg::OnCommand(WORD id, WORD, LPARAM lParam) {
   switch (id) {
     case kShowError:
       m_State = kErrorShown;
       KillTimer(hwnd, kCountTimer);
       ShowMessageBox(GetString(kTitleError), reinterpret_cast<const std::u16string*>(lParam));
-      return;
+      return true;
     case kShowInfo:
       KillTimer(hwnd, kCountTimer);
       ShowMessageBox(GetString(kTitleMessage), reinterpret_cast<const std::u16string*>(lParam));
-      return;
+      return true;
     case kSetLine:
       SetDlgItemText(hwnd, kStatusId, StatusText().c_str());
-      return;
+      return true;
     case kClose:
       KillTimer(hwnd, kCountTimer);
       RequestEnd();
-      return;
+      return true;
     case kWorkersEnded:
       // Once the workers have ended nothing can close the dialog any more: a worker that showed an error, or an
       // information, and ended without closing it must not keep the waiter waiting.
       m_bWorkersEnded = true;
       RequestEnd();
-      return;
+      return true;
     default:
-      return;
+      return true;
   }
 }
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/gui/WindowImpl.h"
+#include "client/screens/ScreenShell.h"
 
-class CProgressDlg : public gui::DialogImpl {
+class CProgressDlg : public CScreenShell {
  public:
   static constexpr int kTemplate = 243;
   static constexpr gui::UINT kStatusId = 1004;
@@ -30,8 +30,6 @@ class CProgressDlg : public gui::DialogImpl {
 
   CProgressDlg(Action action, int timeoutSeconds);
   ~CProgressDlg() override;
-  gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,
-                                 gui::LRESULT& result, gui::DWORD mapId) override;
 
   void SetWaiterCode(std::u16string_view code) { m_WaiterCode = code; }
   void SetAfterOrder(bool afterOrder) { m_bAfterOrder = afterOrder; }
@@ -49,9 +47,10 @@ class CProgressDlg : public gui::DialogImpl {
   void Close();
 
  private:
-  void OnInitDialog();
-  void OnTimer(gui::UINT_PTR id);
-  void OnCommand(gui::UINT id, gui::LPARAM lParam);
+  void OnInitDialog() override;
+  void OnTimer(gui::UINT_PTR id) override;
+  bool OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM lParam) override;
+  void OnActivate(gui::WPARAM state) override;
   void StartAction();
   void CountSecond();
   void ShowMessageBox(std::u16string title, const std::u16string* text);

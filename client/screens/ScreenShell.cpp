@@ -117,3 +117,63 @@ int ScreenMessage(HWND screen, int textIndex, int titleIndex, UINT type) {
   const std::u16string title = GetString(titleIndex);
   return ScreenMessageBox(screen, text, title, type);
 }
+
+void CScreenShell::OnActivate(WPARAM state) { HideTaskBarOnActivate(hwnd, state); }
+
+LRESULT CScreenShell::OnStaticColour(HDC hdc, HWND) { return WhiteControlColour(hdc); }
+
+bool CScreenShell::ReflectedOrUnhandled(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  return m_bReflectNotifications && ReflectNotifications(hwnd, msg, wParam, lParam, result);
+}
+
+BOOL CScreenShell::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      EraseWhite(hwnd, reinterpret_cast<HDC>(wParam));
+      result = 1;
+      return 1;
+    case WM_CTLCOLORSTATIC:
+      result = OnStaticColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+      return result != 0;
+    case WM_INITDIALOG:
+      OnInitDialog();
+      result = 1;
+      return 1;
+    case WM_COMMAND:
+      return OnCommand(LOWORD(wParam), HIWORD(wParam), lParam);
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 1;
+    case WM_ACTIVATE:
+      OnActivate(wParam);
+      return 0;
+    case WM_PAINT:
+      return OnPaint();
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    case WM_CLOSE:
+      return OnClose();
+    case WM_DRAWITEM:
+      if (OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) {
+        result = 1;
+        return 1;
+      }
+      return ReflectedOrUnhandled(msg, wParam, lParam, result);
+    case WM_MEASUREITEM:
+    case WM_NOTIFY:
+      return ReflectedOrUnhandled(msg, wParam, lParam, result);
+    case WM_LBUTTONDOWN:
+      return OnLButtonDown(wParam, lParam);
+    case WM_LBUTTONUP:
+      return OnLButtonUp(wParam, lParam);
+    case WM_KEYDOWN:
+      return OnKeyDown(UINT(wParam));
+    case WM_KEYUP:
+      return OnKeyUp(UINT(wParam));
+    case WM_SETFOCUS:
+      return OnSetFocus(wParam);
+    default:
+      return OnScreenMessage(msg, wParam, lParam, result);
+  }
+}

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/gui/Gui.h"
+#include "platform/gui/WindowImpl.h"
 
 // The window to which the keyboard hook sends the device's keys; every screen sets itself when it becomes active.
 void SetKeyTargetWindow(gui::HWND hwnd);
@@ -45,3 +46,41 @@ int ScreenMessage(gui::HWND screen, int textIndex, int titleIndex, gui::UINT typ
 inline constexpr int kTitleError = 86;    // "Error"
 inline constexpr int kTitleMessage = 87;  // "Message"
 inline constexpr int kTitleErrorMark = 138;  // "Error!"
+
+// The full-screen dialog every screen is. Its window procedure is this one dispatch: the screen is erased white, its
+// labels are black on white, and each message a screen acts on goes to a handler of its own name, which a screen
+// overrides for what it does differently. A handler that answers bool says whether the screen took the message;
+// one that takes it not answers the dialog's default.
+class CScreenShell : public gui::DialogImpl {
+ public:
+  gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,
+                                 gui::LRESULT& result, gui::DWORD mapId) final;
+
+ protected:
+  // `reflectNotifications`: the screen's owner-drawn lists and buttons draw themselves, so the notifications and
+  // owner-draw requests the screen does not take itself go back to the control that sent them.
+  explicit CScreenShell(bool reflectNotifications = false) : m_bReflectNotifications(reflectNotifications) {}
+
+  virtual void OnInitDialog() {}
+  virtual bool OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM control) = 0;
+  virtual void OnTimer(gui::UINT_PTR) {}
+  // By default an activated screen hides the task bar and the input-panel button.
+  virtual void OnActivate(gui::WPARAM state);
+  virtual bool OnPaint() { return false; }
+  virtual void OnDestroy() {}
+  virtual bool OnClose() { return false; }
+  virtual bool OnDrawItem(const gui::DRAWITEMSTRUCT*) { return false; }
+  virtual bool OnLButtonDown(gui::WPARAM, gui::LPARAM) { return false; }
+  virtual bool OnLButtonUp(gui::WPARAM, gui::LPARAM) { return false; }
+  virtual bool OnKeyDown(gui::UINT) { return false; }
+  virtual bool OnKeyUp(gui::UINT) { return false; }
+  virtual bool OnSetFocus(gui::WPARAM) { return false; }
+  // The brush a label is painted on; 0 leaves the label to the dialog's default. Black on white by default.
+  virtual gui::LRESULT OnStaticColour(gui::HDC hdc, gui::HWND label);
+  // The messages of the screen's own (a list's selection, the keyboard's keys).
+  virtual bool OnScreenMessage(gui::UINT, gui::WPARAM, gui::LPARAM, gui::LRESULT&) { return false; }
+
+ private:
+  bool ReflectedOrUnhandled(gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam, gui::LRESULT& result);
+  bool m_bReflectNotifications;
+};
