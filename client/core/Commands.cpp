@@ -95,10 +95,11 @@ int ExchangeRequest(CWaiterSession& session, std::vector<char> packet, bool setR
     StatusShowError(MessageText(message));
     return message;
   };
-  if (!session.m_pConnection) session.m_pConnection = std::make_unique<CServerConnection>(&session);
-  // A failed request may already have deleted the connection (the session was told it was lost).
-  if (!session.m_pConnection->Request(std::move(packet))) return fail(MSG_NOT_SENT);
-  if (!session.m_pConnection) return fail(MSG_NOT_SENT);
+  if (!session.m_pConnection) session.m_pConnection.emplace();
+  if (!session.m_pConnection->Request(std::move(packet))) {
+    session.OnConnectionLost();
+    return fail(MSG_NOT_SENT);
+  }
   if (setRequestTime) session.m_LastRequestTime = os::Now();
   if (!session.m_pConnection->Receive() || session.m_pConnection->IsErrorAnswer()) return fail(MSG_NO_ANSWER);
   return 0;

@@ -27,9 +27,11 @@ std::vector<char> HallRequest(std::string_view command, std::string_view text, c
 
 // One hall request on a connection of its own; the answer's data, or false (the connection is gone).
 bool HallExchange(CWaiterSession& session, std::string_view command, std::string_view text, std::string& data) {
-  session.m_pConnection = std::make_unique<CServerConnection>(&session);
-  if (!session.m_pConnection->Request(HallRequest(command, text, session.m_WaiterCode)) || !session.m_pConnection)
+  session.m_pConnection.emplace();
+  if (!session.m_pConnection->Request(HallRequest(command, text, session.m_WaiterCode))) {
+    session.OnConnectionLost();
     return false;
+  }
   session.m_LastRequestTime = os::Now();
   if (!session.m_pConnection->Receive()) {
     session.m_pConnection.reset();

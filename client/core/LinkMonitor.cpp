@@ -1,10 +1,6 @@
 // The link monitor's state, its thread and the echo test.
 #include "client/core/LinkMonitor.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -14,6 +10,7 @@
 #include "client/core/Log.h"
 #include "client/core/ServerConnection.h"
 #include "client/core/TextFile.h"
+#include "platform/os/Socket.h"
 
 namespace {
 
@@ -43,20 +40,6 @@ std::unique_ptr<ILinkProbe> MakeProbe() {
   }
   auto port = static_cast<std::uint16_t>(g_Settings.SERV.PORT);
   return factory ? factory(port) : MakeBestLinkProbe(port);
-}
-
-// The first IPv4 address of a host name in dotted form; the text itself when it cannot be resolved.
-std::string ResolveTarget(const std::string& target) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(target.c_str(), nullptr, &hints, &found) != 0 || !found) return target;
-  char dotted[INET_ADDRSTRLEN] = {};
-  const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  inet_ntop(AF_INET, &address->sin_addr, dotted, sizeof dotted);
-  freeaddrinfo(found);
-  return dotted;
 }
 
 int ReadAttribute(const CTagScanner& scanner, int index, int def, int scale) {
@@ -146,9 +129,10 @@ int PingServer(const std::string& target) {
     if (ConnectionObjectExists()) return Monitor().linkState == 1 ? 0 : 1;
     tries = Monitor().config.tries;
   }
-  std::string address = ResolveTarget(target);
-  in_addr parsed{};
-  if (inet_pton(AF_INET, address.c_str(), &parsed) != 1) return -1;
+  // A dotted address as it stands, a name by its first IPv4 address; anything else is no target.
+  os::NetAddress resolved;
+  if (!os::ResolveIPv4(target, 0, resolved)) return -1;
+  const std::string address = resolved.Dotted();
   std::unique_ptr<ILinkProbe> probe = MakeProbe();
   if (!probe->Open()) return -2;
   int result = 1;

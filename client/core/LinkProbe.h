@@ -1,5 +1,6 @@
 // The echo tests of the link monitor: an ICMP echo over an unprivileged datagram socket where the system allows it,
-// otherwise a TCP probe of the server's port (a connection accepted or refused both show that the host answers).
+// otherwise a datagram to the order server's version responder on the port after its handheld port, which answers
+// without a session, a thread or a log line on the server (a TCP probe of the handheld port would cost all three).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ class ILinkProbe {
   // One try against an IPv4 address in dotted form: true when an answer came within `timeoutMs`.
   virtual bool Try(const std::string& address, int timeoutMs) = 0;
   virtual void Close() = 0;
-  // What the probe is, for the log: "ICMP echo" or "TCP probe of port 610".
+  // What the probe is, for the log: "ICMP echo" or "UDP version probe of port 611".
   virtual std::string Describe() const = 0;
 };
 
@@ -22,6 +23,8 @@ class ILinkProbe {
 bool IcmpEchoAllowed();
 
 std::unique_ptr<ILinkProbe> MakeIcmpEchoProbe();
-std::unique_ptr<ILinkProbe> MakeTcpProbe(std::uint16_t port);
-// The ICMP echo when the system allows it, otherwise the TCP probe of `port`.
-std::unique_ptr<ILinkProbe> MakeBestLinkProbe(std::uint16_t port);
+// The probe of the version responder of a server whose handheld port is `serverPort` (it listens on the next port):
+// one datagram of one byte, answered by the two bytes 7 and 0.
+std::unique_ptr<ILinkProbe> MakeVersionProbe(std::uint16_t serverPort);
+// The ICMP echo when the system allows it, otherwise the version probe.
+std::unique_ptr<ILinkProbe> MakeBestLinkProbe(std::uint16_t serverPort);

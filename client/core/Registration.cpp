@@ -72,8 +72,9 @@ void FailRegistration(CWaiterSession& s, std::u16string_view text) {
 
 // One request of the registration on a new connection; false after the failure was reported.
 bool RegistrationRequest(CWaiterSession& s, std::vector<char> packet, bool checkProtocol) {
-  s.m_pConnection = std::make_unique<CServerConnection>(&s);
-  if (!s.m_pConnection->Request(std::move(packet)) || !s.m_pConnection) {
+  s.m_pConnection.emplace();
+  if (!s.m_pConnection->Request(std::move(packet))) {
+    s.OnConnectionLost();
     FailRegistration(s, GetString(MSG_NOT_SENT));
     return false;
   }
@@ -301,9 +302,9 @@ int CWaiterSession::CheckMenu() {
 
 int CWaiterSession::SendMenuRequest() {
   m_bMenuRequested = 1;
-  if (!m_pConnection) m_pConnection = std::make_unique<CServerConnection>(this);
-  if (!m_pConnection->Request(MakeRequestPacket("LMN325", {}, m_WaiterCode)) || !m_pConnection) {
-    m_pConnection.reset();
+  if (!m_pConnection) m_pConnection.emplace();
+  if (!m_pConnection->Request(MakeRequestPacket("LMN325", {}, m_WaiterCode))) {
+    OnConnectionLost();
     return 0;
   }
   m_LastRequestTime = os::Now();

@@ -2,23 +2,16 @@
 // request datagram, receive one answer, and for some commands send END.
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/types.h>
-
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "common/Datagram.h"
 #include "client/core/ClientSettings.h"
 #include "platform/os/Clock.h"
-
-class CWaiterSession;
+#include "platform/os/Socket.h"
 
 // Error codes of CTcpClient (m_iError).
 enum : int {
@@ -68,12 +61,14 @@ class CTcpClient {
   int Connect();
   // Sends all bytes; 1 on success, 0 otherwise (socket closed, m_iError 7).
   int Send(const void* bytes, std::size_t length);
-  // Receives one answer datagram into the stored answer; 1 on success, 0 otherwise (socket closed, m_iError 8).
+  // Receives one answer datagram into the stored answer, the whole of it within TIMES ST seconds however it is
+  // cut into pieces; 1 on success, 0 otherwise (socket closed, m_iError 8).
   int Receive();
   // Closes the socket; clears the connected flag and the error code.
   void Close();
 
-  // Thread-safe: makes a pending connect, send or wait fail at once (the request watchdog's closing of the socket).
+  // Thread-safe: makes a pending connect, send or wait fail at once, and every later one (the request watchdog's
+  // closing of the socket).
   void Abort();
 
   // The stored answer block: its length word (L + 5), the answer datagram of L bytes, a zero. Null when none.
@@ -91,43 +86,40 @@ class CTcpClient {
   bool IsErrorAnswer() const { return (AnswerSeq() & 0x80) != 0; }
 
   int m_iError = TCP_ERR_NONE;
+  // The socket layer's text of the last failure ("recv. Error=10060 Connection timed out"), for the log.
+  std::string m_sErrorText;
   std::string m_sServerAddress;  // dotted IPv4 or a host name, at most 127 characters
   int m_iPort = DEFAULT_SERVER_PORT;
   bool m_bConnected = false;
 
  protected:
   bool HasSocket() const;
-  // Waits until the socket is readable, at most timeoutMs; false on time-out, abort or error.
-  bool WaitReadable(int timeoutMs);
-  void Fail(int error);
+  void Fail(int error, const os::NetError& why);
   void FreeAnswer();
-  mutable std::mutex m_SocketLock;  // guards m_Socket against Abort from the watchdog
-  int m_Socket = -1;
+  os::Socket m_Socket;
+  os::SocketCancel m_Cancel;  // fired by the watchdog; wakes every wait of this connection
 
  private:
-  bool ConnectSocket(int fd, const sockaddr_in& address);
+  bool ConnectSocket(const os::NetAddress& address);
 
-  int m_CancelFd = -1;              // an event that wakes every wait of this connection
-  std::atomic<bool> m_bAborted{false};
-  std::vector<char> m_ReceiveBuffer;
   std::vector<char> m_Answer;
 };
 
+// The connection of one exchange: a value its owner (the session's exchange) creates and lets go. It never deletes
+// itself and never calls back into the session; a failed step shows in its results and its state, and the exchange
+// tells the session that the connection was lost.
 class CServerConnection : public CTcpClient {
  public:
-  explicit CServerConnection(CWaiterSession* session);
+  CServerConnection();
   ~CServerConnection() override;
 
   // Hands the request datagram over and sends it; 1 when sent. The packet becomes the connection's. On failure the
-  // session is told (CWaiterSession::OnConnectionLost), which may delete this connection: use it no further.
+  // socket is closed and m_iState says which step failed.
   int Request(std::vector<char> packet);
   // Sends the pending request; 1 when sent. On failure ends the exchange (SendEndAndClose).
   int SendPending();
-  // Sends END, closes the socket, and deletes this connection when it is the session's (use it no further).
+  // Sends END and closes the socket; the connection stays the owner's to let go.
   void SendEndAndClose();
-  // Closes the socket, takes the connection out of the session, tells the session the connection was lost, and
-  // deletes this connection when it was the session's (use it no further).
-  void CloseAndReport();
 
   os::DateTime m_RequestTime;
   bool m_bInProgress = false;
@@ -140,8 +132,6 @@ class CServerConnection : public CTcpClient {
  private:
   // Runs the request watchdog over one connect or send: started with the object, stopped and joined with it.
   class TWatchdog;
-
-  CWaiterSession* m_pSession;
 };
 
 // A request datagram as the client builds it: zero-filled header, FullLength 30 + data size, CurrLength and Seq 5

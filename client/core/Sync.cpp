@@ -303,7 +303,7 @@ int CWaiterSession::SyncTables() {
       t->localNew = 0;
     }
   }
-  if (!m_pConnection) m_pConnection = std::make_unique<CServerConnection>(this);
+  if (!m_pConnection) m_pConnection.emplace();
   bool done = !m_bAbort && SendSync(true) && !m_bAbort && ApplyOrderAnswer();
   if (done) {
     StatusSetLine(GetString(MSG_SYNC_FINISHED));
@@ -333,7 +333,7 @@ int CWaiterSession::SyncTables() {
 }
 
 int CWaiterSession::SendSync(bool backup) {
-  if (!m_pConnection) m_pConnection = std::make_unique<CServerConnection>(this);
+  if (!m_pConnection) m_pConnection.emplace();
   if (backup) {
     m_bFirstPassSent = 1;
     m_bSecondPassSent = 0;
@@ -347,7 +347,8 @@ int CWaiterSession::SendSync(bool backup) {
   std::string payload;
   BuildSyncPayload(payload, !backup);
   StatusSetLine(GetString(MSG_START_TRANSMISSION));
-  if (!m_pConnection->Request(MakeRequestPacket("SYNC", payload, m_WaiterCode)) || !m_pConnection) {
+  if (!m_pConnection->Request(MakeRequestPacket("SYNC", payload, m_WaiterCode))) {
+    OnConnectionLost();
     RestoreFromBackup(*this);
     m_bSecondPassSent = 0;
     return 0;

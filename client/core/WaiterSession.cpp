@@ -25,7 +25,3 @@ void CWaiterSession::SetWaiterName(std::u16string_view name) {
   m_WaiterName.assign(name.substr(0, WAITER_NAME_MAX));
 }
 
-std::unique_ptr<CServerConnection> CWaiterSession::TakeConnection(const CServerConnection* connection) {
-  if (!connection || m_pConnection.get() != connection) return nullptr;
-  return std::move(m_pConnection);
-}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,10 +14,10 @@
 #include "client/core/HallPlans.h"
 #include "client/core/LocalFiles.h"
 #include "client/core/MenuModel.h"
+#include "client/core/ServerConnection.h"
 #include "client/core/TableList.h"
 #include "platform/os/Clock.h"
 
-class CServerConnection;
 struct CServerMessage;
 
 // The session's hall plans, in the order the server lists them.
@@ -65,8 +66,9 @@ class CWaiterSession {
 
   std::unique_ptr<CMenuModel> m_pMenu;
 
-  // The connection of the request in progress; null between requests.
-  std::unique_ptr<CServerConnection> m_pConnection;
+  // The connection of the request in progress, held as a value by the exchange that runs it; empty between
+  // requests. A failed step never lets it go by itself: the exchange does (OnConnectionLost or reset()).
+  std::optional<CServerConnection> m_pConnection;
 
   os::DateTime m_LastRequestTime;      // set after every request that was sent
   std::uint8_t m_bWaiting = 0;         // a request was sent and its answer is still to be read
@@ -106,9 +108,6 @@ class CWaiterSession {
   void SetWaiterCode(std::string_view code);
   // Sets the waiter name, cut to WAITER_NAME_MAX characters.
   void SetWaiterName(std::u16string_view name);
-
-  // Takes the connection out of the session when it is the session's, so that its owner can end it.
-  std::unique_ptr<CServerConnection> TakeConnection(const CServerConnection* connection);
 
   // ---- Local files, hall plans and sub-table names (LocalFiles.cpp, HallPlans.cpp, SubTableName.cpp) ----
   // Each empties its reference list and reads its file of \TEMP\; a missing file leaves the list empty.

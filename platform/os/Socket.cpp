@@ -207,12 +207,20 @@ void Socket::Close() {
   m_Fd = -1;
 }
 
-Socket Socket::Connect(const NetAddress& to, Deadline deadline, const SocketCancel* cancel, NetError* err) {
+Socket Socket::Connect(const NetAddress& to, Deadline deadline, const SocketCancel* cancel, NetError* err,
+                       const NetAddress* from) {
   const std::string step = "connect " + to.Dotted();
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!s.Valid()) {
     SetErrno(err, "Create socket", errno);
     return Socket();
+  }
+  if (from != nullptr) {
+    const sockaddr_in local = ToSockaddr(*from);
+    if (::bind(s.m_Fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+      SetErrno(err, "bind " + from->Dotted(), errno);
+      return Socket();
+    }
   }
   const sockaddr_in sa = ToSockaddr(to);
   if (::connect(s.m_Fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
@@ -421,7 +429,8 @@ long Socket::RecvFrom(void* data, std::size_t size, NetAddress* from, Deadline d
     if (!WaitFor(m_Fd, POLLIN, deadline, cancel, err, "recvfrom")) return -1;
     sockaddr_in sa{};
     socklen_t length = sizeof sa;
-    const ssize_t n = ::recvfrom(m_Fd, data, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa), &length);
+    const ssize_t n =
+        ::recvfrom(m_Fd, data, size, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &length);
     if (n < 0 && WouldBlock(errno)) continue;
     if (n < 0) {
       SetErrno(err, "recvfrom", errno);

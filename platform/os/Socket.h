@@ -104,9 +104,10 @@ class Socket {
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
-  // A TCP connection to `to`, made within the deadline. Failure gives an invalid socket.
+  // A TCP connection to `to`, made within the deadline, from the local address `from` when given. Failure gives an
+  // invalid socket.
   static Socket Connect(const NetAddress& to, Deadline deadline, const SocketCancel* cancel = nullptr,
-                        NetError* err = nullptr);
+                        NetError* err = nullptr, const NetAddress* from = nullptr);
   // The same to a host name or dotted address (resolved first; the error names the step "connect " + host).
   static Socket Connect(const std::string& host, std::uint16_t port, Deadline deadline,
                         const SocketCancel* cancel = nullptr, NetError* err = nullptr);
@@ -145,7 +146,8 @@ class Socket {
 
   // One datagram to `to`; the whole datagram or nothing.
   bool SendTo(const NetAddress& to, const void* data, std::size_t size, NetError* err = nullptr) const;
-  // One datagram, at most `size` bytes of it, within the deadline: its length, or -1 on failure.
+  // One datagram within the deadline, at most `size` bytes of it kept: its whole length (more than `size` when the
+  // rest was cut off), or -1 on failure.
   long RecvFrom(void* data, std::size_t size, NetAddress* from, Deadline deadline,
                 const SocketCancel* cancel = nullptr, NetError* err = nullptr) const;
 

@@ -1,23 +1,15 @@
 // The UDP version responder of the order server.
 #include "server/foundation/VersionResponder.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
 
-#include "platform/os/SocketError.h"
-#include "server/foundation/Listener.h"
 #include "server/foundation/Log.h"
 
 namespace {
 
-constexpr int kReceiveTimeoutMs = 500;
-constexpr auto kPauseBetweenProbes = std::chrono::milliseconds(100);
+constexpr auto kPauseAfterJunk = std::chrono::milliseconds(100);
 
 std::unique_ptr<TVerInfoThread> g_verInfoThread;
 
@@ -28,50 +20,40 @@ bool TVerInfoThread::Start() {
     SaveMessage("Version responder: UDP port " + std::to_string(FPort) + " is out of range; no version answers");
     return false;
   }
-  m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (m_socket < 0) {
-    SaveMessage("Version responder: cannot open a UDP socket" + os::SocketErrorText(os::LastSocketError()));
+  const os::NetAddress at = os::NetAddress::Any(static_cast<std::uint16_t>(FPort));
+  os::NetError err;
+  m_socket = os::Socket::Udp(&at, &err);
+  if (!m_socket.Valid()) {
+    SaveMessage("Version responder: cannot bind UDP port " + std::to_string(FPort) + err.Text(""));
     return false;
   }
-  timeval timeout{0, kReceiveTimeoutMs * 1000};
-  ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  sockaddr_in address;
-  GetAnySockAddrIn(FPort, address);
-  if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    SaveMessage("Version responder: cannot bind UDP port " + std::to_string(FPort) +
-                os::SocketErrorText(os::LastSocketError()));
-    ::close(m_socket);
-    m_socket = -1;
-    return false;
-  }
-  socklen_t size = sizeof address;
-  if (::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-    m_boundPort = ntohs(address.sin_port);
+  m_boundPort = m_socket.LocalAddress().port;
   m_thread = std::thread(&TVerInfoThread::Execute, this);
   return true;
 }
 
+// Every handheld that may not send ICMP echo asks here about once a second, so a probe is answered at once; only a
+// datagram that is no probe makes the responder pause, as a flood of junk should not keep it busy.
 void TVerInfoThread::Execute() {
   static constexpr unsigned char kAnswer[2] = {7, 0};
-  while (!m_stop) {
+  for (;;) {
     unsigned char probe[2];
-    sockaddr_in sender{};
-    socklen_t senderSize = sizeof sender;
-    // MSG_TRUNC makes the call return the datagram's real length: one longer than the two-byte buffer counts as a
-    // failed receive and gets no answer.
-    const ssize_t n = ::recvfrom(m_socket, probe, sizeof probe, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sender),
-                                 &senderSize);
+    os::NetAddress sender;
+    os::NetError err;
+    // The datagram's whole length comes back: one longer than the two-byte buffer gets no answer.
+    const long n = m_socket.RecvFrom(probe, sizeof probe, &sender, os::Deadline::Never(), &m_stop, &err);
+    if (err.failure == os::NetFailure::Cancelled) return;
     if (n >= 1 && n <= 2)
-      ::sendto(m_socket, kAnswer, sizeof kAnswer, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sender), senderSize);
-    std::this_thread::sleep_for(kPauseBetweenProbes);
+      m_socket.SendTo(sender, kAnswer, sizeof kAnswer);
+    else
+      std::this_thread::sleep_for(kPauseAfterJunk);
   }
 }
 
 void TVerInfoThread::Stop() {
-  m_stop = true;
+  m_stop.Cancel();
   if (m_thread.joinable()) m_thread.join();
-  if (m_socket >= 0) ::close(m_socket);
-  m_socket = -1;
+  m_socket.Close();
 }
 
 void StartVerThread(int Port) {

@@ -1,9 +1,12 @@
 // The UDP version responder: answers every probe of one or two bytes with the two bytes 7 and 0, so a tool on the
-// network can tell that a release 7 order server listens there.
+// network can tell that a release 7 order server listens there, and a handheld that may not send ICMP echo can
+// watch its link without costing the server a session.
 #pragma once
 
 #include <atomic>
 #include <thread>
+
+#include "platform/os/Socket.h"
 
 class TVerInfoThread {
  public:
@@ -15,7 +18,7 @@ class TVerInfoThread {
   // Opens and binds the socket on the calling thread (so the caller knows at once whether it listens; a failure is
   // logged), then answers on a thread of its own. False when the socket could not be opened or bound.
   bool Start();
-  // Tells the thread to stop and waits for it (at most about one receive time-out, 500 ms).
+  // Tells the thread to stop and waits for it.
   void Stop();
   // The UDP port actually bound (the socket library picks one when FPort is 0).
   int BoundPort() const { return m_boundPort; }
@@ -24,9 +27,9 @@ class TVerInfoThread {
   void Execute();
 
   int FPort;
-  int m_socket = -1;
+  os::Socket m_socket;
   int m_boundPort = 0;
-  std::atomic<bool> m_stop{false};
+  os::SocketCancel m_stop;
   std::thread m_thread;
 };
 

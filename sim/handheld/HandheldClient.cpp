@@ -1,16 +1,7 @@
-// The handheld simulator's connection: plain blocking sockets with a poll-bounded wait before every read.
+// The handheld simulator's connection: every wait for the server bounded by the connection's time-out.
 #include "sim/handheld/HandheldClient.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -71,8 +62,7 @@ THandheldConnection::THandheldConnection(THandheldConnection&& other) noexcept {
 
 THandheldConnection& THandheldConnection::operator=(THandheldConnection&& other) noexcept {
   if (this != &other) {
-    Close();
-    m_fd = std::exchange(other.m_fd, -1);
+    m_socket = std::move(other.m_socket);
     m_timeoutMs = other.m_timeoutMs;
     m_greeting = std::move(other.m_greeting);
     m_error = std::move(other.m_error);
@@ -80,65 +70,51 @@ THandheldConnection& THandheldConnection::operator=(THandheldConnection&& other)
   return *this;
 }
 
+void THandheldConnection::Fail(const os::NetError& err) {
+  switch (err.failure) {
+    case os::NetFailure::TimedOut: m_error = "timed out waiting for the server"; break;
+    case os::NetFailure::Closed: m_error = "closed by the server"; break;
+    default: m_error = err.text;
+  }
+}
+
 bool THandheldConnection::Connect(const TConnectOptions& options) {
   Close();
   m_timeoutMs = options.timeoutMs;
   m_greeting.clear();
 
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_port = htons(options.port);
-  const std::string port = std::to_string(options.port);
-  // A dotted address is used as it stands; only a name goes through the resolver.
-  if (::inet_pton(AF_INET, options.host.c_str(), &server.sin_addr) != 1) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (const int rc = ::getaddrinfo(options.host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-      m_error = "cannot resolve " + options.host + ": " + ::gai_strerror(rc);
-      return false;
-    }
-    std::memcpy(&server, found->ai_addr, sizeof server);
-    ::freeaddrinfo(found);
-  }
-
-  m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_fd < 0) {
-    m_error = std::string("socket: ") + std::strerror(errno);
+  os::NetError err;
+  os::NetAddress server;
+  if (!os::ResolveIPv4(options.host, options.port, server, &err)) {
+    m_error = "cannot resolve " + options.host + ": " + err.Message();
     return false;
   }
-  const int one = 1;
-  ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  if (!options.sourceAddress.empty()) {
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    if (::inet_pton(AF_INET, options.sourceAddress.c_str(), &local.sin_addr) != 1) {
-      m_error = "not an IPv4 address: " + options.sourceAddress;
-      Close();
-      return false;
-    }
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-      m_error = "bind " + options.sourceAddress + ": " + std::strerror(errno);
-      Close();
-      return false;
-    }
-  }
-  if (::connect(m_fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
-    m_error = "connect " + options.host + ":" + port + ": " + std::strerror(errno);
-    Close();
+  os::NetAddress local;
+  if (!options.sourceAddress.empty() && !os::ResolveIPv4(options.sourceAddress, 0, local)) {
+    m_error = "not an IPv4 address: " + options.sourceAddress;
     return false;
   }
+  m_socket = os::Socket::Connect(server, Wait(), nullptr, &err, options.sourceAddress.empty() ? nullptr : &local);
+  if (!m_socket.Valid()) {
+    m_error = err.text.rfind("connect ", 0) == 0
+                  ? "connect " + options.host + ":" + std::to_string(options.port) + ": " + err.Message()
+                  : err.text;
+    return false;
+  }
+  m_socket.SetNoDelay();
 
   // The greeting is "Connected" or "Connected7", sent in one piece; read until the word is whole.
   char greeting[256];
   std::size_t got = 0;
+  const os::Deadline deadline = Wait();
   while (got < 9) {
-    if (!WaitReadable()) return false;
-    const ssize_t n = ::recv(m_fd, greeting + got, sizeof greeting - got, 0);
+    const long n = m_socket.RecvSome(greeting + got, sizeof greeting - got, deadline, nullptr, &err);
     if (n <= 0) {
-      m_error = n == 0 ? "closed before the greeting" : std::string("greeting: ") + std::strerror(errno);
-      Close();
+      if (n == 0)
+        m_error = "closed before the greeting";
+      else
+        Fail(err);
+      if (err.failure != os::NetFailure::TimedOut) Close();
       return false;
     }
     got += static_cast<std::size_t>(n);
@@ -147,53 +123,24 @@ bool THandheldConnection::Connect(const TConnectOptions& options) {
   return true;
 }
 
-bool THandheldConnection::WaitReadable() {
-  pollfd p{m_fd, POLLIN, 0};
-  for (;;) {
-    const int rc = ::poll(&p, 1, m_timeoutMs);
-    if (rc > 0) return true;
-    if (rc < 0 && errno == EINTR) continue;
-    m_error = rc == 0 ? "timed out waiting for the server" : std::string("poll: ") + std::strerror(errno);
-    return false;
-  }
-}
+os::Deadline THandheldConnection::Wait() const { return os::Deadline::In(m_timeoutMs); }
 
 bool THandheldConnection::ReadExactly(char* bytes, std::size_t size) {
-  std::size_t got = 0;
-  while (got < size) {
-    if (!WaitReadable()) return false;
-    const ssize_t n = ::recv(m_fd, bytes + got, size - got, 0);
-    if (n == 0) {
-      m_error = "closed by the server";
-      return false;
-    }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      m_error = std::string("recv: ") + std::strerror(errno);
-      return false;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
+  os::NetError err;
+  if (m_socket.RecvExactly(bytes, size, Wait(), nullptr, &err)) return true;
+  Fail(err);
+  return false;
 }
 
 bool THandheldConnection::SendRaw(const void* bytes, std::size_t size) {
-  if (m_fd < 0) {
+  if (!m_socket.Valid()) {
     m_error = "not connected";
     return false;
   }
-  const char* p = static_cast<const char*>(bytes);
-  while (size > 0) {
-    const ssize_t n = ::send(m_fd, p, size, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      m_error = std::string("send: ") + std::strerror(errno);
-      return false;
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  os::NetError err;
+  if (m_socket.SendAll(bytes, size, os::Deadline::Never(), nullptr, &err)) return true;
+  m_error = err.text;
+  return false;
 }
 
 bool THandheldConnection::SendInPieces(const std::vector<char>& bytes, const std::vector<std::size_t>& pieces,
@@ -209,7 +156,7 @@ bool THandheldConnection::SendInPieces(const std::vector<char>& bytes, const std
 }
 
 std::optional<TReply> THandheldConnection::Receive() {
-  if (m_fd < 0) {
+  if (!m_socket.Valid()) {
     m_error = "not connected";
     return std::nullopt;
   }
@@ -235,39 +182,32 @@ std::optional<TReply> THandheldConnection::Request(const TRequest& request) {
 }
 
 bool THandheldConnection::WaitClosed() {
-  if (m_fd < 0) return true;
+  if (!m_socket.Valid()) return true;
   char byte;
-  for (;;) {
-    if (!WaitReadable()) return false;
-    const ssize_t n = ::recv(m_fd, &byte, 1, 0);
-    if (n == 0 || (n < 0 && errno == ECONNRESET)) {
-      Close();
-      return true;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      m_error = std::string("recv: ") + std::strerror(errno);
-      return false;
-    }
-    m_error = "the server sent more bytes instead of closing";
-    return false;
+  os::NetError err;
+  const long n = m_socket.RecvSome(&byte, 1, Wait(), nullptr, &err);
+  if (n == 0 || (n < 0 && err.code == 10054)) {
+    Close();
+    return true;
   }
+  m_error = n > 0 ? "the server sent more bytes instead of closing" : err.text;
+  if (err.failure == os::NetFailure::TimedOut) Fail(err);
+  return false;
 }
 
 std::optional<std::size_t> THandheldConnection::ReadUntilClosed() {
-  if (m_fd < 0) return std::nullopt;
+  if (!m_socket.Valid()) return std::nullopt;
   std::vector<char> chunk(1 << 16);
   std::size_t total = 0;
   for (;;) {
-    if (!WaitReadable()) return std::nullopt;
-    const ssize_t n = ::recv(m_fd, chunk.data(), chunk.size(), 0);
+    os::NetError err;
+    const long n = m_socket.RecvSome(chunk.data(), chunk.size(), Wait(), nullptr, &err);
     if (n == 0) {
       Close();
       return total;
     }
     if (n < 0) {
-      if (errno == EINTR) continue;
-      m_error = std::string("recv: ") + std::strerror(errno);
+      Fail(err);
       return std::nullopt;
     }
     total += static_cast<std::size_t>(n);
@@ -280,9 +220,6 @@ void THandheldConnection::End() {
   Close();
 }
 
-void THandheldConnection::Close() {
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = -1;
-}
+void THandheldConnection::Close() { m_socket.Close(); }
 
 }  // namespace handheld

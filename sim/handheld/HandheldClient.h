@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Datagram.h"
+#include "platform/os/Socket.h"
 
 namespace handheld {
 
@@ -64,7 +65,7 @@ class THandheldConnection {
   // Connects and reads the greeting; false with LastError() set when either fails.
   bool Connect(const TConnectOptions& options);
   const std::string& Greeting() const { return m_greeting; }
-  bool IsOpen() const { return m_fd >= 0; }
+  bool IsOpen() const { return m_socket.Valid(); }
   const std::string& LastError() const { return m_error; }
 
   // Sends bytes as they stand.
@@ -91,9 +92,11 @@ class THandheldConnection {
 
  private:
   bool ReadExactly(char* bytes, std::size_t size);
-  bool WaitReadable();
+  // The bound of one wait for the server, from now.
+  os::Deadline Wait() const;
+  void Fail(const os::NetError& err);
 
-  int m_fd = -1;
+  os::Socket m_socket;
   int m_timeoutMs = 10000;
   std::string m_greeting;
   std::string m_error;

@@ -2,9 +2,7 @@
 #include "sim/handheld/ServerProcess.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/Socket.h"
 #include "sim/handheld/HandheldClient.h"
 
 namespace fs = std::filesystem;
@@ -29,16 +28,10 @@ extern "C" char** environ;
 namespace handheld {
 namespace {
 
-bool PortFree(int type, std::uint16_t port) {
-  const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  a.sin_port = htons(port);
-  const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return free;
+// A TCP port and the UDP port after it that nobody holds, as WBX7 needs them (listener and version responder).
+bool PortPairFree(std::uint16_t port) {
+  const os::NetAddress udp = os::NetAddress::Any(static_cast<std::uint16_t>(port + 1));
+  return os::Socket::Listen(os::NetAddress::Any(port), 1).Valid() && os::Socket::Udp(&udp).Valid();
 }
 
 // The ports the kernel hands out to bind(0) and to outgoing connections; 32768-60999 when unknown.
@@ -81,7 +74,7 @@ std::uint16_t FreePortPair() {
   std::uniform_int_distribution<int> pick(first, last);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const auto port = static_cast<std::uint16_t>(pick(random));
-    if (PortFree(SOCK_STREAM, port) && PortFree(SOCK_DGRAM, static_cast<std::uint16_t>(port + 1))) return port;
+    if (PortPairFree(port)) return port;
   }
   return 0;
 }

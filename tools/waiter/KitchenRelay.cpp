@@ -1,13 +1,6 @@
 // The relay that gives the kitchen's order server a copy of every bill exchange.
 #include "tools/waiter/KitchenRelay.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -20,40 +13,21 @@ namespace waiter {
 namespace {
 
 constexpr int kAnswerWaitMs = 60000;
+constexpr int kVersionWaitMs = 500;
+constexpr int kPortPairTries = 50;
 constexpr std::int32_t kLargestRequest = 1 << 24;
 
-bool SendAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= std::size_t(n);
-  }
-  return true;
-}
-
-bool ReadExactly(int fd, char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::recv(fd, bytes, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= std::size_t(n);
-  }
-  return true;
-}
-
 // One request datagram from the handheld: the header, then the rest of its FullLength bytes.
-std::optional<std::string> ReadRequest(int fd) {
+std::optional<std::string> ReadRequest(const os::Socket& client, const os::SocketCancel& stop) {
   std::string bytes(DATAGRAM_HEADER_SIZE, '\0');
-  if (!ReadExactly(fd, bytes.data(), bytes.size())) return std::nullopt;
+  if (!client.RecvExactly(bytes.data(), bytes.size(), os::Deadline::Never(), &stop)) return std::nullopt;
   TDatagramHeader header;
   std::memcpy(&header, bytes.data(), DATAGRAM_HEADER_SIZE);
   if (header.FullLength > kLargestRequest) return std::nullopt;
   if (header.FullLength > std::int32_t(DATAGRAM_HEADER_SIZE)) {
     bytes.resize(std::size_t(header.FullLength));
-    if (!ReadExactly(fd, bytes.data() + DATAGRAM_HEADER_SIZE, bytes.size() - DATAGRAM_HEADER_SIZE))
+    if (!client.RecvExactly(bytes.data() + DATAGRAM_HEADER_SIZE, bytes.size() - DATAGRAM_HEADER_SIZE,
+                            os::Deadline::Never(), &stop))
       return std::nullopt;
   }
   return bytes;
@@ -80,37 +54,40 @@ TKitchenRelay::TKitchenRelay(TAddress orderServer, TAddress kitchenServer)
 
 TKitchenRelay::~TKitchenRelay() { Stop(); }
 
+// The relay is the handhelds' order server, so it answers for the version responder on its port plus one too
+// (the handhelds' link monitor asks there): port 0 takes a free pair.
 bool TKitchenRelay::Start(std::uint16_t port, std::string& error) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int yes = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listenFd_, 16) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    error = std::string("the kitchen relay cannot listen: ") + std::strerror(errno);
-    if (listenFd_ >= 0) ::close(listenFd_);
-    listenFd_ = -1;
+  os::NetError err;
+  for (int attempt = 0; attempt < (port == 0 ? kPortPairTries : 1); ++attempt) {
+    listener_ = os::Socket::Listen(os::NetAddress::Loopback(port), 16, &err);
+    if (!listener_.Valid()) break;
+    const os::NetAddress versionPort = os::NetAddress::Loopback(static_cast<std::uint16_t>(
+        listener_.LocalAddress().port + 1));
+    version_ = os::Socket::Udp(&versionPort, &err);
+    if (version_.Valid()) break;
+    listener_.Close();
+  }
+  if (!listener_.Valid() || !version_.Valid()) {
+    error = "the kitchen relay cannot listen: " + err.text;
+    listener_.Close();
     return false;
   }
-  port_ = ntohs(address.sin_port);
+  port_ = listener_.LocalAddress().port;
   acceptThread_ = std::thread([this] { AcceptLoop(); });
+  versionThread_ = std::thread([this] { VersionLoop(); });
   return true;
 }
 
 void TKitchenRelay::Stop() {
   if (stopping_.exchange(true)) return;
-  if (listenFd_ >= 0) ::shutdown(listenFd_, SHUT_RDWR);
+  stop_.Cancel();
   if (acceptThread_.joinable()) acceptThread_.join();
-  if (listenFd_ >= 0) ::close(listenFd_);
-  listenFd_ = -1;
+  if (versionThread_.joinable()) versionThread_.join();
+  listener_.Close();
+  version_.Close();
   std::list<std::thread> connections;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    for (int fd : clients_) ::shutdown(fd, SHUT_RDWR);
     connections.swap(connections_);
   }
   for (std::thread& t : connections) t.join();
@@ -123,35 +100,49 @@ std::string TKitchenRelay::Problem() const {
 
 void TKitchenRelay::AcceptLoop() {
   for (;;) {
-    pollfd waiting{listenFd_, POLLIN, 0};
-    if (::poll(&waiting, 1, 200) < 0 && errno != EINTR) return;
-    if (stopping_) return;
-    if (!(waiting.revents & POLLIN)) continue;
-    const int client = ::accept(listenFd_, nullptr, nullptr);
-    if (client < 0) continue;
+    os::NetError err;
+    os::Socket client = listener_.Accept(nullptr, os::Deadline::Never(), &stop_, &err);
+    if (err.failure == os::NetFailure::Cancelled) return;
+    if (!client.Valid()) continue;
     std::lock_guard<std::mutex> hold(lock_);
-    clients_.push_back(client);
-    connections_.emplace_back([this, client] { Serve(client); });
+    connections_.emplace_back([this, c = std::move(client)]() mutable { Serve(std::move(c)); });
   }
 }
 
-void TKitchenRelay::Serve(int client) {
+void TKitchenRelay::Serve(os::Socket client) {
   handheld::THandheldConnection server;
   if (server.Connect(Options(orderServer_)) &&
-      SendAll(client, server.Greeting().data(), server.Greeting().size())) {
-    while (std::optional<std::string> request = ReadRequest(client)) {
+      client.SendAll(server.Greeting().data(), server.Greeting().size(), os::Deadline::Never(), &stop_)) {
+    while (std::optional<std::string> request = ReadRequest(client, stop_)) {
       const std::string command = CommandOf(*request);
       if (!server.SendRaw(request->data(), request->size())) break;
       if (command == "END") break;
       const std::optional<handheld::TReply> reply = server.Receive();
-      if (!reply || !SendAll(client, reply->bytes.data(), reply->bytes.size())) break;
+      if (!reply || !client.SendAll(reply->bytes.data(), reply->bytes.size(), os::Deadline::Never(), &stop_)) break;
       if (command == "SYNC") CopyToKitchen(*request);
     }
   }
   server.Close();
-  std::lock_guard<std::mutex> hold(lock_);
-  clients_.remove(client);
-  ::close(client);
+}
+
+// Each probe is passed to the order server's own responder and its answer back, so the link the handheld sees is
+// the order server's.
+void TKitchenRelay::VersionLoop() {
+  os::NetAddress responder;
+  if (!os::ResolveIPv4(orderServer_.host, static_cast<std::uint16_t>(orderServer_.port + 1), responder)) return;
+  for (;;) {
+    unsigned char probe[2];
+    os::NetAddress from;
+    os::NetError err;
+    const long n = version_.RecvFrom(probe, sizeof probe, &from, os::Deadline::Never(), &stop_, &err);
+    if (err.failure == os::NetFailure::Cancelled) return;
+    if (n < 1 || n > 2) continue;
+    const os::Socket ask = os::Socket::Udp();
+    unsigned char answer[2];
+    if (ask.SendTo(responder, probe, static_cast<std::size_t>(n)) &&
+        ask.RecvFrom(answer, sizeof answer, nullptr, os::Deadline::In(kVersionWaitMs), &stop_) == 2)
+      version_.SendTo(from, answer, sizeof answer);
+  }
 }
 
 void TKitchenRelay::CopyToKitchen(const std::string& request) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/os/Socket.h"
 #include "tools/waiter/Handheld.h"
 
 namespace waiter {
@@ -22,7 +23,7 @@ class TKitchenRelay {
   TKitchenRelay(const TKitchenRelay&) = delete;
   TKitchenRelay& operator=(const TKitchenRelay&) = delete;
 
-  // Listens on 127.0.0.1:port; false with `error` when it cannot.
+  // Listens on 127.0.0.1:port, and for version probes on the UDP port after it; false with `error` when it cannot.
   bool Start(std::uint16_t port, std::string& error);
   // Stops listening, ends every connection and waits for their threads.
   void Stop();
@@ -34,18 +35,21 @@ class TKitchenRelay {
 
  private:
   void AcceptLoop();
-  void Serve(int client);
+  void Serve(os::Socket client);
+  void VersionLoop();
   void CopyToKitchen(const std::string& request);
 
   TAddress orderServer_;
   TAddress kitchenServer_;
-  int listenFd_ = -1;
+  os::Socket listener_;
+  os::Socket version_;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
+  os::SocketCancel stop_;  // ends every wait of the relay's threads
   std::thread acceptThread_;
+  std::thread versionThread_;
   mutable std::mutex lock_;  // guards the connections and the problem
   std::list<std::thread> connections_;
-  std::list<int> clients_;
   std::string problem_;
   std::atomic<int> copied_{0};
 };

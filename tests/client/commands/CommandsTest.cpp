@@ -165,7 +165,7 @@ TEST_F(CommandsTest, EachCommandSendsItsTextAndAppliesItsAnswer) {
     std::string outcome;
     EXPECT_EQ(c.run(*m_session, outcome), c.result);
     EXPECT_EQ(outcome, c.outcome);
-    EXPECT_EQ(m_session->m_pConnection, nullptr);
+    EXPECT_FALSE(m_session->m_pConnection.has_value());
     std::vector<TPeerRequest> sent = peer.Requests();
     if (!c.request) {
       EXPECT_TRUE(sent.empty());
@@ -219,7 +219,7 @@ TEST_F(CommandsTest, AFailedRequestTellsTheWaiterWhichStepFailed) {
   EXPECT_EQ(m_session->CloseSeat(u"Table 7", 1, seatError), 0);
   EXPECT_EQ(WideToUtf8String(seatError), Message(69));
   EXPECT_EQ(m_status.Errors(), (std::vector<std::string>{Message(69), Message(69)}));
-  EXPECT_EQ(m_session->m_pConnection, nullptr);
+  EXPECT_FALSE(m_session->m_pConnection.has_value());
 }
 
 // A picture page as the server sends it: page 0 begins with the picture's size.

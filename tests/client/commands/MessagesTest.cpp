@@ -2,16 +2,15 @@
 // clock, the message boxes; and the link monitor with a fake echo and with the real one against loopback.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
 #include "client/core/LinkMonitor.h"
+#include "platform/os/Socket.h"
 #include "client/core/ServerConnection.h"
 #include "client/core/ServerMessages.h"
 #include "platform/gui/Controls.h"
@@ -220,7 +219,7 @@ TEST_F(LinkMonitorTest, TheStateFollowsTheEchoAndHoldsWhileARequestRuns) {
   // While a request's connection exists no echo is sent: the test answers with the state as it stands.
   StopLinkMonitor();
   m_tries = 0;
-  CServerConnection connection(m_session.get());
+  CServerConnection connection;
   SetLinkState(1);
   EXPECT_EQ(PingServer("127.0.0.1"), 0);
   SetLinkState(0);
@@ -228,27 +227,46 @@ TEST_F(LinkMonitorTest, TheStateFollowsTheEchoAndHoldsWhileARequestRuns) {
   EXPECT_EQ(m_tries.load(), 0);
 }
 
-TEST_F(LinkMonitorTest, TheTcpProbeReachesLoopback) {
-  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  socklen_t len = sizeof at;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len);
-  const std::uint16_t port = ntohs(at.sin_port);
+// Where ICMP echo is not allowed the monitor asks the version responder on the port after the server's: the server
+// answers a datagram, and nothing else (a closed port, a wrong answer, a silent host) counts as the server.
+TEST_F(LinkMonitorTest, TheVersionProbeTakesOnlyTheRespondersAnswer) {
+  const os::NetAddress any = os::NetAddress::Loopback(0);
+  os::Socket responder = os::Socket::Udp(&any);
+  ASSERT_TRUE(responder.Valid());
+  const std::uint16_t serverPort = static_cast<std::uint16_t>(responder.LocalAddress().port - 1);
+  std::atomic<bool> stop{false};
+  std::atomic<int> probes{0};
+  std::string answer("\x07\x00", 2);
+  std::mutex answerLock;
+  std::thread serve([&] {
+    while (!stop) {
+      unsigned char probe[8];
+      os::NetAddress from;
+      if (responder.RecvFrom(probe, sizeof probe, &from, os::Deadline::In(20)) <= 0) continue;
+      ++probes;
+      std::lock_guard<std::mutex> hold(answerLock);
+      responder.SendTo(from, answer.data(), answer.size());
+    }
+  });
 
-  std::unique_ptr<ILinkProbe> tcp = MakeTcpProbe(port);
-  ASSERT_TRUE(tcp->Open());
-  EXPECT_TRUE(tcp->Try("127.0.0.1", 500));
-  EXPECT_EQ(tcp->Describe(), "TCP probe of port " + std::to_string(port));
-  ::close(listener);
-  // A refused connection is an answer of the host all the same.
-  EXPECT_TRUE(tcp->Try("127.0.0.1", 500));
+  std::unique_ptr<ILinkProbe> probe = MakeVersionProbe(serverPort);
+  ASSERT_TRUE(probe->Open());
+  EXPECT_EQ(probe->Describe(), "UDP version probe of port " + std::to_string(serverPort + 1));
+  EXPECT_TRUE(probe->Try("127.0.0.1", 5000));
+  EXPECT_EQ(probes.load(), 1);
+  {
+    std::lock_guard<std::mutex> hold(answerLock);
+    answer = "Connected";
+  }
+  EXPECT_FALSE(probe->Try("127.0.0.1", 200));
+  stop = true;
+  serve.join();
+  responder.Close();
+  EXPECT_FALSE(probe->Try("127.0.0.1", 200));
 
-  std::unique_ptr<ILinkProbe> best = MakeBestLinkProbe(port);
-  EXPECT_EQ(best->Describe(), IcmpEchoAllowed() ? "ICMP echo" : "TCP probe of port " + std::to_string(port));
+  std::unique_ptr<ILinkProbe> best = MakeBestLinkProbe(serverPort);
+  EXPECT_EQ(best->Describe(),
+            IcmpEchoAllowed() ? "ICMP echo" : "UDP version probe of port " + std::to_string(serverPort + 1));
 }
 
 TEST_F(LinkMonitorTest, TheIcmpEchoReachesLoopbackWhereTheSystemAllowsIt) {

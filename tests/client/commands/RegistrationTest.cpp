@@ -143,7 +143,7 @@ TEST_F(RegistrationTest, FailuresAreToldAndTheDialogNeverStaysOpen) {
     EXPECT_EQ(m_status.Errors(), c.errors);
     EXPECT_GE(m_status.Closes(), 1);
     EXPECT_EQ(m_session->m_bSyncAfterRegistration, 0);
-    EXPECT_EQ(m_session->m_pConnection, nullptr);
+    EXPECT_FALSE(m_session->m_pConnection.has_value());
   }
 }
 

@@ -33,7 +33,7 @@ TEST_F(ConnectionServerTest, RegistrationMenuAndAnUnknownCommandAreAnswered) {
   std::string answer;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (answer.rfind("2\n", 0) != 0 && std::chrono::steady_clock::now() < deadline) {
-    CServerConnection c(nullptr);
+    CServerConnection c;
     ASSERT_EQ(c.Request(MakeRequestPacket("REGIS", std::string("71\0\2", 4), "")), 1);
     ASSERT_EQ(c.Receive(), 1) << c.m_iError;
     EXPECT_EQ(c.AnswerSeq(), 5);
@@ -44,7 +44,7 @@ TEST_F(ConnectionServerTest, RegistrationMenuAndAnUnknownCommandAreAnswered) {
   }
   EXPECT_EQ(answer.rfind("2\n1\nAnna Berg\n", 0), 0u) << answer;
   {
-    CServerConnection c(nullptr);
+    CServerConnection c;
     ASSERT_EQ(c.Request(MakeRequestPacket("LMN325", {}, "1")), 1);
     ASSERT_EQ(c.Receive(), 1) << c.m_iError;
     EXPECT_FALSE(c.IsErrorAnswer());
@@ -56,7 +56,7 @@ TEST_F(ConnectionServerTest, RegistrationMenuAndAnUnknownCommandAreAnswered) {
     c.SendEndAndClose();
   }
   {
-    CServerConnection c(nullptr);
+    CServerConnection c;
     const std::vector<char> request = MakeTextRequest("QQQ", "x", "");
     ASSERT_EQ(c.Request(request), 1);
     ASSERT_EQ(c.Receive(), 1) << c.m_iError;

@@ -49,7 +49,7 @@ class ConnectionTest : public ::testing::Test {
     TExchange e;
     if (!server.Start()) return e;
     g_Settings.SERV.PORT = server.Port();
-    e.connection = std::make_unique<CServerConnection>(nullptr);
+    e.connection = std::make_unique<CServerConnection>();
     e.sent = e.connection->Request(request);
     e.received = e.sent ? e.connection->Receive() : 0;
     return e;
@@ -62,7 +62,7 @@ class ConnectionTest : public ::testing::Test {
 TEST_F(ConnectionTest, AnswerIsStoredBehindItsLengthAndEndsTheExchange) {
   m_Server.SetReplyText("MSGS", "0;hello");
   StartServer(TFault::None);
-  CServerConnection c(nullptr);
+  CServerConnection c;
   ASSERT_EQ(c.Request(MsgsRequest()), 1);
   ASSERT_EQ(c.Receive(), 1) << c.m_iError;
   const std::int32_t length = 30 + 8;
@@ -169,7 +169,7 @@ TEST_F(ConnectionTest, GreetingIsRefusedOnlyWhenConnectedStandsFromItsFifthByte)
 
 TEST_F(ConnectionTest, ServerThatNeverGreetsFailsTheConnect) {
   StartServer(TFault::NoGreeting);
-  CServerConnection c(nullptr);
+  CServerConnection c;
   EXPECT_EQ(c.Request(MsgsRequest()), 0);
   EXPECT_EQ(c.m_iState, CONN_STATE_CONNECT_FAILED);
   EXPECT_EQ(c.m_iError, TCP_ERR_RECEIVE);
@@ -180,14 +180,14 @@ TEST_F(ConnectionTest, NoServerFailsTheConnect) {
   ASSERT_TRUE(server.Start());
   g_Settings.SERV.PORT = server.Port();
   server.Stop();  // the port is closed now
-  CServerConnection c(nullptr);
+  CServerConnection c;
   EXPECT_EQ(c.Request(MsgsRequest()), 0);
   EXPECT_EQ(c.m_iError, TCP_ERR_CONNECT);
 }
 
 TEST_F(ConnectionTest, UnknownServerNameFailsTheConnect) {
   g_Settings.SERV.IP = "no-such-host.invalid";
-  CServerConnection c(nullptr);
+  CServerConnection c;
   EXPECT_EQ(c.Request(MsgsRequest()), 0);
   EXPECT_EQ(c.m_iError, TCP_ERR_RESOLVE);
 }
@@ -195,13 +195,13 @@ TEST_F(ConnectionTest, UnknownServerNameFailsTheConnect) {
 // A connect that never completes is given up after ConPar CWT; the watchdog ends it sooner when it is shorter.
 TEST_F(ConnectionTest, ConnectThatHangsIsEnded) {
   StartServer(TFault::Unreachable);
-  CServerConnection c(nullptr);
+  CServerConnection c;
   EXPECT_EQ(c.Request(MsgsRequest()), 0);
   EXPECT_EQ(c.m_iError, TCP_ERR_CONNECT);
 
   g_Settings.ConPar.CWT = 100;
   CServerConnection::s_WatchdogMs = 300;
-  CServerConnection d(nullptr);
+  CServerConnection d;
   EXPECT_EQ(d.Request(MsgsRequest()), 0);
   EXPECT_EQ(d.m_iError, TCP_ERR_CONNECT);
   EXPECT_FALSE(g_bRequestInProgress);
@@ -211,7 +211,7 @@ TEST_F(ConnectionTest, ConnectThatHangsIsEnded) {
 TEST_F(ConnectionTest, SendThatHangsIsEndedByTheWatchdog) {
   StartServer(TFault::NoRead);
   CServerConnection::s_WatchdogMs = 500;
-  CServerConnection c(nullptr);
+  CServerConnection c;
   const std::vector<char> big = MakeRequestPacket("SYNC", std::string(64 << 20, 'x'), "1");
   EXPECT_EQ(c.Request(big), 0);
   EXPECT_EQ(c.m_iState, CONN_STATE_SEND_FAILED);
@@ -229,7 +229,7 @@ TEST_F(ConnectionTest, LongAnswerInPiecesIsStoredWhole) {
   m_Server.SetReplyBytes("LMN325", answer);
   m_Server.SetAnswerPieces(100000, 5);
   StartServer(TFault::None);
-  CServerConnection c(nullptr);
+  CServerConnection c;
   ASSERT_EQ(c.Request(MakeRequestPacket("LMN325", {}, "1")), 1);
   ASSERT_EQ(c.Receive(), 1);
   ASSERT_EQ(c.StoredLength(), static_cast<int>(answer.size()) + 5);
@@ -237,29 +237,37 @@ TEST_F(ConnectionTest, LongAnswerInPiecesIsStoredWhole) {
   EXPECT_EQ(c.StoredAnswer()[c.StoredLength() - 1], 0);
 }
 
-// The session owns the connection of a request; a failed request tells the session, which lets the connection go.
-TEST_F(ConnectionTest, FailedRequestReleasesTheSessionsConnection) {
+// The session holds the connection of a request as a value. A failed request closes it and leaves it in place; the
+// exchange that owns it tells the session, which lets it go.
+TEST_F(ConnectionTest, AFailedRequestLeavesTheConnectionToTheExchange) {
   StartServer(TFault::NoGreeting);
   CWaiterSession session;
   session.m_bWaiting = 1;
-  session.m_pConnection = std::make_unique<CServerConnection>(&session);
+  session.m_pConnection.emplace();
   EXPECT_TRUE(ConnectionObjectExists());
   EXPECT_EQ(session.m_pConnection->Request(MsgsRequest()), 0);
-  EXPECT_EQ(session.m_pConnection, nullptr);
+  ASSERT_TRUE(session.m_pConnection.has_value());
+  EXPECT_EQ(session.m_pConnection->m_iState, CONN_STATE_CONNECT_FAILED);
+  EXPECT_FALSE(session.m_pConnection->m_bConnected);
+  session.OnConnectionLost();
+  EXPECT_FALSE(session.m_pConnection.has_value());
   EXPECT_EQ(session.m_bWaiting, 0);
   EXPECT_FALSE(ConnectionObjectExists());
 }
 
-TEST_F(ConnectionTest, EndAndCloseLetsTheSessionsConnectionGo) {
+TEST_F(ConnectionTest, EndAndCloseSendsEndAndClosesWithoutLettingGo) {
   StartServer(TFault::None);
   CWaiterSession session;
-  session.m_pConnection = std::make_unique<CServerConnection>(&session);
+  session.m_pConnection.emplace();
   ASSERT_EQ(session.m_pConnection->Request(MsgsRequest()), 1);
   ASSERT_EQ(session.m_pConnection->Receive(), 1);
   session.m_pConnection->SendEndAndClose();
-  EXPECT_EQ(session.m_pConnection, nullptr);
+  ASSERT_TRUE(session.m_pConnection.has_value());
+  EXPECT_FALSE(session.m_pConnection->m_bConnected);
   ASSERT_TRUE(m_Server.WaitRequests(2, 10000));
   EXPECT_EQ(m_Server.Commands().back(), "END");
+  session.m_pConnection.reset();
+  EXPECT_FALSE(ConnectionObjectExists());
 }
 
 }  // namespace

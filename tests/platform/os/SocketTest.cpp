@@ -181,6 +181,10 @@ TEST(SocketTest, DatagramsGoWholeAndTheirSenderIsKnown) {
   EXPECT_EQ(asker.RecvFrom(buffer, sizeof buffer, nullptr, Deadline::In(kPatience)), 2);
   EXPECT_EQ(buffer[0], 7);
 
+  // A datagram longer than the buffer tells its whole length.
+  EXPECT_TRUE(asker.SendTo(to, "0123456789", 10));
+  EXPECT_EQ(responder.RecvFrom(buffer, 2, nullptr, Deadline::In(kPatience)), 10);
+
   NetError err;
   EXPECT_EQ(asker.RecvFrom(buffer, sizeof buffer, nullptr, Deadline::In(10), nullptr, &err), -1);
   EXPECT_EQ(err.failure, NetFailure::TimedOut);
