@@ -25,7 +25,7 @@ class CInfoDlg : public CScreenShell {
 
  private:
   void OnInitDialog() override;
-  bool OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM control) override;
+  void OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM control) override;
   void OnTimer(gui::UINT_PTR id) override;
   void OnActivate(gui::WPARAM state) override;
   gui::HWND m_TextControl = nullptr;

@@ -90,40 +90,6 @@ CMainDlg::~CMainDlg() {
   if (g_pCurrentMain == this) g_pCurrentMain = nullptr;
 }
 
-BOOL CMainDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
-  if (HandleWhiteScreen(hwnd, msg, wParam, result)) return 1;
-  switch (msg) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = 1;
-      return 1;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam), HIWORD(wParam), lParam);
-      return 1;
-    case WM_TIMER:
-      OnTimer(wParam);
-      return 1;
-    case WM_DRAWITEM:
-      OnDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-      result = 1;
-      return 1;
-    case WM_LBUTTONUP:
-      OnLButtonUp(lParam);
-      return 1;
-    case WM_PAINT:
-      OnPaint();
-      return 1;
-    case WM_ACTIVATE:
-      HideTaskBarOnActivate(hwnd, wParam);
-      return 0;
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
-    default:
-      return 0;
-  }
-}
-
 // ---- set-up and layout ----
 
 void CMainDlg::OnInitDialog() {
@@ -384,7 +350,7 @@ void CMainDlg::ShowMessages() {
   }
 }
 
-void CMainDlg::OnLButtonUp(LPARAM lParam) {
+void CMainDlg::OnLButtonUp(WPARAM, LPARAM lParam) {
   const int x = GET_X_LPARAM(lParam);
   const int y = GET_Y_LPARAM(lParam);
   int id = m_bPlanMode ? m_PlanPanel.HitTestId(x, y) : m_TablePanel.HitTestId(x, y);
@@ -437,7 +403,7 @@ void CMainDlg::OnDestroy() {
   m_Controls.clear();
 }
 
-void CMainDlg::OnCommand(UINT id, UINT code, LPARAM value) {
+void CMainDlg::OnCommand(WORD id, WORD code, LPARAM value) {
   if (id < kLogOffButton || id > kHideSubTables) return;
   switch (id) {
     case kLogOffButton: LogOff(kResultLogOff); return;

@@ -14,12 +14,13 @@
 #include "client/controls/HallPlanView.h"
 #include "client/controls/MenuButtonPanel.h"
 #include "client/controls/StaticLabel.h"
+#include "client/screens/ScreenShell.h"
 #include "platform/gui/WindowImpl.h"
 
 class CTableList;
 class CTableOrder;
 
-class CMainDlg : public gui::DialogImpl {
+class CMainDlg : public CScreenShell {
  public:
   static constexpr int kTemplate = 244;
   static constexpr gui::INT_PTR kResultLogOff = 0;
@@ -62,8 +63,6 @@ class CMainDlg : public gui::DialogImpl {
 
   CMainDlg() = default;
   ~CMainDlg() override;
-  gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,
-                                 gui::LRESULT& result, gui::DWORD mapId) override;
 
   // Opens a table: 421 the table picked on the plan, 422 to 435 a table cell. 0 when the waiter declined to open
   // a table that has a printed bill, else 1.
@@ -83,7 +82,7 @@ class CMainDlg : public gui::DialogImpl {
 
  private:
   // Set-up and layout.
-  void OnInitDialog();
+  void OnInitDialog() override;
   void CreateControls();
   void CreateTableCells();
   void CreatePageCells();
@@ -97,12 +96,12 @@ class CMainDlg : public gui::DialogImpl {
   int HallPlanCount() const;
 
   // Messages.
-  void OnTimer(gui::UINT_PTR id);
-  void OnCommand(gui::UINT id, gui::UINT code, gui::LPARAM value);
-  void OnLButtonUp(gui::LPARAM lParam);
-  void OnPaint();
-  void OnDrawItem(gui::DRAWITEMSTRUCT* dis);
-  void OnDestroy();
+  void OnTimer(gui::UINT_PTR id) override;
+  void OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM value) override;
+  void OnLButtonUp(gui::WPARAM wParam, gui::LPARAM lParam) override;
+  void OnPaint() override;
+  void OnDrawItem(gui::DRAWITEMSTRUCT* dis) override;
+  void OnDestroy() override;
 
   // Commands.
   void LogOff(gui::INT_PTR result);

@@ -49,41 +49,10 @@ bool CNewOrderDlg::SetOrder(CTableOrder* order) {
 
 void CNewOrderDlg::SetPickedTable(const CPlanTablePos* position) { m_pPicked = position; }
 
-BOOL CNewOrderDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
-  if (msg != WM_CTLCOLORSTATIC && HandleWhiteScreen(hwnd, msg, wParam, result)) return 1;
-  switch (msg) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = 1;
-      return 1;
-    case WM_ACTIVATE:
-      OnActivate(wParam);
-      return 0;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam), HIWORD(wParam));
-      return 1;
-    case WM_DRAWITEM:
-      OnDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-      result = 1;
-      return 1;
-    case WM_MEASUREITEM:
-    case WM_NOTIFY:
-      return ReflectNotifications(hwnd, msg, wParam, lParam, result) ? 1 : 0;
-    case WM_FRQ_ITEMCHANGED:
-      OnSeatSelection(reinterpret_cast<const NMLISTVIEW*>(lParam));
-      return 1;
-    case WM_PAINT:
-      OnPaint();
-      return 1;
-    case WM_CTLCOLORSTATIC:
-      result = OnStaticColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-      return result != 0;
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
-    default:
-      return 0;
-  }
+bool CNewOrderDlg::OnScreenMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT&) {
+  if (msg != WM_FRQ_ITEMCHANGED) return false;
+  OnSeatSelection(reinterpret_cast<const NMLISTVIEW*>(lParam));
+  return true;
 }
 
 void CNewOrderDlg::OnInitDialog() {
@@ -156,7 +125,7 @@ void CNewOrderDlg::OnActivate(WPARAM wParam) {
   RebuildLabels();
 }
 
-void CNewOrderDlg::OnCommand(UINT id, UINT code) {
+void CNewOrderDlg::OnCommand(WORD id, WORD code, LPARAM) {
   switch (id) {
     case kByCode:
       FillTables(true);

@@ -11,11 +11,12 @@
 #include "client/controls/FRQEditSeatsListCtrl.h"
 #include "client/controls/StaticLabel.h"
 #include "client/core/HallPlans.h"
+#include "client/screens/ScreenShell.h"
 #include "platform/gui/WindowImpl.h"
 
 class CTableOrder;
 
-class CNewOrderDlg : public gui::DialogImpl {
+class CNewOrderDlg : public CScreenShell {
  public:
   static constexpr int kTemplate = 418;
   static constexpr gui::UINT kTitle = 3000;
@@ -37,10 +38,8 @@ class CNewOrderDlg : public gui::DialogImpl {
   static constexpr gui::INT_PTR kResultCancel = -2;
   static constexpr gui::INT_PTR kResultNoOrder = -1;
 
-  CNewOrderDlg() = default;
+  CNewOrderDlg() : CScreenShell(kReflectMeasureItem | kReflectNotify) {}
   ~CNewOrderDlg() override;
-  gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,
-                                 gui::LRESULT& result, gui::DWORD mapId) override;
 
   // The order being created; false (and nothing kept) for none.
   bool SetOrder(CTableOrder* order);
@@ -54,14 +53,15 @@ class CNewOrderDlg : public gui::DialogImpl {
   bool ByCode() const { return m_bByCode != 0; }
 
  private:
-  void OnInitDialog();
-  void OnActivate(gui::WPARAM wParam);
-  void OnCommand(gui::UINT id, gui::UINT code);
-  void OnDrawItem(gui::DRAWITEMSTRUCT* dis);
-  void OnPaint();
+  void OnInitDialog() override;
+  void OnActivate(gui::WPARAM wParam) override;
+  void OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM control) override;
+  void OnDrawItem(gui::DRAWITEMSTRUCT* dis) override;
+  void OnPaint() override;
   void OnSeatSelection(const gui::NMLISTVIEW* change);
-  gui::LRESULT OnStaticColour(gui::HDC hdc, gui::HWND control);
-  void OnDestroy();
+  gui::LRESULT OnStaticColour(gui::HDC hdc, gui::HWND control) override;
+  bool OnScreenMessage(gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam, gui::LRESULT& result) override;
+  void OnDestroy() override;
   void CreateControls();
   void FillTables(bool byCode);
   void RebuildLabels();

@@ -155,36 +155,6 @@ std::u16string CNumPadDlg::DisplayText() const {
   return display ? WindowText(display) : std::u16string();
 }
 
-BOOL CNumPadDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
-  if (HandleWhiteScreen(hwnd, msg, wParam, result)) return 1;
-  switch (msg) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = 1;
-      return 1;
-    case WM_TIMER:
-      OnTimer(wParam);
-      return 1;
-    case WM_LBUTTONUP:
-      OnLButtonUp(lParam);
-      return 1;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam));
-      return 1;
-    case WM_PAINT:
-      OnPaint();
-      return 1;
-    case WM_ACTIVATE:
-      HideTaskBarOnActivate(hwnd, wParam);
-      return 0;
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
-    default:
-      return 0;
-  }
-}
-
 void CNumPadDlg::OnInitDialog() {
   SetKeyTargetWindow(hwnd);
   m_Result = TakeDefaultText();
@@ -233,12 +203,12 @@ void CNumPadDlg::OnTimer(UINT_PTR id) {
   KillTimer(hwnd, kFrontTimer);
 }
 
-void CNumPadDlg::OnLButtonUp(LPARAM lParam) {
+void CNumPadDlg::OnLButtonUp(WPARAM, LPARAM lParam) {
   const int id = m_Keys.HitTestId(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
   if (id != 0) PostMessage(hwnd, WM_COMMAND, WPARAM(id), lParam);
 }
 
-void CNumPadDlg::OnCommand(UINT id) {
+void CNumPadDlg::OnCommand(WORD id, WORD, LPARAM) {
   switch (id) {
     case kOkKey:
       Accept();

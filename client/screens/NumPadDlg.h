@@ -10,9 +10,10 @@
 
 #include "client/controls/MenuButtonPanel.h"
 #include "client/controls/StaticLabel.h"
+#include "client/screens/ScreenShell.h"
 #include "platform/gui/WindowImpl.h"
 
-class CNumPadDlg : public gui::DialogImpl {
+class CNumPadDlg : public CScreenShell {
  public:
   static constexpr int kTemplate = 201;
   static constexpr int kDefaultMaxLength = 20;
@@ -28,8 +29,6 @@ class CNumPadDlg : public gui::DialogImpl {
 
   CNumPadDlg() = default;
   ~CNumPadDlg() override;
-  gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,
-                                 gui::LRESULT& result, gui::DWORD mapId) override;
 
   // Entry mode: runs the pad modally over the active window with the caption (and a second line under it), taking
   // at most maxLength characters. Afterwards Result() holds the text typed, empty after Cancel.
@@ -47,12 +46,12 @@ class CNumPadDlg : public gui::DialogImpl {
 
  private:
   void RunModal();
-  void OnInitDialog();
-  void OnTimer(gui::UINT_PTR id);
-  void OnLButtonUp(gui::LPARAM lParam);
-  void OnCommand(gui::UINT id);
-  void OnPaint();
-  void OnDestroy();
+  void OnInitDialog() override;
+  void OnTimer(gui::UINT_PTR id) override;
+  void OnLButtonUp(gui::WPARAM wParam, gui::LPARAM lParam) override;
+  void OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM control) override;
+  void OnPaint() override;
+  void OnDestroy() override;
   void CreateControls();
   void AppendKey(char16_t ch);
   void Backspace();

@@ -103,48 +103,9 @@ int COrderDlg::Run(HWND owner) {
 CTableOrder* COrderDlg::Order() const { return SessionOrder(slot); }
 CMenuModel* COrderDlg::Menu() const { return SessionMenu(); }
 
-BOOL COrderDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
-  switch (msg) {
-    case WM_ERASEBKGND:
-      EraseWhite(hwnd, reinterpret_cast<HDC>(wParam));
-      result = 1;
-      return 1;
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = 1;
-      return 1;
-    case WM_COMMAND:
-      return OnCommand(LOWORD(wParam)) ? 1 : 0;
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE) ShowFullScreen(hwnd);
-      HideTaskBarOnActivate(hwnd, wParam);
-      return 0;
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
-    case WM_PAINT:
-      OnPaint();
-      return 1;
-    case WM_LBUTTONUP:
-      OnLButtonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-      return 1;
-    case WM_TIMER:
-      OnTimer(wParam);
-      return 1;
-    case WM_KEYDOWN:
-      return OnKeyDown(UINT(wParam)) ? 1 : 0;
-    case WM_KEYUP:
-      return OnKeyUp(UINT(wParam)) ? 1 : 0;
-    case WM_CTLCOLORSTATIC:
-      result = WhiteControlColour(reinterpret_cast<HDC>(wParam));
-      return 1;
-    case WM_NOTIFY:
-    case WM_DRAWITEM:
-      // The order list draws its own rows when its notifications come back to it.
-      return ReflectNotifications(hwnd, msg, wParam, lParam, result) ? 1 : 0;
-    default:
-      return 0;
-  }
+void COrderDlg::OnActivate(WPARAM state) {
+  if (LOWORD(state) != WA_INACTIVE) ShowFullScreen(hwnd);
+  HideTaskBarOnActivate(hwnd, state);
 }
 
 // ---- layout ----
@@ -333,7 +294,9 @@ void COrderDlg::OnPaint() {
   EndPaint(hwnd, &ps);
 }
 
-void COrderDlg::OnLButtonUp(int x, int y) {
+void COrderDlg::OnLButtonUp(WPARAM, LPARAM lParam) {
+  const int x = GET_X_LPARAM(lParam);
+  const int y = GET_Y_LPARAM(lParam);
   int id = m_TopBar.HitTestId(x, y);
   if (id == 0) id = m_SecondBar.HitTestId(x, y);
   if (id == 0) {
@@ -489,7 +452,7 @@ void COrderDlg::RunSeatDialog(CTableOrder& order) {
   RepaintPanels();
 }
 
-bool COrderDlg::OnCommand(UINT id) {
+bool COrderDlg::TakeCommand(WORD id, WORD, LPARAM) {
   CTableOrder* order = Order();
   if (id == kModifiers && order && order->currentLine >= 0 && order->currentLine < order->LineCount()) {
     const COrderItem& line = order->lines[std::size_t(order->currentLine)];

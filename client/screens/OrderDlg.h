@@ -12,6 +12,7 @@
 #include "client/controls/OrderMenuPanel.h"
 #include "client/controls/StaticLabel.h"
 #include "client/screens/OrderDialogEntry.h"
+#include "client/screens/ScreenShell.h"
 #include "platform/gui/WindowImpl.h"
 
 struct CMenuItem;
@@ -19,7 +20,7 @@ struct CModifier;
 class CTableOrder;
 class CMenuModel;
 
-class COrderDlg : public gui::DialogImpl, public COrderListOwner {
+class COrderDlg : public CScreenShell, public COrderListOwner {
  public:
   static constexpr int kTemplate = 201;
   static constexpr gui::UINT kListId = 501;
@@ -36,7 +37,7 @@ class COrderDlg : public gui::DialogImpl, public COrderListOwner {
     kQuickBase = 1000, kPanelBase = 2000,
   };
 
-  COrderDlg() = default;
+  COrderDlg() : CScreenShell(kReflectDrawItem | kReflectNotify) {}
   ~COrderDlg() override;
 
   // Set by the main screen before the dialog runs.
@@ -56,8 +57,6 @@ class COrderDlg : public gui::DialogImpl, public COrderListOwner {
   const CMenuButtonPanel& QuickBar() const { return m_QuickBar; }
   int LinesAtOpening() const { return m_LinesAtOpening; }
 
-  gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,
-                                 gui::LRESULT& result, gui::DWORD mapId) override;
 
   // What the order list asks of its dialog.
   bool CheckComponents() override;
@@ -68,14 +67,15 @@ class COrderDlg : public gui::DialogImpl, public COrderListOwner {
 
  private:
   // ---- message handlers ----
-  void OnInitDialog();
-  bool OnCommand(gui::UINT id);
-  void OnPaint();
-  void OnLButtonUp(int x, int y);
-  void OnTimer(gui::UINT_PTR id);
-  bool OnKeyDown(gui::UINT key);
-  bool OnKeyUp(gui::UINT key);
-  void OnDestroy();
+  void OnInitDialog() override;
+  void OnActivate(gui::WPARAM state) override;
+  bool TakeCommand(gui::WORD id, gui::WORD code, gui::LPARAM control) override;
+  void OnPaint() override;
+  void OnLButtonUp(gui::WPARAM wParam, gui::LPARAM lParam) override;
+  void OnTimer(gui::UINT_PTR id) override;
+  bool OnKeyDown(gui::UINT key) override;
+  bool OnKeyUp(gui::UINT key) override;
+  void OnDestroy() override;
 
   // ---- layout and display ----
   void CreateList();

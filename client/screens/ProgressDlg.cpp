@@ -179,32 +179,32 @@ void CProgressDlg::CountSecond() {
   RequestEnd();
 }
 
-bool CProgressDlg::OnCommand(WORD id, WORD, LPARAM lParam) {
+void CProgressDlg::OnCommand(WORD id, WORD, LPARAM lParam) {
   switch (id) {
     case kShowError:
       m_State = kErrorShown;
       KillTimer(hwnd, kCountTimer);
       ShowMessageBox(GetString(kTitleError), reinterpret_cast<const std::u16string*>(lParam));
-      return true;
+      return;
     case kShowInfo:
       KillTimer(hwnd, kCountTimer);
       ShowMessageBox(GetString(kTitleMessage), reinterpret_cast<const std::u16string*>(lParam));
-      return true;
+      return;
     case kSetLine:
       SetDlgItemText(hwnd, kStatusId, StatusText().c_str());
-      return true;
+      return;
     case kClose:
       KillTimer(hwnd, kCountTimer);
       RequestEnd();
-      return true;
+      return;
     case kWorkersEnded:
       // Once the workers have ended nothing can close the dialog any more: a worker that showed an error, or an
       // information, and ended without closing it must not keep the waiter waiting.
       m_bWorkersEnded = true;
       RequestEnd();
-      return true;
+      return;
     default:
-      return true;
+      return;
   }
 }
 

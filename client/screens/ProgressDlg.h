@@ -49,7 +49,7 @@ class CProgressDlg : public CScreenShell {
  private:
   void OnInitDialog() override;
   void OnTimer(gui::UINT_PTR id) override;
-  bool OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM lParam) override;
+  void OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM lParam) override;
   void OnActivate(gui::WPARAM state) override;
   void StartAction();
   void CountSecond();

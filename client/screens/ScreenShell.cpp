@@ -88,20 +88,6 @@ LRESULT WhiteControlColour(HDC hdc) {
   return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
 }
 
-bool HandleWhiteScreen(HWND hwnd, UINT msg, WPARAM wParam, LRESULT& result) {
-  switch (msg) {
-    case WM_ERASEBKGND:
-      EraseWhite(hwnd, reinterpret_cast<HDC>(wParam));
-      result = 1;
-      return true;
-    case WM_CTLCOLORSTATIC:
-      result = WhiteControlColour(reinterpret_cast<HDC>(wParam));
-      return true;
-    default:
-      return false;
-  }
-}
-
 int ScreenMessageBox(HWND screen, std::u16string_view text, std::u16string_view title, UINT type) {
   const std::u16string t(text);
   const std::u16string c(title);
@@ -120,10 +106,21 @@ int ScreenMessage(HWND screen, int textIndex, int titleIndex, UINT type) {
 
 void CScreenShell::OnActivate(WPARAM state) { HideTaskBarOnActivate(hwnd, state); }
 
+void CScreenShell::OnPaint() {
+  PAINTSTRUCT ps;
+  BeginPaint(hwnd, &ps);
+  EndPaint(hwnd, &ps);
+}
+
+bool CScreenShell::TakeCommand(WORD id, WORD code, LPARAM control) {
+  OnCommand(id, code, control);
+  return true;
+}
+
 LRESULT CScreenShell::OnStaticColour(HDC hdc, HWND) { return WhiteControlColour(hdc); }
 
-bool CScreenShell::ReflectedOrUnhandled(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  return m_bReflectNotifications && ReflectNotifications(hwnd, msg, wParam, lParam, result);
+bool CScreenShell::Reflected(unsigned kind, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  return (m_Reflected & kind) && ReflectNotifications(hwnd, msg, wParam, lParam, result);
 }
 
 BOOL CScreenShell::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
@@ -140,7 +137,7 @@ BOOL CScreenShell::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lP
       result = 1;
       return 1;
     case WM_COMMAND:
-      return OnCommand(LOWORD(wParam), HIWORD(wParam), lParam);
+      return TakeCommand(LOWORD(wParam), HIWORD(wParam), lParam);
     case WM_TIMER:
       OnTimer(wParam);
       return 1;
@@ -148,25 +145,28 @@ BOOL CScreenShell::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lP
       OnActivate(wParam);
       return 0;
     case WM_PAINT:
-      return OnPaint();
+      OnPaint();
+      return 1;
     case WM_DESTROY:
       OnDestroy();
       return 0;
     case WM_CLOSE:
       return OnClose();
     case WM_DRAWITEM:
-      if (OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) {
-        result = 1;
-        return 1;
-      }
-      return ReflectedOrUnhandled(msg, wParam, lParam, result);
+      if (m_Reflected & kReflectDrawItem) return Reflected(kReflectDrawItem, msg, wParam, lParam, result);
+      OnDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+      result = 1;
+      return 1;
     case WM_MEASUREITEM:
+      return Reflected(kReflectMeasureItem, msg, wParam, lParam, result);
     case WM_NOTIFY:
-      return ReflectedOrUnhandled(msg, wParam, lParam, result);
+      return Reflected(kReflectNotify, msg, wParam, lParam, result);
     case WM_LBUTTONDOWN:
-      return OnLButtonDown(wParam, lParam);
+      OnLButtonDown(wParam, lParam);
+      return 1;
     case WM_LBUTTONUP:
-      return OnLButtonUp(wParam, lParam);
+      OnLButtonUp(wParam, lParam);
+      return 1;
     case WM_KEYDOWN:
       return OnKeyDown(UINT(wParam));
     case WM_KEYUP:

@@ -34,8 +34,6 @@ void ClearClipChildren(gui::HWND hwnd);
 void EraseWhite(gui::HWND hwnd, gui::HDC hdc);
 // The answer to a label's, check box's or radio button's colour request: black on the screens' white.
 gui::LRESULT WhiteControlColour(gui::HDC hdc);
-// What every screen answers alike: its background erased white and its labels white. True when handled.
-bool HandleWhiteScreen(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LRESULT& result);
 
 // A message box owned by a screen; afterwards the screen is the key target again and back in front, full screen.
 int ScreenMessageBox(gui::HWND screen, std::u16string_view text, std::u16string_view title, gui::UINT type);
@@ -50,37 +48,41 @@ inline constexpr int kTitleErrorMark = 138;  // "Error!"
 // The full-screen dialog every screen is. Its window procedure is this one dispatch: the screen is erased white, its
 // labels are black on white, and each message a screen acts on goes to a handler of its own name, which a screen
 // overrides for what it does differently. A handler that answers bool says whether the screen took the message;
-// one that takes it not answers the dialog's default.
+// one it does not take gets the dialog's default.
 class CScreenShell : public gui::DialogImpl {
  public:
   gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,
                                  gui::LRESULT& result, gui::DWORD mapId) final;
 
  protected:
-  // `reflectNotifications`: the screen's owner-drawn lists and buttons draw themselves, so the notifications and
-  // owner-draw requests the screen does not take itself go back to the control that sent them.
-  explicit CScreenShell(bool reflectNotifications = false) : m_bReflectNotifications(reflectNotifications) {}
+  // Which notifications go back to the control that sent them, for the lists and buttons that draw themselves.
+  enum Reflect : unsigned { kReflectNone = 0, kReflectDrawItem = 1, kReflectMeasureItem = 2, kReflectNotify = 4 };
+  explicit CScreenShell(unsigned reflected = kReflectNone) : m_Reflected(reflected) {}
 
   virtual void OnInitDialog() {}
-  virtual bool OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM control) = 0;
-  virtual void OnTimer(gui::UINT_PTR) {}
+  virtual void OnCommand(gui::WORD /*id*/, gui::WORD /*code*/, gui::LPARAM /*control*/) {}
+  // A screen that leaves some commands to the dialog's default overrides this one instead of OnCommand.
+  virtual bool TakeCommand(gui::WORD id, gui::WORD code, gui::LPARAM control);
+  virtual void OnTimer(gui::UINT_PTR /*id*/) {}
   // By default an activated screen hides the task bar and the input-panel button.
   virtual void OnActivate(gui::WPARAM state);
-  virtual bool OnPaint() { return false; }
+  // By default nothing is drawn over the white background.
+  virtual void OnPaint();
   virtual void OnDestroy() {}
   virtual bool OnClose() { return false; }
-  virtual bool OnDrawItem(const gui::DRAWITEMSTRUCT*) { return false; }
-  virtual bool OnLButtonDown(gui::WPARAM, gui::LPARAM) { return false; }
-  virtual bool OnLButtonUp(gui::WPARAM, gui::LPARAM) { return false; }
-  virtual bool OnKeyDown(gui::UINT) { return false; }
-  virtual bool OnKeyUp(gui::UINT) { return false; }
-  virtual bool OnSetFocus(gui::WPARAM) { return false; }
+  // Items of owner-drawn controls that are not reflected back to them.
+  virtual void OnDrawItem(gui::DRAWITEMSTRUCT* /*item*/) {}
+  virtual void OnLButtonDown(gui::WPARAM /*wParam*/, gui::LPARAM /*lParam*/) {}
+  virtual void OnLButtonUp(gui::WPARAM /*wParam*/, gui::LPARAM /*lParam*/) {}
+  virtual bool OnKeyDown(gui::UINT /*key*/) { return false; }
+  virtual bool OnKeyUp(gui::UINT /*key*/) { return false; }
+  virtual bool OnSetFocus(gui::WPARAM /*wParam*/) { return false; }
   // The brush a label is painted on; 0 leaves the label to the dialog's default. Black on white by default.
   virtual gui::LRESULT OnStaticColour(gui::HDC hdc, gui::HWND label);
   // The messages of the screen's own (a list's selection, the keyboard's keys).
-  virtual bool OnScreenMessage(gui::UINT, gui::WPARAM, gui::LPARAM, gui::LRESULT&) { return false; }
+  virtual bool OnScreenMessage(gui::UINT /*msg*/, gui::WPARAM, gui::LPARAM, gui::LRESULT& /*result*/) { return false; }
 
  private:
-  bool ReflectedOrUnhandled(gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam, gui::LRESULT& result);
-  bool m_bReflectNotifications;
+  bool Reflected(unsigned kind, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam, gui::LRESULT& result);
+  unsigned m_Reflected;
 };

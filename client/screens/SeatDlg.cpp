@@ -126,54 +126,22 @@ bool CSeatDlg::SetOrder(CTableOrder* order) {
   return true;
 }
 
-BOOL CSeatDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
-  if (msg != WM_CTLCOLORSTATIC && HandleWhiteScreen(hwnd, msg, wParam, result)) return 1;
-  switch (msg) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = 1;
-      return 1;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam));
-      return 1;
-    case WM_ACTIVATE:
-      OnActivate(wParam);
-      return 0;
-    case WM_DRAWITEM:
-    case WM_MEASUREITEM:
-    case WM_NOTIFY:
-      // The lists and buttons draw themselves when their notifications come back to them.
-      return ReflectNotifications(hwnd, msg, wParam, lParam, result) ? 1 : 0;
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
-    case WM_PAINT:
-      OnPaint();
-      return 1;
-    case WM_LBUTTONDOWN:
-      // A child's press carries its identifier and no point; a press on the dialog itself is left alone.
-      if (lParam == 0 && wParam >= kTitle && wParam <= kLastLine) OnChildPress(UINT(wParam));
-      return 1;
-    case WM_LBUTTONUP:
-      OnLButtonUp(wParam, lParam);
-      return 1;
-    case WM_SETFOCUS:
-      // The label edit's notification, told apart from the dialog's own focus by its identifier.
-      if (wParam != kLabelEdit || !m_LabelEdit || GetFocus() != m_LabelEdit->hwnd) return 0;
-      ShowKeyboardForLabel();
-      return 1;
-    case WM_FRQ_KEYBOARD:
-      if (wParam == KBD_ENTER) SendMessage(hwnd, WM_COMMAND, kAddSeat, 0);
-      return 1;
-    case WM_TIMER:
-      OnTimer(wParam);
-      return 1;
-    case WM_CTLCOLORSTATIC:
-      result = OnStaticColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-      return 1;
-    default:
-      return 0;
-  }
+// A child's press carries its identifier and no point; a press on the dialog itself is left alone.
+void CSeatDlg::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
+  if (lParam == 0 && wParam >= kTitle && wParam <= kLastLine) OnChildPress(UINT(wParam));
+}
+
+// The label edit's notification, told apart from the dialog's own focus by its identifier.
+bool CSeatDlg::OnSetFocus(WPARAM wParam) {
+  if (wParam != kLabelEdit || !m_LabelEdit || GetFocus() != m_LabelEdit->hwnd) return false;
+  ShowKeyboardForLabel();
+  return true;
+}
+
+bool CSeatDlg::OnScreenMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+  if (msg != WM_FRQ_KEYBOARD) return false;
+  if (wParam == KBD_ENTER) SendMessage(hwnd, WM_COMMAND, kAddSeat, 0);
+  return true;
 }
 
 // ---- layout ----
@@ -459,7 +427,7 @@ void CSeatDlg::HideKeyboardShowClose() {
 
 // ---- commands ----
 
-void CSeatDlg::OnCommand(UINT id) {
+void CSeatDlg::OnCommand(WORD id, WORD, LPARAM) {
   switch (id) {
     case kSeatsPage: SetMode(kModeSeats); return;
     case kPreviewPage: SetMode(kModePreview); return;

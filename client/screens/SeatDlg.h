@@ -17,11 +17,12 @@
 #include "client/controls/FRQSeatsListCtrl.h"
 #include "client/controls/MenuButtonPanel.h"
 #include "client/controls/StaticLabel.h"
+#include "client/screens/ScreenShell.h"
 #include "platform/gui/WindowImpl.h"
 
 class CTableOrder;
 
-class CSeatDlg : public gui::DialogImpl, public CSeatListOwner {
+class CSeatDlg : public CScreenShell, public CSeatListOwner {
  public:
   static constexpr int kTemplate = 201;
   static constexpr int kLabelMax = 4;        // characters of a seat label
@@ -40,10 +41,8 @@ class CSeatDlg : public gui::DialogImpl, public CSeatListOwner {
     kLastLine = 4027,
   };
 
-  CSeatDlg() = default;
+  CSeatDlg() : CScreenShell(kReflectDrawItem | kReflectMeasureItem | kReflectNotify) {}
   ~CSeatDlg() override;
-  gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,
-                                 gui::LRESULT& result, gui::DWORD mapId) override;
 
   // The order the dialog works on; false (and nothing kept) for none. Call before Run.
   bool SetOrder(CTableOrder* order);
@@ -70,15 +69,18 @@ class CSeatDlg : public gui::DialogImpl, public CSeatListOwner {
   int SeparatorInsertAfter() const;
 
  private:
-  void OnInitDialog();
-  void OnActivate(gui::WPARAM wParam);
-  void OnCommand(gui::UINT id);
+  void OnInitDialog() override;
+  void OnActivate(gui::WPARAM wParam) override;
+  void OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM control) override;
   void OnChildPress(gui::UINT id);
-  void OnLButtonUp(gui::WPARAM wParam, gui::LPARAM lParam);
-  void OnPaint();
-  void OnTimer(gui::UINT_PTR id);
-  gui::LRESULT OnStaticColour(gui::HDC hdc, gui::HWND control);
-  void OnDestroy();
+  void OnLButtonDown(gui::WPARAM wParam, gui::LPARAM lParam) override;
+  void OnLButtonUp(gui::WPARAM wParam, gui::LPARAM lParam) override;
+  bool OnSetFocus(gui::WPARAM wParam) override;
+  bool OnScreenMessage(gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam, gui::LRESULT& result) override;
+  void OnPaint() override;
+  void OnTimer(gui::UINT_PTR id) override;
+  gui::LRESULT OnStaticColour(gui::HDC hdc, gui::HWND control) override;
+  void OnDestroy() override;
 
   void CreateTopBar();
   void CreateControls();

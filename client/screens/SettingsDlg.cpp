@@ -41,28 +41,6 @@ CSettingsDlg::~CSettingsDlg() {
 
 INT_PTR CSettingsDlg::Run(HWND owner) { return DoModal(owner, kTemplate); }
 
-BOOL CSettingsDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
-  if (HandleWhiteScreen(hwnd, msg, wParam, result)) return 1;
-  switch (msg) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = 1;
-      return 1;
-    case WM_DRAWITEM:
-      OnDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-      result = 1;
-      return 1;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam));
-      return 1;
-    case WM_ACTIVATE:
-      HideTaskBarOnActivate(hwnd, wParam);
-      return 0;
-    default:
-      return 0;
-  }
-}
-
 void CSettingsDlg::OnInitDialog() {
   SetKeyTargetWindow(hwnd);
   MoveWindow(hwnd, 0, 0, ScreenWidth(), ScreenHeight(), 0);
@@ -120,7 +98,7 @@ void CSettingsDlg::OnDrawItem(DRAWITEMSTRUCT* dis) {
   if (dis->CtlID == kExitButton && m_Exit) m_Exit->DrawBitmap(dis);
 }
 
-void CSettingsDlg::OnCommand(UINT id) {
+void CSettingsDlg::OnCommand(WORD id, WORD, LPARAM) {
   switch (id) {
     case kCloseButton:
       EndDialog(0);

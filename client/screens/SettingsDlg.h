@@ -8,9 +8,10 @@
 
 #include "client/controls/FRQBmpBtn.h"
 #include "client/controls/StaticLabel.h"
+#include "client/screens/ScreenShell.h"
 #include "platform/gui/WindowImpl.h"
 
-class CSettingsDlg : public gui::DialogImpl {
+class CSettingsDlg : public CScreenShell {
  public:
   static constexpr int kTemplate = 239;
   static constexpr gui::UINT kCloseButton = 300;
@@ -24,8 +25,6 @@ class CSettingsDlg : public gui::DialogImpl {
 
   CSettingsDlg() = default;
   ~CSettingsDlg() override;
-  gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,
-                                 gui::LRESULT& result, gui::DWORD mapId) override;
 
   // Runs modally over the owner: 0 when closed, -1 when the technician chose to leave the program.
   gui::INT_PTR Run(gui::HWND owner);
@@ -33,9 +32,9 @@ class CSettingsDlg : public gui::DialogImpl {
   void UpdateAddressLine();
 
  private:
-  void OnInitDialog();
-  void OnDrawItem(gui::DRAWITEMSTRUCT* dis);
-  void OnCommand(gui::UINT id);
+  void OnInitDialog() override;
+  void OnDrawItem(gui::DRAWITEMSTRUCT* dis) override;
+  void OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM control) override;
   void OnExit();
   void ChangeAddress();
   void ChangePort();

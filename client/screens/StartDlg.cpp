@@ -103,37 +103,17 @@ HWND CStartDlg::CreateStartWindow() {
   return Create(nullptr, kTemplate);
 }
 
-BOOL CStartDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
-  if (HandleWhiteScreen(hwnd, msg, wParam, result)) return 1;
-  switch (msg) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = 1;
-      return 1;
-    case WM_TIMER:
-      OnTimer(wParam);
-      return 1;
-    case WM_DRAWITEM:
-      OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-      result = 1;
-      return 1;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam));
-      return 1;
-    case WM_CLOSE:
-      // The program is asked to end (the device window's close box, a signal): the services stop first.
-      Shutdown(0);
-      return 1;
-    case WM_ACTIVATE:
-      // Under a screen of its own (log-in, settings) the start window never comes over it.
-      if (LOWORD(wParam) != WA_INACTIVE && !m_bChildDialog) {
-        ShowFullScreen(hwnd);
-        HideTaskBarOnActivate(hwnd, wParam);
-      }
-      return 0;
-    default:
-      return 0;
-  }
+// Under a screen of its own (log-in, settings) the start window never comes over it.
+void CStartDlg::OnActivate(WPARAM state) {
+  if (LOWORD(state) == WA_INACTIVE || m_bChildDialog) return;
+  ShowFullScreen(hwnd);
+  HideTaskBarOnActivate(hwnd, state);
+}
+
+// The program is asked to end (the device window's close box, a signal): the services stop first.
+bool CStartDlg::OnClose() {
+  Shutdown(0);
+  return true;
 }
 
 void CStartDlg::OnInitDialog() {
@@ -189,7 +169,7 @@ void CStartDlg::OnTimer(UINT_PTR id) {
   if ((IsWindowVisible(login) != 0) != reachable) ShowWindow(login, reachable ? SW_SHOW : SW_HIDE);
 }
 
-void CStartDlg::OnDrawItem(const DRAWITEMSTRUCT* dis) {
+void CStartDlg::OnDrawItem(DRAWITEMSTRUCT* dis) {
   HBITMAP bitmap = nullptr;
   switch (dis->CtlID) {
     case kExitButton: bitmap = m_ExitBitmap; break;
@@ -202,7 +182,7 @@ void CStartDlg::OnDrawItem(const DRAWITEMSTRUCT* dis) {
   DrawBitmapStretched(canvas.dc(), bitmap, canvas.Local());
 }
 
-void CStartDlg::OnCommand(UINT id) {
+void CStartDlg::OnCommand(WORD id, WORD, LPARAM) {
   switch (id) {
     case kExitButton:
       OnExit();

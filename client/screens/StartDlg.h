@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "client/screens/ScreenShell.h"
 #include "platform/gui/WindowImpl.h"
 
-class CStartDlg : public gui::DialogImpl {
+class CStartDlg : public CScreenShell {
  public:
   static constexpr int kTemplate = 129;
   static constexpr gui::UINT kExitButton = 1101;
@@ -22,8 +23,6 @@ class CStartDlg : public gui::DialogImpl {
 
   CStartDlg() = default;
   ~CStartDlg() override;
-  gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,
-                                 gui::LRESULT& result, gui::DWORD mapId) override;
 
   // Creates the window modeless from its template; null when it cannot be made.
   gui::HWND CreateStartWindow();
@@ -37,12 +36,14 @@ class CStartDlg : public gui::DialogImpl {
   bool ChildDialogRunning() const { return m_bChildDialog != 0; }
 
  private:
-  void OnInitDialog();
+  void OnInitDialog() override;
+  void OnActivate(gui::WPARAM state) override;
+  bool OnClose() override;
   void LoadBitmaps();
   void LayOut();
-  void OnTimer(gui::UINT_PTR id);
-  void OnDrawItem(const gui::DRAWITEMSTRUCT* dis);
-  void OnCommand(gui::UINT id);
+  void OnTimer(gui::UINT_PTR id) override;
+  void OnDrawItem(gui::DRAWITEMSTRUCT* dis) override;
+  void OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM control) override;
   void OnExit();
   void TakeScreenBack();
   void DeleteBitmaps();

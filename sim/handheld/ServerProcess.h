@@ -42,8 +42,8 @@ class TServerProcess {
   // made.
   bool Start(const TServerSetup& setup);
   // Waits until the server greets on `port` (the handheld listener is up); false when it does not within
-  // `timeoutMs` or the process ended.
-  bool WaitListening(std::uint16_t port, int timeoutMs = 15000);
+  // `timeoutMs` or the process ended. A sanitizer build on a loaded machine may take most of a minute to start.
+  bool WaitListening(std::uint16_t port, int timeoutMs = 60000);
   // Sends SIGTERM and waits for the end; the exit status (as waitpid gives it), or nothing after `timeoutMs` (then
   // the process is killed).
   std::optional<int> Stop(int timeoutMs = 10000);
