@@ -2,6 +2,7 @@
 // and one answer over a connection of its own.
 #include "client/core/Commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "client/core/ServerConnection.h"
 #include "client/core/Status.h"
 #include "client/core/Strings.h"
+#include "client/core/Sync.h"
 #include "client/core/TableList.h"
 #include "client/core/TextUtil.h"
 
@@ -22,6 +24,12 @@ constexpr char16_t kSeparatorRefusal[] = u"A table name or seat label may not ho
 
 std::int32_t ToInt(std::string_view text) { return std::atoi(std::string(text).c_str()); }
 
+// A whole number as the server writes one: a sign at most, then digits only.
+bool IsDecimal(std::string_view text) {
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // The working list's order of that table, or null.
 CTableOrder* FindOrder(CWaiterSession& session, std::u16string_view tableName) {
   if (tableName.empty() || !session.m_pTables) return nullptr;
@@ -33,8 +41,52 @@ std::u16string MessageText(int index) { return GetString(index); }
 // The connection of a finished command goes away with its answer.
 void EndCommand(CWaiterSession& session) { session.m_pConnection.reset(); }
 
+// The order of `table` that the server lists for the waiter and the working list does not hold, asked with a SYNC
+// that carries no bill (the first pass's question, which changes nothing on the server). The answer's `ok` says
+// whether there is one; `failure` is set when the server's view could not be had.
+TNewOrderAnswer FindListedOrder(CWaiterSession& session, std::string_view table) {
+  TNewOrderAnswer found;
+  found.failure = ExchangeRequest(session, MakeRequestPacket("SYNC", {}, session.m_WaiterCode), true);
+  if (found.failure) return found;
+  const CServerConnection& connection = *session.m_pConnection;
+  const TSyncAnswerCheck answer =
+      CheckSyncAnswer(std::string_view(connection.AnswerData(), connection.AnswerDataLength()));
+  session.m_pConnection->SendEndAndClose();
+  session.m_pConnection.reset();
+  if (!answer.good) {
+    found.failure = MSG_NO_ANSWER;
+    StatusShowError(MessageText(MSG_NO_ANSWER));
+    return found;
+  }
+  const std::u16string wanted = Utf8ToWideString(table);
+  for (const TSyncAnswerTable& listed : answer.tables) {
+    const std::u16string name = Utf8ToWideString(listed.name);
+    std::u16string code;
+    session.FindTableCodeByName(code, name);
+    if (name != wanted && code != wanted) continue;
+    bool held = false;
+    for (int i = 0; i < session.m_pTables->Size() && !held; ++i) {
+      const CTableOrder* t = session.m_pTables->At(i);
+      held = t && t->state != 0 && t->visitId == listed.visit && t->orderId == listed.order;
+    }
+    if (held) continue;
+    found.ok = true;
+    found.visit = listed.visit;
+    found.order = listed.order;
+    found.tableName = listed.name;
+    return found;
+  }
+  return found;
+}
+
+void Forget(std::vector<std::string>& tables, std::string_view table) {
+  tables.erase(std::remove(tables.begin(), tables.end(), table), tables.end());
+}
+
 // A NEWORD request and its answer, as both senders share them; a failed request also closes the progress dialog.
-// A table or labels text that would shift the request's fields is refused before anything is sent.
+// A table or labels text that would shift the request's fields is refused before anything is sent. When an earlier
+// NEWORD of the same table was never answered, the server may have made that order: the order it lists is taken
+// instead of making another (its prices then come with OPENO).
 TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table, int guests,
                                  std::string_view seatLabels, bool prices) {
   TNewOrderAnswer answer;
@@ -42,15 +94,37 @@ TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table
     answer.error = "ERR:" + WideToUtf8String(kSeparatorRefusal);
     return answer;
   }
+  std::vector<std::string>& unanswered = session.m_UnansweredNewOrders;
+  if (std::find(unanswered.begin(), unanswered.end(), table) != unanswered.end()) {
+    answer = FindListedOrder(session, table);
+    if (answer.failure) {
+      StatusClose(0);
+      return answer;
+    }
+    if (answer.ok) {
+      Forget(unanswered, table);
+      return answer;
+    }
+  }
   char text[512];
   std::snprintf(text, sizeof text, "%.*s;%s;%d;%.*s", static_cast<int>(table.size()), table.data(),
                 session.m_WaiterCode.c_str(), guests, static_cast<int>(seatLabels.size()), seatLabels.data());
-  if (ExchangeRequest(session, MakeTextRequest("NEWORD", text, {}), true) != 0) {
+  const int failure = ExchangeRequest(session, MakeTextRequest("NEWORD", text, {}), true);
+  if (failure) {
     StatusClose(0);
+    answer = TNewOrderAnswer();
+    answer.failure = failure;
+    // Sent and not answered: the order may exist on the server.
+    if (failure == MSG_NO_ANSWER) unanswered.emplace_back(table);
     return answer;
   }
   answer = ReadNewOrderAnswer(AnswerText(*session.m_pConnection), prices);
   EndCommand(session);
+  if (answer.faulty) {
+    unanswered.emplace_back(table);
+  } else {
+    Forget(unanswered, table);
+  }
   return answer;
 }
 
@@ -93,6 +167,9 @@ int ExchangeRequest(CWaiterSession& session, std::vector<char> packet, bool setR
     session.m_bWaiting = 0;
     session.m_bSyncAfterRegistration = 0;
     StatusShowError(MessageText(message));
+    // A synchronisation that goes on after this step (a failed price request does not stop it) does not report
+    // the same lost connection a second time when its own exchange fails.
+    session.m_bErrorShown = 1;
     return message;
   };
   if (!session.m_pConnection) session.m_pConnection.emplace();
@@ -154,21 +231,28 @@ int ReadStatusAnswer(std::string_view answer, std::string& error) {
 
 TNewOrderAnswer ReadNewOrderAnswer(std::string_view answer, bool prices) {
   TNewOrderAnswer result;
+  // A status, visit or order that is no number is a garbled answer, which may stand for an order that was made.
+  auto faulty = [&] {
+    result = TNewOrderAnswer();
+    result.faulty = true;
+    result.error = WideToUtf8String(MessageText(MSG_NO_ANSWER));
+    return result;
+  };
   std::size_t first = answer.find(';');
   std::string_view status = answer.substr(0, first);
-  if (ToInt(status) != 0 || first == std::string_view::npos) {
+  if (!IsDecimal(status)) return faulty();
+  if (ToInt(status) != 0) {
     std::string_view second = first == std::string_view::npos ? std::string_view() : answer.substr(first + 1);
     second = second.substr(0, second.find(';'));
     result.error = std::string(second.find("ERR:") != std::string_view::npos ? second : status);
     return result;
   }
-  TFieldReader fields(answer.substr(first + 1));
-  std::string_view name;
-  if (!fields.NextInt(result.visit) || !fields.NextInt(result.order) || !fields.Next(name)) {
-    result.visit = result.order = 0;
-    result.error = std::string(status);
-    return result;
-  }
+  TFieldReader fields(answer.substr(first == std::string_view::npos ? answer.size() : first + 1));
+  std::string_view visit, order, name;
+  if (!fields.Next(visit) || !fields.Next(order) || !fields.Next(name) || !IsDecimal(visit) || !IsDecimal(order))
+    return faulty();
+  result.visit = ToInt(visit);
+  result.order = ToInt(order);
   result.tableName = std::string(name);
   result.ok = true;
   if (prices && fields.NextPairs(result.dishPrices)) fields.NextPairs(result.modifierPrices);
@@ -204,7 +288,8 @@ int CWaiterSession::CreateOrder(std::string_view table, int guests, std::string_
   TNewOrderAnswer answer = NewOrderExchange(*this, table, guests, seatLabels, true);
   visit = answer.visit;
   order = answer.order;
-  error = answer.error;
+  // No progress dialog is open here: the reason goes back to the main screen, which shows it.
+  error = answer.failure ? WideToUtf8String(MessageText(answer.failure)) : answer.error;
   if (!answer.ok) return 0;
   tableName = answer.tableName;
   dishPrices.insert(dishPrices.end(), answer.dishPrices.begin(), answer.dishPrices.end());

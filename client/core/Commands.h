@@ -54,6 +54,10 @@ struct TNewOrderAnswer {
   std::string tableName;
   std::string error;  // on refusal: the second field when it begins with "ERR:", else the status text
   PriceList dishPrices, modifierPrices;
+  // Status 0 without its fields: the server may have made the order all the same. The error is message 69's text.
+  bool faulty = false;
+  // The request step's message when no answer was read (MSG_NOT_SENT, MSG_NO_ANSWER), else 0.
+  int failure = 0;
 };
 TNewOrderAnswer ReadNewOrderAnswer(std::string_view answer, bool prices);
 

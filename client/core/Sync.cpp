@@ -1,6 +1,7 @@
 // The synchronisation worker and its two passes: payload, merge and conflict rules.
 #include "client/core/Sync.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "client/core/Commands.h"
 #include "client/core/LinkMonitor.h"
 #include "client/core/LocalFiles.h"
+#include "client/core/Log.h"
 #include "client/core/Registration.h"
 #include "client/core/ServerConnection.h"
 #include "client/core/Status.h"
@@ -31,7 +33,6 @@ constexpr int MSG_ORDER_LOST = 39;
 constexpr int MSG_PRECHECK_CONFLICT = 74;
 constexpr std::size_t kNameBytes = 20;
 constexpr std::size_t kModifierNameBytes = 160;
-constexpr std::size_t kRecordBytes = 512;
 constexpr std::size_t kErrorTextMax = 255;
 constexpr std::size_t kNewTableNameMax = 10;
 constexpr int kSeatLabelSlots = 10;
@@ -131,6 +132,85 @@ bool ResolvePrecheckConflicts(CWaiterSession& s) {
   return true;
 }
 
+// A line that opens a course session's dish: a dish or combo of its own, not a modifier, divider or component.
+bool OpensDish(const COrderItem& line) { return line.TakesSeat() && line.owner == 0; }
+
+// How many of the lines a pass sent after `stored` the server holds, judged by its lines after the same count: they
+// match dish by dish in order. The server saves a course session whole or not at all, so the held part ends before
+// the first dish it lacks, and before the course dividers that opened that dish's session. A dish of no quantity
+// may be left out of the server's list.
+std::size_t HeldLines(const std::vector<COrderItem>& sent, const CTableOrder& server, int stored) {
+  if (stored < 0 || server.LineCount() <= stored) return 0;
+  std::vector<std::int32_t> listed;
+  for (int n = stored; n < server.LineCount(); ++n)
+    if (const COrderItem& line = server.lines[static_cast<std::size_t>(n)]; OpensDish(line)) listed.push_back(line.menuId);
+  std::size_t next = 0;  // the next dish of the server's list to match
+  bool anyDish = false;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (!OpensDish(sent[i])) continue;
+    anyDish = true;
+    if (next < listed.size() && listed[next] == sent[i].menuId) {
+      ++next;
+      continue;
+    }
+    if (sent[i].quantity == 0) continue;
+    std::size_t held = i;
+    while (held > 0 && sent[held - 1].IsSeparator()) --held;
+    return next == 0 ? 0 : held;
+  }
+  if (!anyDish)
+    return static_cast<std::size_t>(server.LineCount() - stored) >= sent.size() ? sent.size() : 0;
+  return next == 0 ? 0 : sent.size();
+}
+
+// A table whose lines went out in a pass that was never answered: the lines the server's view shows it holds
+// are taken as the server lists them, with its stored count, and only the waiter's other lines stay to be sent.
+void TakeHeldLines(CWaiterSession& s, CTableOrder& t, const CTableOrder& w) {
+  auto& records = s.m_UnconfirmedLines;
+  auto record = std::find_if(records.begin(), records.end(),
+                             [&](const auto& r) { return r.visit == t.visitId && r.order == t.orderId; });
+  if (record == records.end()) return;
+  const std::size_t held = HeldLines(record->lines, w, record->storedLines);
+  if (held == 0) return;
+  const std::size_t from = static_cast<std::size_t>(std::clamp(record->storedLines, 0, t.LineCount()));
+  std::vector<COrderItem> rest(t.lines.begin() + static_cast<std::ptrdiff_t>(from), t.lines.end());
+  for (std::size_t i = 0; i < held; ++i) {
+    const COrderItem& sent = record->lines[i];
+    auto same = std::find_if(rest.begin(), rest.end(), [&](const COrderItem& l) {
+      return !l.sent && l.menuId == sent.menuId && l.kind == sent.kind && l.quantity == sent.quantity;
+    });
+    if (same != rest.end()) rest.erase(same);
+  }
+  t.lines = w.lines;
+  t.lines.insert(t.lines.end(), rest.begin(), rest.end());
+  t.storedLines = w.storedLines;
+  std::memcpy(t.lastUpdate, w.lastUpdate, sizeof t.lastUpdate);
+  if (rest.empty()) {
+    t.state = 2;
+    t.changedSinceSync = 0;
+  }
+  t.currentLine = -1;
+  t.RecalcSums();
+  records.erase(record);
+}
+
+// What a second pass sends as new lines, kept until its answer shows what the server holds.
+void RememberSentLines(CWaiterSession& s) {
+  if (g_bExportMode) return;
+  for (int i = 0; i < s.m_pTables->Size(); ++i) {
+    const CTableOrder* t = s.m_pTables->At(i);
+    if (!t || t->state != 1 || (t->visitId == 0 && t->orderId == 0)) continue;
+    const int from = std::clamp(t->storedLines, 0, t->LineCount());
+    if (from == t->LineCount()) continue;
+    CWaiterSession::CUnconfirmedLines record;
+    record.visit = t->visitId;
+    record.order = t->orderId;
+    record.storedLines = t->storedLines;
+    record.lines.assign(t->lines.begin() + from, t->lines.end());
+    s.m_UnconfirmedLines.push_back(std::move(record));
+  }
+}
+
 // The first pass's merge of the server's view (the working list) into the waiter's tables (the backup). False when
 // a changed table was closed on the server (the waiter is told).
 bool MergeServerView(CWaiterSession& s) {
@@ -140,6 +220,7 @@ bool MergeServerView(CWaiterSession& s) {
     CTableOrder* t = backup.At(i);
     if (!t || t->state == 0 || t->Name().empty()) continue;
     CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
+    if (w) TakeHeldLines(s, *t, *w);
     if (w) {
       if (t->state == 2 && !t->Equals(*w)) t->Assign(*w);
       continue;
@@ -149,6 +230,8 @@ bool MergeServerView(CWaiterSession& s) {
     if (t->state == 1) ++lost;
     t->Reset();
   }
+  // What this answer could tell of lines a lost pass sent has been learned; the tables carry it from here.
+  s.m_UnconfirmedLines.clear();
   if (lost) {
     EndExchange(s);
     StatusShowError(GetString(MSG_ORDER_LOST));
@@ -356,6 +439,7 @@ int CWaiterSession::SendSync(bool backup) {
   StatusSetLine(GetString(MSG_WAIT_ANSWER));
   m_LastRequestTime = os::Now();
   m_bWaiting = 1;
+  if (!backup) RememberSentLines(*this);
   return 1;
 }
 
@@ -416,22 +500,9 @@ int CWaiterSession::ApplyOrderAnswer() {
     StatusShowError(error);
     return 0;
   }
-  while (!data.empty()) {
-    std::size_t cr = data.find('\r');
-    if (cr == std::string_view::npos) break;
-    std::string record(data.substr(0, std::min(cr + 1, kRecordBytes)));
-    if (record.size() == kRecordBytes && record.back() != '\r') record.back() = '\r';
-    data.remove_prefix(cr + 1);
-    m_AnswerRecords.push_back(record);
-    if (record[0] == '$') break;
-  }
-  const bool exportPass = !firstPass && g_bExportMode;
-  // In export mode the second answer lists nothing; the tables that were sent stay as they are.
-  if (!firstPass && !exportPass) {
-    m_pTables->Clear();
-    m_pTables->ResetAll();
-  }
-  if (!ParseSyncAnswer(m_AnswerRecords)) {
+  // An answer that cannot be applied ends the exchange; the tables go back to the backup (SyncTables) and every
+  // unsent line stays for the next exchange.
+  auto fail = [this] {
     m_bFirstPassSent = 0;
     m_bSecondPassSent = 0;
     m_bErrorShown = 1;
@@ -439,7 +510,21 @@ int CWaiterSession::ApplyOrderAnswer() {
     StatusShowError(GetString(MSG_TRANSMISSION_ERROR));
     OnConnectionLost();
     return 0;
+  };
+  TSyncAnswerCheck answer = CheckSyncAnswer(data);
+  if (!answer.good) {
+    // Cut short, echoed or garbled: nothing of it is the server's view.
+    LogMessage("SYNC answer refused: " + answer.fault, LOG_CONNECTION);
+    return fail();
   }
+  m_AnswerRecords = std::move(answer.records);
+  const bool exportPass = !firstPass && g_bExportMode;
+  // In export mode the second answer lists nothing; the tables that were sent stay as they are.
+  if (!firstPass && !exportPass) {
+    m_pTables->Clear();
+    m_pTables->ResetAll();
+  }
+  if (!ParseSyncAnswer(m_AnswerRecords)) return fail();
   if (firstPass) {
     if (ResolvePrecheckConflicts(*this)) return 0;
     if (!MergeServerView(*this)) return 0;
@@ -448,6 +533,8 @@ int CWaiterSession::ApplyOrderAnswer() {
   if (exportPass) MarkSentForExport(*m_pTables);
   if (g_bDynamicTableList) CompactSlots(*m_pTables);
   m_bSecondPassSent = 0;
+  // The server's answer lists what it holds now: nothing this pass sent is in doubt any more.
+  m_UnconfirmedLines.clear();
   return 1;
 }
 

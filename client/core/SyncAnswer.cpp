@@ -1,13 +1,16 @@
-// The records of a synchronisation answer applied to the working table list.
+// The records of a synchronisation answer: checked as a whole, then applied to the working table list.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "client/core/LocalFiles.h"
 #include "client/core/MenuModel.h"
 #include "client/core/Registration.h"
 #include "client/core/Status.h"
 #include "client/core/Strings.h"
+#include "client/core/Sync.h"
 #include "client/core/TableList.h"
 #include "client/core/TextUtil.h"
 #include "client/core/WaiterSession.h"
@@ -258,6 +261,81 @@ void TParser::Ckln(const TRecord& r) {
   if (line.kind == kItemServerCombo) combo = table->LineCount() - 1;
 }
 
+// ---- the answer's form ----
+
+constexpr std::size_t kRecordBytes = 512;
+
+// What a record of each keyword holds: its fields before the counter, whether it is counted, which fields are
+// whole numbers and which decimal ones, and whether it belongs inside a table.
+struct TRecordForm {
+  std::string_view keyword;
+  int fields;
+  bool counted;
+  bool inTable;
+  std::initializer_list<int> integers;
+  std::initializer_list<int> reals;
+};
+
+const TRecordForm kRecordForms[] = {
+    {"TIME", 6, true, false, {2, 3, 4, 5, 6}, {}},
+    {"TOTAL", 6, true, false, {2, 3, 4, 5, 6}, {}},
+    {"TABL", 13, true, false, {2, 3, 4, 7, 10, 11, 13}, {9, 12}},
+    {"LBLS", 2, false, true, {}, {}},
+    {"CLSD", 2, false, true, {}, {}},
+    {"CKLN", 17, true, true, {2, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17}, {}},
+    {"EOTB", 1, true, true, {}, {}},
+    {"$", 1, true, false, {}, {}},
+};
+
+// Leading blanks (the server right-aligns its decimals), a sign, digits, and with `fraction` a point and digits.
+bool IsNumber(std::string_view text, bool fraction) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  if (text[i] == '-' || text[i] == '+') ++i;
+  const std::size_t digits = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == digits) return false;
+  if (fraction && i < text.size() && text[i] == '.') {
+    const std::size_t decimals = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == decimals) return false;
+  }
+  return i == text.size();
+}
+
+// The fields of a record, each ended by its line feed; false when anything but the carriage return follows the
+// last line feed or a zero byte stands inside.
+bool SplitFields(std::string_view record, std::vector<std::string_view>& fields) {
+  record.remove_suffix(1);  // the carriage return
+  if (record.find('\0') != std::string_view::npos) return false;
+  while (!record.empty()) {
+    const std::size_t lf = record.find('\n');
+    if (lf == std::string_view::npos) return false;
+    fields.push_back(record.substr(0, lf));
+    record.remove_prefix(lf + 1);
+  }
+  return !fields.empty();
+}
+
+// Whether a record has the form of its keyword; `numl` gets its counter (0 for a record that is not counted).
+bool WellFormed(const std::vector<std::string_view>& f, const TRecordForm*& form, int& numl) {
+  form = nullptr;
+  for (const TRecordForm& candidate : kRecordForms)
+    if (f[0] == candidate.keyword) form = &candidate;
+  if (!form) return false;
+  const std::size_t size = static_cast<std::size_t>(form->fields) + (form->counted ? 2 : 0);
+  if (f.size() != size) return false;
+  for (int n : form->integers)
+    if (!IsNumber(f[static_cast<std::size_t>(n - 1)], false)) return false;
+  for (int n : form->reals)
+    if (!IsNumber(f[static_cast<std::size_t>(n - 1)], true)) return false;
+  numl = 0;
+  if (!form->counted) return true;
+  if (f[size - 2] != "NUML" || !IsNumber(f[size - 1], false)) return false;
+  numl = SafeAtoi(std::string(f[size - 1]).c_str());
+  return numl > 0;
+}
+
 void WriteDebugFile(const CTableList& tables) {
   std::FILE* file = std::fopen(TempFilePath(u"READTABLES.TXT").c_str(), "wb");
   if (!file) return;
@@ -272,6 +350,47 @@ void WriteDebugFile(const CTableList& tables) {
 }
 
 }  // namespace
+
+TSyncAnswerCheck CheckSyncAnswer(std::string_view data) {
+  TSyncAnswerCheck answer;
+  auto faulty = [&](std::string fault) {
+    answer.good = false;
+    answer.fault = std::move(fault) + " (record " + std::to_string(answer.records.size()) + ")";
+    return answer;
+  };
+  int count = 0;
+  bool inTable = false;
+  while (!data.empty()) {
+    const std::size_t cr = data.find('\r');
+    if (cr == std::string_view::npos) return faulty("the answer ends inside a record");
+    if (cr + 1 > kRecordBytes) return faulty("a record is too long");
+    const std::string_view record = data.substr(0, cr + 1);
+    data.remove_prefix(cr + 1);
+    answer.records.emplace_back(record);
+    std::vector<std::string_view> f;
+    const TRecordForm* form = nullptr;
+    int numl = 0;
+    if (!SplitFields(record, f) || !WellFormed(f, form, numl)) return faulty("a record is not well formed");
+    // A counted record out of its turn is not applied, and so stands nowhere in the answer's order.
+    if (form->counted && numl != count + 1) continue;
+    if (numl == 1 && form->keyword != "TIME") return faulty("the answer does not begin with its head record");
+    if (form->counted) count = numl;
+    if (form->inTable != inTable && form->keyword != "TIME" && form->keyword != "TOTAL")
+      return faulty(inTable ? "a table is not ended" : "a table record stands outside a table");
+    if (form->keyword == "TABL") {
+      inTable = true;
+      answer.tables.push_back(TSyncAnswerTable{SafeAtoi(std::string(f[1]).c_str()),
+                                               SafeAtoi(std::string(f[2]).c_str()),
+                                               SafeAtoi(std::string(f[3]).c_str()), std::string(f[4])});
+    } else if (form->keyword == "EOTB") {
+      inTable = false;
+    } else if (form->keyword == "$") {
+      answer.good = true;
+      return answer;
+    }
+  }
+  return faulty(count == 0 ? "the answer is empty" : "the answer has no end record");
+}
 
 int CWaiterSession::ParseSyncAnswer(const std::vector<std::string>& records) {
   for (int i = 0; i < m_pTables->Size(); ++i)

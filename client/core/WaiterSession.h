@@ -60,6 +60,17 @@ class CWaiterSession {
   // Records of the last table synchronisation answer.
   std::vector<std::string> m_AnswerRecords;
 
+  // Lines a second pass sent whose answer never came: the server may hold them or not, and the next first pass's
+  // answer tells which before any is sent again.
+  struct CUnconfirmedLines {
+    std::int32_t visit = 0, order = 0;
+    std::int32_t storedLines = 0;   // the stored count the pass stated
+    std::vector<COrderItem> lines;  // the lines it sent after them, in order
+  };
+  std::vector<CUnconfirmedLines> m_UnconfirmedLines;
+  // Tables (as NEWORD sent them) whose new order the server may have made though its answer never came.
+  std::vector<std::string> m_UnansweredNewOrders;
+
   // A copy of the working list taken before a synchronisation, and the working list the screens show and edit.
   std::unique_ptr<CTableList> m_pBackupTables;
   std::unique_ptr<CTableList> m_pTables;

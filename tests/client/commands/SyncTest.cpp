@@ -30,18 +30,7 @@ class SyncTest : public TClientTest {
   }
   // A table the waiter holds: as the server sent it (state 2) with its lines sent, or changed (state 1).
   CTableOrder& Hold(int slot, const std::u16string& name, int state, std::vector<std::pair<int, bool>> dishes) {
-    CTableOrder& t = OpenTable(slot, name, 10 + slot, 20 + slot);
-    t.state = state;
-    for (auto [id, sent] : dishes) {
-      COrderItem line = MakeLine(kItemDish, id, 1000, 450, 1);
-      line.sent = sent;
-      CopyWide(line.name, 80, id == 1001 ? u"Soup" : u"Steak");
-      t.lines.push_back(line);
-      if (sent) ++t.storedLines;
-    }
-    t.changedSinceSync = state == 1;
-    t.RecalcSums();
-    return t;
+    return HoldTable(*m_session->m_pTables, slot, name, state, dishes);
   }
   THandheldPeer m_peer;
 };

@@ -114,6 +114,35 @@ inline std::vector<std::string> PayloadSummary(const std::string& payload) {
   return out;
 }
 
+// A table the waiter holds in `slot`: as the server sent it (state 2) or changed here (state 1), with soup (1001)
+// and steak (1002) lines at 4.50, sent or not; the sent ones count as stored.
+inline CTableOrder& HoldTable(CTableList& tables, int slot, const std::u16string& name, int state,
+                              const std::vector<std::pair<int, bool>>& dishes) {
+  CTableOrder& t = *tables.At(slot);
+  t.Reset();
+  t.SetName(name);
+  t.visitId = 10 + slot;
+  t.orderId = 20 + slot;
+  t.guests = 2;
+  t.closedSeats.assign(2, false);
+  t.state = state;
+  for (auto [id, sent] : dishes) {
+    COrderItem line;
+    line.kind = kItemDish;
+    line.menuId = id;
+    line.quantity = 1000;
+    line.price = 450;
+    line.seat = 1;
+    line.sent = sent;
+    CopyWide(line.name, 80, id == 1001 ? u"Soup" : u"Steak");
+    t.lines.push_back(line);
+    if (sent) ++t.storedLines;
+  }
+  t.changedSinceSync = state == 1;
+  t.RecalcSums();
+  return t;
+}
+
 // A small menu in the device's \TEMP\: soup, steak, a kids combo of fries, and the modifier "no salt" at 0.50.
 inline void WriteMenu() {
   using modeltest::Dish;

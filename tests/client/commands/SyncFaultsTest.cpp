@@ -1,0 +1,402 @@
+// The bill exchange and order creation against a server that fails the way networks and servers fail: answers cut
+// short, echoed back, garbled, lost or late, in either pass. No unsent line is lost, none is saved twice, and the
+// waiter is told once why.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "client/core/Commands.h"
+#include "client/core/Registration.h"
+#include "client/core/Sync.h"
+#include "common/Datagram.h"
+#include "sim/handheldserver/ScriptedServer.h"
+#include "tests/client/commands/CommandsTestSupport.h"
+#include "tests/client/commands/SyncTestSupport.h"
+
+namespace commandstest {
+namespace {
+
+using handheldserver::TFault;
+using handheldserver::TScriptedServer;
+
+// ---- the answer's shapes ----
+
+struct TShapeCase {
+  const char* what;
+  std::string data;
+  bool good;
+  std::vector<std::string> tables;  // "visit/order name" of the TABL records read
+};
+
+std::string Garbled(std::string text) {
+  for (std::size_t i = 0; i < text.size(); i += 5) text[i] = static_cast<char>(text[i] ^ 0x5A);
+  return text;
+}
+
+TEST(SyncAnswerShapes, OnlyAWholeWellFormedAnswerIsTheServersView) {
+  const std::string full = TSyncAnswer()
+                               .Table("Table 5", 6, 10, 20, 2, true)
+                               .Labels("Ann|Bob|")
+                               .Closed("01")
+                               .Line("d", 1001, 0, 1000, 450)
+                               .Line("m", 5002, 1001, 1000, 50)
+                               .EndTable()
+                               .Table("Table 6", 6, 11, 21, 1)
+                               .EndTable()
+                               .Text();
+  const std::string head = TSyncAnswer().Text().substr(0, TSyncAnswer().Text().find('\r') + 1);
+  const std::string request = "TAKE CHECK\n1002\nTable 5\n10\n20\n2\n1\n167791103\n0\n0\n0\n0\n\r"
+                              "1\nd\n1002\n0\n1000\n0\n1290\n1\n0\nNONE\n\r$\n\r";
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = full;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::vector<std::string> both = {"10/20 Table 5", "11/21 Table 6"};
+  std::vector<TShapeCase> cases = {
+      {"a whole answer", full, true, both},
+      {"no open orders: the head and the end record", TSyncAnswer().Text(), true, {}},
+      {"bytes after the end record are not read", full + std::string("\0garbage", 8), true, both},
+      {"a record out of its turn is passed over",
+       TSyncAnswer().Table("Table 5", 6, 10, 20, 2).Raw({"EOTB", "NUML", "40"}).EndTable().Text(), true,
+       {"10/20 Table 5"}},
+      {"an empty answer (the first pass echoed back)", "", false, {}},
+      {"the second pass echoed back", request, false, {}},
+      {"cut inside a record", full.substr(0, full.size() / 2), false, {}},
+      {"cut after a table, before the end record", full.substr(0, full.rfind("$\n")), false, {}},
+      {"cut inside a table, its end record gone",
+       TSyncAnswer().Table("Table 5", 6, 10, 20, 2).Line("d", 1001, 0, 1000, 450).Text(), false, {}},
+      {"garbled", Garbled(full), false, {}},
+      {"no head record", full.substr(head.size()), false, {}},
+      {"a counted record missing", replaced("$\nNUML\n8\n", "$\nNUML\n9\n"), false, {}},
+      {"a number that is none", replaced("\n10\n20\n6\n", "\n1x\n20\n6\n"), false, {}},
+      {"a record without its last line feed", replaced("EOTB\nNUML\n7\n\r", "EOTB\nNUML\n7\r"), false, {}},
+      {"a record of no known kind", replaced("LBLS\n", "LBLZ\n"), false, {}},
+      {"a line outside its table", TSyncAnswer().Line("d", 1001, 0, 1000, 450).Text(), false, {}},
+      {"labels outside a table", replaced("EOTB\nNUML\n7\n\r", "EOTB\nNUML\n7\n\rLBLS\nX|\n\r"), false, {}},
+      {"a zero byte inside a record", replaced("Ann|", std::string("An\0|", 4)), false, {}},
+      {"a record longer than any the server writes", replaced("Ann|", std::string(600, 'A') + "|"), false, {}},
+      {"a table begun inside a table",
+       TSyncAnswer().Table("Table 5", 6, 10, 20, 2).Table("Table 6", 6, 11, 21, 1).EndTable().Text(), false, {}},
+      {"the server's error text", "ERR:Kitchen printer is offline", false, {}},
+  };
+  for (const TShapeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TSyncAnswerCheck answer = CheckSyncAnswer(c.data);
+    EXPECT_EQ(answer.good, c.good) << answer.fault;
+    if (!answer.good) {
+      EXPECT_FALSE(answer.fault.empty());
+      continue;
+    }
+    std::vector<std::string> tables;
+    for (const TSyncAnswerTable& t : answer.tables)
+      tables.push_back(std::to_string(t.visit) + "/" + std::to_string(t.order) + " " + t.name);
+    EXPECT_EQ(tables, c.tables);
+    EXPECT_EQ(answer.records.back().substr(0, 2), "$\n") << "the records end with the end record";
+  }
+}
+
+// ---- exchanges with a failing server ----
+
+class SyncFaultsTest : public TClientTest {
+ public:
+  void SetUp() override {
+    TClientTest::SetUp();
+    WriteMenu();
+    ASSERT_EQ(m_session->m_pMenu->LoadFiles(), 1);
+    g_bDynamicTableList = 0;
+    g_bExportMode = 0;
+    g_Settings.TIMES.ST = 2;  // a late answer is given up after two seconds
+  }
+  void TearDown() override {
+    m_server.reset();
+    g_Settings.MMPRCS.TC.clear();
+    TClientTest::TearDown();
+  }
+  // A server of its own for the next exchanges, scripted by `script` before it starts.
+  TScriptedServer& Serve(const std::function<void(TScriptedServer&)>& script) {
+    m_server = std::make_unique<TScriptedServer>();
+    script(*m_server);
+    EXPECT_TRUE(m_server->Start());
+    PointAt(m_server->Port());
+    return *m_server;
+  }
+  CTableOrder& Hold(int slot, const std::u16string& name, int state, std::vector<std::pair<int, bool>> dishes) {
+    return HoldTable(*m_session->m_pTables, slot, name, state, dishes);
+  }
+  // The data of every request of `command` that reached the server, in order.
+  std::vector<std::string> Sent(const std::string& command) const {
+    std::vector<std::string> data;
+    for (const std::vector<char>& bytes : m_server->Requests()) {
+      TDatagramHeader header{};
+      if (bytes.size() < sizeof header) continue;
+      std::memcpy(&header, bytes.data(), sizeof header);
+      if (DatagramCommand(header) != command) continue;
+      const std::size_t end = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(header.FullLength));
+      data.emplace_back(bytes.data() + DATAGRAM_HEADER_SIZE, end - DATAGRAM_HEADER_SIZE);
+    }
+    return data;
+  }
+  // The payloads of the SYNC passes in short (see PayloadSummary).
+  std::vector<std::vector<std::string>> Passes() const {
+    std::vector<std::vector<std::string>> passes;
+    for (const std::string& payload : Sent("SYNC")) passes.push_back(PayloadSummary(payload));
+    return passes;
+  }
+  std::vector<std::string> Tables() const { return Summary(*m_session->m_pTables); }
+  void Retry() {
+    m_status.Clear();
+    m_session->m_bErrorShown = 0;
+    m_session->m_bAbort = 0;
+  }
+
+  std::unique_ptr<TScriptedServer> m_server;
+};
+
+const std::string kSoupOnly = TSyncAnswer()
+                                  .Table("Table 5", 6, 10, 20, 2)
+                                  .Line("d", 1001, 0, 1000, 450)
+                                  .EndTable()
+                                  .Table("Table 6", 6, 11, 21, 2)
+                                  .Line("d", 1001, 0, 1000, 450)
+                                  .EndTable()
+                                  .Text();
+const std::string kSoupAndSteak = TSyncAnswer()
+                                      .Table("Table 5", 6, 10, 20, 2)
+                                      .Line("d", 1001, 0, 1000, 450)
+                                      .Line("d", 1002, 0, 1000, 450)
+                                      .EndTable()
+                                      .Table("Table 6", 6, 11, 21, 2)
+                                      .Line("d", 1001, 0, 1000, 450)
+                                      .EndTable()
+                                      .Text();
+
+struct TFaultCase {
+  const char* what;
+  TFault fault;
+  int pass;     // the pass whose answer fails
+  int message;  // the one box the waiter sees
+};
+
+TEST_F(SyncFaultsTest, AFaultyOrLostAnswerKeepsEveryUnsentLineForTheNextExchange) {
+  const std::vector<TFaultCase> cases = {
+      {"a first answer cut short", TFault::CutText, 1, 23},
+      {"the first pass echoed back", TFault::Echo, 1, 23},
+      {"a garbled first answer", TFault::Garbled, 1, 23},
+      {"a first answer lost", TFault::Close, 1, MSG_NOT_SENT},
+      {"a first answer that comes after the handheld gave up", TFault::Late, 1, MSG_NOT_SENT},
+      {"a second answer cut short", TFault::CutText, 2, 23},
+      {"the second pass echoed back", TFault::Echo, 2, 23},
+      {"a garbled second answer", TFault::Garbled, 2, 23},
+      {"a second answer lost", TFault::Close, 2, MSG_NOT_SENT},
+      {"a second answer that comes after the handheld gave up", TFault::Late, 2, MSG_NOT_SENT},
+  };
+  const std::vector<std::string> withSteak = {"Table 5 0 stored1: d1001s@1q1000 d1002@1q1000", "Table 6 $ stored1:"};
+  for (const TFaultCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_session->m_pTables->Clear();
+    m_session->m_pTables->ResetAll();
+    m_session->m_UnconfirmedLines.clear();
+    Retry();
+    Hold(0, u"Table 5", 1, {{1001, true}, {1002, false}});
+    Hold(1, u"Table 6", 2, {{1001, true}});
+    const std::vector<std::string> before = Tables();
+    Serve([&](TScriptedServer& s) {
+      s.QueueReplyText("SYNC", kSoupOnly);
+      s.QueueReplyText("SYNC", kSoupAndSteak);
+      s.SetCommandFault("SYNC", c.fault, c.pass);
+    });
+    EXPECT_EQ(m_session->SyncTables(), 0);
+    EXPECT_EQ(Tables(), before) << "the server's view is not taken, nothing the waiter entered is lost";
+    EXPECT_EQ(m_status.Errors(), std::vector<std::string>{Message(c.message)});
+    std::vector<std::vector<std::string>> reached = {{}};
+    if (c.pass == 2) reached.push_back(withSteak);
+    EXPECT_EQ(Passes(), reached);
+
+    // The next exchange, answered, sends the steak (the server's view shows it does not hold it).
+    Retry();
+    Serve([&](TScriptedServer& s) {
+      s.QueueReplyText("SYNC", kSoupOnly);
+      s.QueueReplyText("SYNC", kSoupAndSteak);
+    });
+    EXPECT_EQ(m_session->SyncTables(), 1);
+    EXPECT_EQ(Passes(), (std::vector<std::vector<std::string>>{{}, withSteak}));
+    EXPECT_EQ(Tables(), (std::vector<std::string>{"Table 5 2/2/2: d1001 'Soup' 1000x450 d1002 'Steak' 1000x450",
+                                                  "Table 6 2/2/1: d1001 'Soup' 1000x450"}));
+    EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+  }
+}
+
+struct TLearnCase {
+  const char* what;
+  std::vector<std::pair<int, int>> serverLines;  // (dish, quantity) the server lists for the table after the soup
+  std::function<void(CTableOrder&)> meanwhile;   // what the waiter does before the next exchange
+  std::vector<std::string> resent;               // the next second pass's payload
+};
+
+TEST_F(SyncFaultsTest, LinesOfAnUnansweredSecondPassAreLearnedFromTheNextAnswerBeforeAnyIsSentAgain) {
+  COrderItem course;
+  course.kind = kItemSeparator;
+  course.menuId = 7;
+  COrderItem fries;
+  fries.menuId = 1183;
+  fries.quantity = 1000;
+  fries.seat = 1;
+  const std::vector<TLearnCase> cases = {
+      {"the server holds all of them", {{1002, 1000}, {1001, 1000}}, nullptr, {"Table 5 $ stored3:"}},
+      {"the server holds the first course",
+       {{1002, 1000}},
+       nullptr,
+       {"Table 5 0 stored2: d1001s@1q1000 d1002s@1q1000 l7@0q0 d1001@1q1000"}},
+      {"the server holds none", {}, nullptr, {"Table 5 0 stored1: d1001s@1q1000 d1002@1q1000 l7@0q0 d1001@1q1000"}},
+      {"a line the waiter added meanwhile is sent alone",
+       {{1002, 1000}, {1001, 1000}},
+       [&](CTableOrder& t) { t.lines.push_back(fries); },
+       {"Table 5 0 stored3: d1001s@1q1000 d1002s@1q1000 d1001s@1q1000 d1183@1q1000"}},
+  };
+  for (const TLearnCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_session->m_pTables->Clear();
+    m_session->m_pTables->ResetAll();
+    m_session->m_UnconfirmedLines.clear();
+    Retry();
+    CTableOrder& t = Hold(0, u"Table 5", 1, {{1001, true}, {1002, false}});
+    t.lines.push_back(course);
+    t.lines.push_back(t.lines[0]);
+    t.lines.back().sent = 0;
+    const std::string soup = TSyncAnswer().Table("Table 5", 6, 10, 20, 2).Line("d", 1001, 0, 1000, 450).EndTable().Text();
+    Serve([&](TScriptedServer& s) {
+      s.SetReplyText("SYNC", soup);
+      s.SetCommandFault("SYNC", TFault::Late, 2);
+    });
+    EXPECT_EQ(m_session->SyncTables(), 0);
+    ASSERT_EQ(Passes().size(), 2u);
+    EXPECT_EQ(Passes()[1],
+              std::vector<std::string>{"Table 5 0 stored1: d1001s@1q1000 d1002@1q1000 l7@0q0 d1001@1q1000"});
+    if (c.meanwhile) c.meanwhile(*m_session->m_pTables->At(0));
+
+    Retry();
+    TSyncAnswer view;
+    view.Table("Table 5", 6, 10, 20, 2).Line("d", 1001, 0, 1000, 450);
+    for (auto [dish, quantity] : c.serverLines) view.Line("d", dish, 0, quantity, 450);
+    const std::string viewText = view.EndTable().Text();
+    Serve([&](TScriptedServer& s) { s.SetReplyText("SYNC", viewText); });
+    EXPECT_EQ(m_session->SyncTables(), 1);
+    ASSERT_EQ(Passes().size(), 2u);
+    EXPECT_EQ(Passes()[1], c.resent);
+    EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(SyncFaultsTest, ALostConnectionIsReportedOnceInOneSynchronisation) {
+  // A price request that failed lets the synchronisation go on; its own failure is the same lost connection.
+  Hold(0, u"Table 5", 1, {{1001, true}, {1002, false}});
+  TScriptedServer& server = Serve([](TScriptedServer&) {});
+  server.Stop();
+  PriceList dishes, modifiers;
+  EXPECT_EQ(m_session->RequestPrices("7", dishes, modifiers), 0);
+  EXPECT_EQ(m_session->SyncTables(), 0);
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{Message(MSG_NOT_SENT)});
+  EXPECT_EQ(Tables().size(), 1u);
+}
+
+// ---- order creation ----
+
+struct TNewOrderCase {
+  const char* what;
+  TFault fault;
+};
+
+TEST_F(SyncFaultsTest, ANewOrderWhoseAnswerNeverCameIsTakenFromTheServerOnTheRetry) {
+  const std::vector<TNewOrderCase> cases = {
+      {"lost", TFault::Close},
+      {"after the handheld gave up", TFault::Late},
+      {"cut short", TFault::CutText},
+      {"garbled", TFault::Garbled},
+  };
+  for (const TNewOrderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_session->m_UnansweredNewOrders.clear();
+    Hold(0, u"Table 5", 2, {{1001, true}});
+    m_status.Clear();
+    Serve([&](TScriptedServer& s) {
+      s.SetReplyText("NEWORD", "0;55;66;Table 7;1;1001;450;0;");
+      s.SetCommandFault("NEWORD", c.fault, 1);
+      // The server lists the order it made, besides one the handheld holds.
+      s.SetReplyText("SYNC", TSyncAnswer()
+                                 .Table("Table 5", 6, 10, 20, 2)
+                                 .EndTable()
+                                 .Table("Table 7", 6, 55, 66, 2)
+                                 .EndTable()
+                                 .Text());
+    });
+    std::int32_t visit = 0, order = 0;
+    std::string name, error;
+    PriceList dishes, modifiers;
+    EXPECT_EQ(m_session->CreateOrder("Table 7", 2, "1|2|", visit, order, name, error, dishes, modifiers), 0);
+    EXPECT_EQ(error, Message(MSG_NO_ANSWER)) << "the main screen's box names the reason";
+
+    EXPECT_EQ(m_session->CreateOrder("Table 7", 2, "1|2|", visit, order, name, error, dishes, modifiers), 1);
+    EXPECT_EQ(visit, 55);
+    EXPECT_EQ(order, 66);
+    EXPECT_EQ(name, "Table 7");
+    EXPECT_TRUE(dishes.empty()) << "the main screen fetches the prices of an order it did not create";
+    EXPECT_EQ(Sent("NEWORD").size(), 1u) << "no second order is made";
+    EXPECT_EQ(Sent("SYNC"), std::vector<std::string>{""}) << "the server's view is asked with an empty exchange";
+
+    // A later new order of that table is made as usual.
+    EXPECT_EQ(m_session->CreateOrder("Table 7", 2, "1|2|", visit, order, name, error, dishes, modifiers), 1);
+    EXPECT_EQ(Sent("NEWORD").size(), 2u);
+  }
+}
+
+TEST_F(SyncFaultsTest, ARetryMakesTheOrderWhenTheServerListsNone) {
+  Serve([](TScriptedServer& s) {
+    s.SetReplyText("NEWORD", "0;");
+    s.SetReplyText("SYNC", TSyncAnswer().Text());
+  });
+  std::int32_t visit = 0, order = 0;
+  std::string name, error;
+  PriceList dishes, modifiers;
+  EXPECT_EQ(m_session->CreateOrder("Table 7", 2, "1|2|", visit, order, name, error, dishes, modifiers), 0);
+  EXPECT_EQ(error, Message(MSG_NO_ANSWER)) << "an answer without its fields is no answer, not \"0\"";
+  EXPECT_EQ(m_session->CreateOrder("Table 7", 2, "1|2|", visit, order, name, error, dishes, modifiers), 0);
+  EXPECT_EQ(Sent("NEWORD").size(), 2u);
+  EXPECT_EQ(Sent("SYNC").size(), 1u);
+  // The server's view cannot be had: nothing is made blindly, and the waiter is told why.
+  m_server->SetCommandFault("SYNC", TFault::Garbled);
+  EXPECT_EQ(m_session->CreateOrder("Table 7", 2, "1|2|", visit, order, name, error, dishes, modifiers), 0);
+  EXPECT_EQ(error, Message(MSG_NO_ANSWER));
+  EXPECT_EQ(Sent("NEWORD").size(), 2u);
+}
+
+TEST_F(SyncFaultsTest, ATableOpenedHereIsCreatedOnceThoughItsAnswerWasLost) {
+  g_Settings.MMPRCS.TC = "7";
+  CTableOrder& t = Hold(0, u"Table 7", 1, {{1001, false}});
+  t.localNew = 1;
+  t.visitId = t.orderId = 0;
+  const std::string listed = TSyncAnswer().Table("Table 7", 6, 55, 66, 2).EndTable().Text();
+  Serve([&](TScriptedServer& s) {
+    s.SetReplyText("NEWORD", "0;55;66;Table 7;");
+    s.SetCommandFault("NEWORD", TFault::Late, 1);
+    s.SetReplyText("SYNC", listed);
+  });
+  EXPECT_EQ(m_session->SyncTables(), 0);
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{Message(MSG_NO_ANSWER)});
+  EXPECT_EQ(Tables(), std::vector<std::string>{"Table 7 1/2/0: d1001 'Soup' 1000x450 new"});
+
+  Retry();
+  EXPECT_EQ(m_session->SyncTables(), 1);
+  EXPECT_EQ(Sent("NEWORD").size(), 1u);
+  const std::vector<std::string> syncs = Sent("SYNC");
+  ASSERT_EQ(syncs.size(), 3u) << "the question, then the two passes";
+  EXPECT_EQ(syncs[0], "");
+  EXPECT_NE(syncs[2].find("Table 7\n55\n66\n"), std::string::npos) << syncs[2];
+  EXPECT_EQ(PayloadSummary(syncs[2]), std::vector<std::string>{"Table 7 0 stored0: d1001@1q1000"});
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace commandstest
