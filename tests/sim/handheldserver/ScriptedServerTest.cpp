@@ -34,7 +34,7 @@ class ScriptedServerTest : public ::testing::Test {
   }
   // One request of `command` and its answer's data as it arrived (empty when no answer arrived).
   std::string Ask(const std::string& command) {
-    CServerConnection c(nullptr);
+    CServerConnection c;
     if (!c.Request(MakeTextRequest(command, "1;2", "1")) || !c.Receive()) return {};
     return std::string(c.AnswerData(), c.AnswerDataLength());
   }
