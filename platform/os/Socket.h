@@ -120,6 +120,15 @@ class Socket {
   // The two ends of a local stream, for programs that feed a reader without a network.
   static bool Pair(Socket& a, Socket& b, NetError* err = nullptr);
 
+  // Takes over a handle the system gave to other code, and gives it back: for code that keeps its connections by
+  // their handle numbers.
+  static Socket Adopt(int handle) { return Socket(handle); }
+  int Release() {
+    const int handle = m_Fd;
+    m_Fd = -1;
+    return handle;
+  }
+
   bool Valid() const { return m_Fd >= 0; }
   // The system's handle number, for log lines that name a connection.
   int Handle() const { return m_Fd; }

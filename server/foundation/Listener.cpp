@@ -1,30 +1,26 @@
 // The handheld listener with its address table, the start pause between sessions, and the NOCOM refusal thread.
 #include "server/foundation/Listener.h"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "common/Datagram.h"
-#include "platform/os/SocketError.h"
+#include "platform/os/Socket.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/SessionThreads.h"
 #include "server/foundation/Settings.h"
-#include "server/foundation/TransportProtocol.h"
 
 namespace {
 
-constexpr int kListenBacklog = SOMAXCONN;
+constexpr int kListenBacklog = 4096;  // the system cuts it to its own limit
 
 std::mutex m_soIP;
 std::array<std::uint32_t, 256> g_ConnectedIP{};
@@ -43,10 +39,26 @@ std::atomic<int> g_listeningPort{0};
 // end of the process can wait for it. Never destroyed: a listener that was never stopped still runs at exit.
 struct TListenerThread {
   std::mutex lock;
-  int fd = -1;
   bool stopping = false;
+  os::SocketCancel stop;
   std::thread thread;
 };
+
+// The sessions each handheld address holds now, so that one address cannot take every thread, and the addresses of
+// the sessions accepted but not started yet.
+struct TAddressSessions {
+  std::mutex lock;
+  std::map<std::uint32_t, int> running;
+  std::map<int, std::uint32_t> addressOfSocket;
+};
+
+TAddressSessions& AddressSessions() {
+  static auto* sessions = new TAddressSessions;
+  return *sessions;
+}
+
+// The session function the listener was started with; the counting wrapper runs it.
+std::atomic<TSessionFunc> g_session{nullptr};
 
 TListenerThread& Listener() {
   static auto* listener = new TListenerThread;
@@ -62,34 +74,46 @@ void WaitForPort() {
   g_portGate.wait(lock, [] { return g_portResolved; });
 }
 
-// Resource shortages make accept fail at once again; a short pause keeps the listener from spinning a core until
-// a session ends and frees a descriptor.
-bool IsResourceShortage(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
-
-int OpenListeningSocket(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    SaveMessage("Listener: cannot open a socket" + os::SocketErrorText(os::LastSocketError()));
-    return -1;
-  }
-  // A restarted server must be able to listen again while connections of its previous run are still in TIME_WAIT.
-  const int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address;
-  GetAnySockAddrIn(port, address);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    SaveMessage("Listener: cannot bind TCP port " + std::to_string(port) + os::SocketErrorText(os::LastSocketError()) +
+os::Socket OpenListeningSocket(int port) {
+  // A restarted server must be able to listen again while connections of its previous run are still in TIME_WAIT:
+  // the socket layer's listener takes its address again at once.
+  os::NetError err;
+  os::Socket listener =
+      os::Socket::Listen(os::NetAddress::Any(static_cast<std::uint16_t>(port)), kListenBacklog, &err);
+  if (!listener.Valid())
+    SaveMessage("Listener: cannot " + err.Text(err.text.substr(0, err.text.find('.')) + " TCP port " +
+                                               std::to_string(port)) +
                 "; no handheld can connect until the server is restarted");
-    ::close(fd);
-    return -1;
+  return listener;
+}
+
+// Runs the session and counts it for its address until it ends.
+void CountedSession(int socket) {
+  TAddressSessions& sessions = AddressSessions();
+  std::uint32_t ip;
+  {
+    std::lock_guard guard(sessions.lock);
+    const auto it = sessions.addressOfSocket.find(socket);
+    ip = it->second;
+    sessions.addressOfSocket.erase(it);
   }
-  if (::listen(fd, kListenBacklog) != 0) {
-    SaveMessage("Listener: cannot listen on TCP port " + std::to_string(port) +
-                os::SocketErrorText(os::LastSocketError()));
-    ::close(fd);
-    return -1;
+  g_session.load()(socket);
+  std::lock_guard guard(sessions.lock);
+  if (--sessions.running[ip] == 0) sessions.running.erase(ip);
+}
+
+// Takes a session for the address unless it holds MaxSessionsPerAddress already.
+bool TakeAddressSession(std::uint32_t ip, int socket) {
+  TAddressSessions& sessions = AddressSessions();
+  std::lock_guard guard(sessions.lock);
+  int& running = sessions.running[ip];
+  if (running >= g_WBX.iMaxSessionsPerAddress) {
+    if (running == 0) sessions.running.erase(ip);
+    return false;
   }
-  return fd;
+  ++running;
+  sessions.addressOfSocket[socket] = ip;
+  return true;
 }
 
 void StartSession(TSessionFunc session, std::uint32_t ip, int client) {
@@ -102,7 +126,8 @@ void StartSession(TSessionFunc session, std::uint32_t ip, int client) {
   if (const int pause = DataThreadPauseMs(count); pause > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   if (g_LOG.bAnswer) SaveMessage("Start DataThread for: " + ClientText(ip, client));
-  RunOnSessionThread(session, client);
+  g_session = session;
+  RunOnSessionThread(CountedSession, client);
 }
 
 void ListenThreadFunc(TSessionFunc session) {
@@ -112,31 +137,23 @@ void ListenThreadFunc(TSessionFunc session) {
     g_iDataThreadCount = 0;
   }
   const int port = g_WBX.iPortNumber;
-  const int listener = OpenListeningSocket(port);
-  if (listener < 0) return;
-  {
-    std::lock_guard guard(Listener().lock);
-    if (Listener().stopping) {
-      ::close(listener);
-      return;
-    }
-    Listener().fd = listener;
-  }
+  const os::Socket listener = OpenListeningSocket(port);
+  if (!listener.Valid()) return;
   g_listeningPort = port;
 
   for (;;) {
-    sockaddr_in peer{};
-    socklen_t peerSize = sizeof peer;
-    const int client = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC);
-    if (client < 0) {
-      {
-        std::lock_guard guard(Listener().lock);
-        if (Listener().stopping) break;
-      }
-      if (IsResourceShortage(errno)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    os::NetAddress peer;
+    os::NetError err;
+    os::Socket accepted = listener.Accept(&peer, os::Deadline::Never(), &Listener().stop, &err);
+    if (!accepted.Valid()) {
+      if (err.failure == os::NetFailure::Cancelled) break;
+      // Resource shortages make accept fail at once again; a short pause keeps the listener from spinning a core
+      // until a session ends and frees a descriptor.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
     }
-    const std::uint32_t ip = peer.sin_addr.s_addr;
+    const int client = accepted.Release();
+    const std::uint32_t ip = peer.ip;
     if (g_LOG.bAnswer) SaveMessage("Accepted client: " + ClientText(ip, client));
 
     const bool served = FindIPConnection(ip) || AddIPConnection(ip);
@@ -146,12 +163,15 @@ void ListenThreadFunc(TSessionFunc session) {
       SaveMessage("Create Thread CL");
       continue;
     }
+    if (!TakeAddressSession(ip, client)) {
+      SaveMessage("Handheld " + ClientText(ip, client) + " holds " + std::to_string(g_WBX.iMaxSessionsPerAddress) +
+                  " sessions already (MaxSessionsPerAddress); the connection is closed");
+      os::Socket::Adopt(client).Close();
+      continue;
+    }
     StartSession(session, ip, client);
   }
   g_listeningPort = 0;
-  std::lock_guard guard(Listener().lock);
-  Listener().fd = -1;
-  ::close(listener);
 }
 
 }  // namespace
@@ -195,13 +215,6 @@ int DataThreadPauseMs(int count) {
   return 100 * g_WBX.iDataThreadWait;
 }
 
-void GetAnySockAddrIn(int Port, sockaddr_in& address) {
-  std::memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(static_cast<std::uint16_t>(Port));
-}
-
 std::string DottedAddress(std::uint32_t ip) {
   const auto* b = reinterpret_cast<const unsigned char*>(&ip);
   return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
@@ -217,7 +230,7 @@ void StopListening() {
   {
     std::lock_guard guard(Listener().lock);
     Listener().stopping = true;
-    if (Listener().fd >= 0) ::shutdown(Listener().fd, SHUT_RDWR);
+    Listener().stop.Cancel();
     thread = std::move(Listener().thread);
   }
   // A listener still waiting for its port is let through, to see that it must stop.
@@ -235,11 +248,14 @@ void ReleaseListenPort() {
 
 int ListeningPort() { return g_listeningPort; }
 
-void ConnectionLimit(int socket) {
-  const std::string prefix = "Socket " + SocketText(socket);
-  int error = 0;
+// Every wait of the refusal is bounded as a session's is, so a refused client cannot hold its thread either.
+void ConnectionLimit(int handle) {
+  const std::string prefix = "Socket " + SocketText(handle);
+  const os::Socket socket = os::Socket::Adopt(handle);
+  const auto sendWait = [] { return os::Deadline::In(g_WBX.iSessionSendTimeout * 1000); };
+  const auto receiveWait = [] { return os::Deadline::In(g_WBX.iSessionRecvTimeout * 1000); };
   static constexpr char kGreeting[] = "Connected7";
-  const bool greeted = posio::SendAll(socket, kGreeting, sizeof kGreeting - 1, error);
+  const bool greeted = socket.SendAll(kGreeting, sizeof kGreeting - 1, sendWait());
   if (greeted) {
     if (g_LOG.bSendRecv) SaveMessage(prefix + " Sent: " + kGreeting);
     auto buffer = std::make_unique<char[]>(kConnectionLimitBufferSize);
@@ -247,22 +263,24 @@ void ConnectionLimit(int socket) {
     datagram.Header().ProtocolNo = DATA_PROTOCOL_NO;
     // The whole first datagram is read (as far as the buffer holds it) so that its tail is not taken for the
     // client's next bytes.
-    std::size_t got = posio::RecvAll(socket, buffer.get(), DATAGRAM_HEADER_SIZE, error);
-    if (got == DATAGRAM_HEADER_SIZE) {
+    const os::Deadline requestWait = receiveWait();
+    std::size_t got = 0;
+    if (socket.RecvExactly(buffer.get(), DATAGRAM_HEADER_SIZE, requestWait, nullptr, nullptr, &got)) {
       const std::size_t whole = std::max(datagram.BoundedLength(), DATAGRAM_HEADER_SIZE);
-      got += posio::RecvAll(socket, buffer.get() + got, whole - got, error);
+      std::size_t rest = 0;
+      socket.RecvExactly(buffer.get() + got, whole - got, requestWait, nullptr, nullptr, &rest);
+      got += rest;
       if (g_LOG.bSendRecv) SaveMessage(prefix + " received " + std::to_string(got) + " bytes");
       TDatagramHeader& h = datagram.Header();
       h.FullLength = static_cast<std::int32_t>(DATAGRAM_HEADER_SIZE);
       SetDatagramCommand(h, "NOCOM");
       h.Seq = DATAGRAM_SEQ_REFUSED;
-      if (posio::SendAll(socket, buffer.get(), DATAGRAM_HEADER_SIZE, error)) {
+      if (socket.SendAll(buffer.get(), DATAGRAM_HEADER_SIZE, sendWait())) {
         std::memset(buffer.get(), 0, kConnectionLimitBufferSize);
-        [[maybe_unused]] const ssize_t more = ::recv(socket, buffer.get(), kConnectionLimitBufferSize, 0);
+        socket.RecvSome(buffer.get(), kConnectionLimitBufferSize, receiveWait());
         if (g_LOG.bSendRecv) SaveMessage(prefix + " closed.");
       }
     }
   }
-  ::close(socket);
   if (g_LOG.bSendRecv) SaveMessage(prefix + " closed.");
 }

@@ -3,7 +3,6 @@
 // of its own from the pool of ready session threads.
 #pragma once
 
-#include <netinet/in.h>
 
 #include <cstdint>
 #include <string>
@@ -32,8 +31,6 @@ int DataThreadCount();
 // `count` has reached [WBX] DTMC, none while DTWT is 0 or below.
 int DataThreadPauseMs(int count);
 
-// IPv4 socket address for any local address and the port (in network byte order).
-void GetAnySockAddrIn(int Port, sockaddr_in& address);
 
 // "a.b.c.d" of an address in network byte order.
 std::string DottedAddress(std::uint32_t ip);

@@ -149,6 +149,8 @@ void ReadSettings(const std::string& iniPath) {
   w.sCFG_XML_7 = ini.ReadString("CFGXML", "7", "");
   w.sExpDir = ini.ReadString("EXTSAVE", "Dir", "");
   w.iSessionRecvTimeout = Bounded(ini.ReadInteger("WBX", "SessionRecvTimeout", 60), 1, 86400, 60);
+  w.iSessionSendTimeout = Bounded(ini.ReadInteger("WBX", "SessionSendTimeout", 60), 1, 86400, 60);
+  w.iMaxSessionsPerAddress = Bounded(ini.ReadInteger("WBX", "MaxSessionsPerAddress", 512), 1, 65536, 512);
   if (!w.sExpDir.empty() && w.sExpDir.back() != '\\') w.sExpDir += '\\';
   w.sCfgPassword = ini.ReadString("WBX", "CfgPassword", "plumbot");
   w.sCodePage = ini.CodePage();

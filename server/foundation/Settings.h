@@ -112,7 +112,14 @@ struct TWBX {
   // [WBX] SessionRecvTimeout: seconds a handheld session waits for the rest of a request it has begun (a handheld
   // that announces more bytes than it sends), default 60, 1 to 86400; the session is then closed and logged. A
   // session waits for the start of its next request as long as the handheld keeps the connection.
+  // It bounds the wait for a request's first byte as well: a connection that sends nothing is closed after it.
   int32_t iSessionRecvTimeout = 60;
+  // [WBX] SessionSendTimeout: seconds a session waits for its handheld to take an answer (one that never reads),
+  // default 60, 1 to 86400; the session is then closed and logged.
+  int32_t iSessionSendTimeout = 60;
+  // [WBX] MaxSessionsPerAddress: sessions one handheld address may hold at once, default 512 (a soak run plays 255
+  // handhelds from one address), 1 to 65536; a connection beyond it is closed at once and logged.
+  int32_t iMaxSessionsPerAddress = 512;
 };
 
 extern TKadrion g_Kadrion;

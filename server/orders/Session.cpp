@@ -1,10 +1,7 @@
 // The handheld session thread and its request buffer.
 #include "server/orders/Session.h"
 
-#include <poll.h>
 #include <sys/mman.h>
-#include <sys/time.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +18,7 @@
 #include "server/foundation/Log.h"
 #include "server/foundation/MemoryReuse.h"
 #include "server/foundation/Settings.h"
-#include "server/foundation/TransportProtocol.h"
+#include "platform/os/Socket.h"
 #include "server/orders/Dispatcher.h"
 
 namespace {
@@ -74,7 +71,7 @@ TOpenSessions& OpenSessions() {
 void CloseSessionSocket(int socket) {
   TOpenSessions& open = OpenSessions();
   std::lock_guard guard(open.lock);
-  if (open.sockets.erase(socket) > 0) ::close(socket);
+  if (open.sockets.erase(socket) > 0) os::Socket::Adopt(socket).Close();
 }
 
 }  // namespace
@@ -122,24 +119,24 @@ namespace {
 class TSession {
  public:
   explicit TSession(int socket)
-      : m_socket(socket), m_prefix("Socket " + std::to_string(socket)), m_timeout(g_WBX.iSessionRecvTimeout) {
-    // A request once begun must arrive whole within the time-out; the wait for the next one is not bounded.
-    timeval tv{};
-    tv.tv_sec = std::max(m_timeout, 1);
-    ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  }
+      : m_handle(socket),
+        m_socket(os::Socket::Adopt(socket)),
+        m_prefix("Socket " + std::to_string(socket)),
+        m_timeout(g_WBX.iSessionRecvTimeout),
+        m_sendTimeout(g_WBX.iSessionSendTimeout) {}
 
   void Run() {
     if (Greet()) ServeRequests();
-    CloseSessionSocket(m_socket);
+    // The socket is closed under the open sessions' lock, so that it is given back as a handle.
+    m_socket.Release();
+    CloseSessionSocket(m_handle);
     if (g_LOG.bSendRecv) SaveMessage(m_prefix + " closed.");
   }
 
  private:
   bool Greet() {
     static constexpr char kGreeting[] = "Connected";
-    int error = 0;
-    if (!posio::SendAll(m_socket, kGreeting, sizeof kGreeting - 1, error)) {
+    if (!Send(kGreeting, sizeof kGreeting - 1)) {
       SaveMessage("Error: " + m_prefix + " Send: " + kGreeting);
       return false;
     }
@@ -147,21 +144,36 @@ class TSession {
     return true;
   }
 
+  // Sends within SessionSendTimeout: a handheld that never reads its answer does not hold the session for ever.
+  bool Send(const char* bytes, std::size_t size) {
+    os::NetError err;
+    if (m_socket.SendAll(bytes, size, os::Deadline::In(m_sendTimeout * 1000), nullptr, &err)) return true;
+    if (err.failure == os::NetFailure::TimedOut)
+      SaveMessage(m_prefix + ": " + std::to_string(size) + " bytes were not taken by the handheld within " +
+                  std::to_string(m_sendTimeout) + " s (SessionSendTimeout); the session is closed");
+    return false;
+  }
+
   // Reads one request: the header, then the rest of the FullLength bytes. A request may arrive in any number of
-  // pieces. What does not fit the buffer is read and dropped, so the next request still starts where it should.
+  // pieces, but all of them within one SessionRecvTimeout from its first byte, however slowly they trickle in.
+  // What does not fit the buffer is read and dropped, so the next request still starts where it should.
   // False when the client closed or the receive failed first.
   bool ReadRequest(TDatagramBuffer& request, std::size_t& received) {
-    int error = 0;
     received = 0;
     if (!WaitForRequest()) return false;
-    received = posio::RecvAll(m_socket, request.Bytes(), DATAGRAM_HEADER_SIZE, error);
-    if (received < DATAGRAM_HEADER_SIZE) return TimedOut(error, received, DATAGRAM_HEADER_SIZE);
+    const os::Deadline deadline = os::Deadline::In(m_timeout * 1000);
+    os::NetError err;
+    std::size_t got = 0;
+    const bool header = m_socket.RecvExactly(request.Bytes(), DATAGRAM_HEADER_SIZE, deadline, nullptr, &err, &got);
+    received = got;
+    if (!header) return TimedOut(err, received, DATAGRAM_HEADER_SIZE);
     const std::int32_t announced = request.Header().FullLength;
     const std::size_t whole = std::max(request.BoundedLength(), DATAGRAM_HEADER_SIZE);
-    received += posio::RecvAll(m_socket, request.Bytes() + received, whole - received, error);
-    if (received < whole) return TimedOut(error, received, whole);
+    const bool body = m_socket.RecvExactly(request.Bytes() + received, whole - received, deadline, nullptr, &err, &got);
+    received += got;
+    if (!body) return TimedOut(err, received, whole);
     if (announced > static_cast<std::int64_t>(request.Capacity())) {
-      if (!Discard(static_cast<std::size_t>(announced) - request.Capacity())) return false;
+      if (!Discard(static_cast<std::size_t>(announced) - request.Capacity(), deadline)) return false;
       SaveMessage(m_prefix + ": request of " + std::to_string(announced) + " bytes is larger than the " +
                   std::to_string(request.Capacity()) + "-byte buffer; only its start is served");
     }
@@ -169,32 +181,32 @@ class TSession {
     return true;
   }
 
-  // Waits, without a time limit, until the next request begins or the handheld closes.
+  // Waits until the next request begins or the handheld closes, at most SessionRecvTimeout: a connection that sends
+  // nothing does not hold the session for ever.
   bool WaitForRequest() {
-    pollfd p{m_socket, POLLIN, 0};
-    for (;;) {
-      const int n = ::poll(&p, 1, -1);
-      if (n > 0) return true;
-      if (n < 0 && errno != EINTR) return false;
-    }
+    os::NetError err;
+    if (m_socket.WaitReadable(os::Deadline::In(m_timeout * 1000), nullptr, &err)) return true;
+    if (err.failure == os::NetFailure::TimedOut)
+      SaveMessage(m_prefix + ": no request began within " + std::to_string(m_timeout) +
+                  " s (SessionRecvTimeout); the session is closed");
+    return false;
   }
 
   // A request that stopped arriving is logged when the time-out ended it; false always.
-  bool TimedOut(int error, std::size_t received, std::size_t expected) const {
-    constexpr int kRecvTimedOut = 10060;  // the receive's error code when the socket's time-out ran out
-    if (error == kRecvTimedOut || error == ETIMEDOUT)
+  bool TimedOut(const os::NetError& err, std::size_t received, std::size_t expected) const {
+    if (err.failure == os::NetFailure::TimedOut)
       SaveMessage(m_prefix + ": " + std::to_string(received) + " of " + std::to_string(expected) +
                   " bytes of a request arrived within " + std::to_string(m_timeout) +
                   " s (SessionRecvTimeout); the session is closed");
     return false;
   }
 
-  bool Discard(std::size_t size) {
+  bool Discard(std::size_t size, const os::Deadline& deadline) {
     char scratch[65536];
-    int error = 0;
+    os::NetError err;
     while (size > 0) {
       const std::size_t piece = std::min(size, sizeof scratch);
-      if (posio::RecvAll(m_socket, scratch, piece, error) < piece) return false;
+      if (!m_socket.RecvExactly(scratch, piece, deadline, nullptr, &err)) return TimedOut(err, 0, size);
       size -= piece;
     }
     return true;
@@ -203,8 +215,7 @@ class TSession {
   // Sends FullLength bytes of the buffer, never more than the buffer holds.
   bool SendReply(const TDatagramBuffer& reply) {
     const std::size_t length = reply.BoundedLength();
-    int error = 0;
-    if (length == 0 || !posio::SendAll(m_socket, reply.Bytes(), length, error)) {
+    if (length == 0 || !Send(reply.Bytes(), length)) {
       SaveMessage(m_prefix + " send error.");
       return false;
     }
@@ -235,12 +246,11 @@ class TSession {
         SaveMessage("Error: incorrected protocol number");
         header.Seq = DATAGRAM_SEQ_REFUSED;
         header.ProtocolNo = DATA_PROTOCOL_NO;
-        int error = 0;
-        posio::SendAll(m_socket, datagram.Bytes(), datagram.BoundedLength(), error);
+        Send(datagram.Bytes(), datagram.BoundedLength());
         return written;
       }
 
-      TSessionRequest request(datagram, DatagramCommand(header), m_socket);
+      TSessionRequest request(datagram, DatagramCommand(header), m_handle);
       if (request.Command() == "END") {
         if (g_LOG.bSendRecv) SaveMessage(m_prefix + " received END.");
         return written;
@@ -254,9 +264,11 @@ class TSession {
     }
   }
 
-  int m_socket;
+  int m_handle;
+  os::Socket m_socket;
   std::string m_prefix;
   int32_t m_timeout;
+  int32_t m_sendTimeout;
 };
 
 }  // namespace
@@ -285,7 +297,11 @@ void VQ7DataThreadFunc(int socket) {
 void EndOpenSessions() {
   TOpenSessions& open = OpenSessions();
   std::lock_guard guard(open.lock);
-  for (const int socket : open.sockets) ::shutdown(socket, SHUT_RDWR);
+  for (const int socket : open.sockets) {
+    os::Socket session = os::Socket::Adopt(socket);
+    session.ShutdownBoth();
+    session.Release();
+  }
 }
 
 bool WaitForSessionsToEnd(std::chrono::milliseconds timeout) {

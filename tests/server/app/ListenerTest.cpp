@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/os/Socket.h"
 #include "server/foundation/Listener.h"
 #include "server/foundation/Settings.h"
 #include "sim/handheld/ServerProcess.h"
@@ -34,6 +35,7 @@ struct TServed {
   std::mutex lock;
   std::condition_variable changed;
   int count = 0;
+  bool letGo = false;
 };
 
 TServed& Served() {
@@ -41,11 +43,13 @@ TServed& Served() {
   return served;
 }
 
+// Counts the session, then holds it (and its address's share) until the test lets sessions go.
 void CountingSession(int socket) {
-  ::close(socket);
-  std::lock_guard lock(Served().lock);
+  std::unique_lock lock(Served().lock);
   ++Served().count;
   Served().changed.notify_all();
+  Served().changed.wait(lock, [] { return Served().letGo; });
+  os::Socket::Adopt(socket).Close();
 }
 
 std::uint32_t Ip(int n) { return htonl(0x7F000000u + static_cast<std::uint32_t>(n)); }
@@ -104,24 +108,51 @@ INSTANTIATE_TEST_SUITE_P(Settings, ListenerPauseTest,
 
 }  // namespace
 
-// At the end of the process the listener stops: no handheld is taken any more, and its thread has ended by the
-// time StopListening returns.
-TEST_F(ListenerTest, AStoppedListenerTakesNoMoreHandhelds) {
+// One address holds at most MaxSessionsPerAddress sessions: a further connection is closed at once, and taken again
+// once a session has ended. At the end of the process the listener stops: no handheld is taken any more, and its
+// thread has ended by the time StopListening returns.
+TEST_F(ListenerTest, OneAddressHoldsAtMostItsShareAndAStoppedListenerTakesNoMore) {
   const std::uint16_t port = handheld::FreePortPair();
   ASSERT_NE(port, 0);
   g_WBX.iPortNumber = port;
   g_WBX.iDataThreadWait = 0;
+  g_WBX.iMaxSessionsPerAddress = 2;
   CallListen(CountingSession);
   ReleaseListenPort();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (ListeningPort() != port && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(ListeningPort(), port);
-  ASSERT_TRUE(Connects(port));
-  {
+  auto servedCount = [](int count, int waitMs = 30000) {
     std::unique_lock lock(Served().lock);
-    EXPECT_TRUE(Served().changed.wait_for(lock, std::chrono::seconds(30), [] { return Served().count == 1; }));
+    return Served().changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return Served().count == count; });
+  };
+  const os::NetAddress server = os::NetAddress::Loopback(port);
+  const auto patience = [] { return os::Deadline::In(30000); };
+  os::Socket first = os::Socket::Connect(server, patience());
+  os::Socket second = os::Socket::Connect(server, patience());
+  ASSERT_TRUE(servedCount(2));
+  os::Socket third = os::Socket::Connect(server, patience());
+  char byte;
+  EXPECT_EQ(third.RecvSome(&byte, 1, patience()), 0) << "the third connection of the address is closed";
+  {
+    std::lock_guard lock(Served().lock);
+    EXPECT_EQ(Served().count, 2);
   }
+  {
+    std::lock_guard lock(Served().lock);
+    Served().letGo = true;
+  }
+  Served().changed.notify_all();
+  EXPECT_EQ(first.RecvSome(&byte, 1, patience()), 0);
+  EXPECT_EQ(second.RecvSome(&byte, 1, patience()), 0);
+  // The sessions have ended (their sockets are closed); the address may hold new ones.
+  bool servedAgain = false;
+  for (int attempt = 0; attempt < 100 && !servedAgain; ++attempt) {
+    os::Socket again = os::Socket::Connect(server, patience());
+    servedAgain = servedCount(3, 300);
+  }
+  EXPECT_TRUE(servedAgain);
   StopListening();
   EXPECT_EQ(ListeningPort(), 0);
   EXPECT_FALSE(Connects(port));

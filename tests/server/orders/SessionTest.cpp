@@ -130,6 +130,25 @@ TEST_F(SessionTest, ARequestThatStopsArrivingEndsTheSessionAfterTheTimeOut) {
   EXPECT_TRUE(LogHas("SessionRecvTimeout")) << Log();
 }
 
+// A connection that sends nothing, or trickles a request slower than one SessionRecvTimeout for the whole, does not
+// hold its session thread: each is closed after its bound and logged.
+TEST_F(SessionTest, AConnectionThatWouldHoldItsSessionIsClosedAfterItsBound) {
+  g_WBX.iSessionRecvTimeout = 1;
+  {
+    auto silent = Connect();
+    EXPECT_TRUE(silent.WaitClosed()) << silent.LastError();
+    EXPECT_TRUE(LogHas("no request began within 1 s (SessionRecvTimeout)")) << Log();
+  }
+  {
+    // One byte every 400 ms: every piece comes within the time-out, the whole request does not.
+    auto trickle = Connect();
+    const std::vector<char> bytes = BuildRequest(Req("BILL", "1"));
+    std::thread sender([&] { trickle.SendInPieces(bytes, std::vector<std::size_t>(bytes.size(), 1), 400); });
+    sender.join();
+    EXPECT_TRUE(LogHas(" of 30 bytes of a request arrived within 1 s")) << Log();
+  }
+}
+
 TEST_F(SessionTest, HandlerReplyFollowsTheConvention) {
   RegisterHandler("OPENO", [](TSessionRequest& r) { r.Reply("0;" + r.DataText() + ";" + r.WaiterNum()); });
   auto c = Connect();
