@@ -4,11 +4,13 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "client/core/ClientSettings.h"
 #include "client/core/Commands.h"
@@ -93,6 +95,24 @@ bool RegistrationRequest(CWaiterSession& s, std::vector<char> packet, bool check
     return false;
   }
   return true;
+}
+
+// A REGIS answer as the server writes it: a one-digit status on its own line; for a known waiter (status other than
+// "0") the waiter's code in digits and a name line; the carriage return that ends it. An answer cut short, the request
+// echoed back or bytes garbled on the way say nothing about the waiter: the log-in then fails as a faulty answer,
+// never as an unknown waiter.
+bool IsWholeRegistrationAnswer(std::string_view data) {
+  data = data.substr(0, data.find('\0'));
+  const std::size_t end = data.find('\r');
+  if (end == std::string_view::npos) return false;
+  data = data.substr(0, end);
+  std::vector<std::string_view> lines;
+  for (std::size_t lf; lines.size() < 3 && (lf = data.find('\n')) != std::string_view::npos; data.remove_prefix(lf + 1))
+    lines.push_back(data.substr(0, lf));
+  if (lines.empty() || lines[0].size() != 1 || lines[0][0] < '0' || lines[0][0] > '9') return false;
+  if (lines[0] == "0") return true;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return lines.size() == 3 && !lines[1].empty() && std::all_of(lines[1].begin(), lines[1].end(), digit);
 }
 
 // Writes the lines from `first` on (each followed by a line feed) into a settings file that does not exist yet.
@@ -230,6 +250,10 @@ void CWaiterSession::Register() {
     if (!RegistrationRequest(*this, MakeRequestPacket("REGIS", data, {}), true)) return;
 
     const char* answer = m_pConnection->AnswerData();
+    if (!IsWholeRegistrationAnswer(std::string_view(answer, m_pConnection->AnswerDataLength()))) {
+      FailRegistration(*this, GetString(MSG_TRANSMISSION_ERROR));
+      return;
+    }
     char line[257];
     if (!GetLine40(answer, 1, line) || std::strcmp(line, "0") == 0) {
       FailRegistration(*this, GetString(MSG_NO_SUCH_WAITER));

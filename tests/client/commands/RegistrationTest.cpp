@@ -125,6 +125,13 @@ TEST_F(RegistrationTest, FailuresAreToldAndTheDialogNeverStaysOpen) {
        [](THandheldPeer& p) { p.AnswerData("REGIS", RegisterAnswer("2026\n1\n1\n1\n1\n") + '\0', 5, 157); },
        {"Data protocol 158 required"}},
       {"a refusal", [](THandheldPeer& p) { p.AnswerData("REGIS", "", 133); }, {Message(69)}},
+      // Answers that were cut, echoed or garbled on the way are faulty, not an unknown waiter.
+      {"a cut answer", [](THandheldPeer& p) { p.Answer("REGIS", "2\n1002\n\xD0\x98\xD0"); }, {Message(23)}},
+      {"the request echoed",
+       [](THandheldPeer& p) { p.AnswerData("REGIS", "71002" + std::string(1, '\0') + "\x02", 0); },
+       {Message(23)}},
+      {"a garbled code", [](THandheldPeer& p) { p.Answer("REGIS", "2\n10#2\nAnna\n1\nTIME\n\r"); }, {Message(23)}},
+      {"a garbled status", [](THandheldPeer& p) { p.Answer("REGIS", "#\n1002\nAnna\n1\nTIME\n\r"); }, {Message(23)}},
       {"no answer", [](THandheldPeer& p) { p.Close("REGIS"); }, {Message(69)}},
       {"no rights answer",
        [](THandheldPeer& p) {

@@ -237,6 +237,40 @@ TEST_F(ConnectionTest, LongAnswerInPiecesIsStoredWhole) {
   EXPECT_EQ(c.StoredAnswer()[c.StoredLength() - 1], 0);
 }
 
+// An answer has one deadline, TIMES ST, however it arrives: trickled a byte at a time it is read whole while it
+// comes in time (its length word too, read on until complete), and given up with a time-out once the deadline has
+// passed, as an answer that comes too late is.
+TEST_F(ConnectionTest, TheWholeAnswerHasOneDeadline) {
+  struct TCase {
+    const char* what;
+    TFault fault;
+    int pauseMs;
+    int received;
+  };
+  for (const TCase& k : {TCase{"trickled in time", TFault::Trickle, 5, 1},
+                         TCase{"trickled past the deadline", TFault::Trickle, 100, 0},
+                         TCase{"late", TFault::Late, 0, 0}, TCase{"short", TFault::ShortAnswer, 0, 0}}) {
+    SCOPED_TRACE(k.what);
+    TScriptedServer server;
+    server.SetFault(k.fault);
+    server.SetReplyText("MSGS", "0;hello");
+    server.SetAnswerPieces(1, k.pauseMs);
+    ASSERT_TRUE(server.Start());
+    g_Settings.SERV.PORT = server.Port();
+    CServerConnection c;
+    ASSERT_EQ(c.Request(MsgsRequest()), 1);
+    EXPECT_EQ(c.Receive(), k.received);
+    if (k.received) {
+      EXPECT_STREQ(c.AnswerData(), "0;hello");
+    } else {
+      EXPECT_EQ(c.m_iError, TCP_ERR_RECEIVE);
+      EXPECT_EQ(c.StoredAnswer(), nullptr);
+    }
+    if (k.fault == TFault::Trickle && !k.received)
+      EXPECT_EQ(c.m_sErrorText, "recv. Error=10060 Connection timed out");
+  }
+}
+
 // The session holds the connection of a request as a value. A failed request closes it and leaves it in place; the
 // exchange that owns it tells the session, which lets it go.
 TEST_F(ConnectionTest, AFailedRequestLeavesTheConnectionToTheExchange) {
