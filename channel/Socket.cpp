@@ -1,18 +1,11 @@
 // Socket calls of the channel, each wrapped once so that callers see a status and a result code.
 #include "channel/Socket.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <charconv>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include "channel/Frame.h"
-#include "platform/os/SocketError.h"
+#include "platform/os/Socket.h"
 
 namespace marrow {
 namespace {
@@ -35,87 +28,50 @@ bool ParsePort(std::string_view text, uint16_t& port) {
     return true;
 }
 
-bool ResolveHost(const std::string& host, in_addr& out) {
-    if (inet_pton(AF_INET, host.c_str(), &out) == 1)
-        return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-        return false;
-    out = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-    return true;
-}
-
 }  // namespace
 
+// The channel keeps its connection by handle number (the packet channel's functions pass it around); the socket
+// layer is lent the handle for each call.
 Connection ConnectTo(std::string_view address, int32_t addressError) {
     Connection c;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        c.error = os::SocketErrorFromErrno(errno);
-        return c;
-    }
     const size_t colon = address.find(':');
     uint16_t port = 0;
-    in_addr host{};
+    os::NetAddress to;
     if (colon == std::string_view::npos || !ParsePort(address.substr(colon + 1), port) ||
-        !ResolveHost(std::string(address.substr(0, colon)), host)) {
-        ::close(fd);
+        !os::ResolveIPv4(std::string(address.substr(0, colon)), port, to)) {
         c.error = addressError;
         return c;
     }
-    timeval timeout{kReceiveTimeoutMs / 1000, (kReceiveTimeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr = host;
-    int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        c.error = os::SocketErrorFromErrno(errno);
-        ::close(fd);
+    os::NetError err;
+    os::Socket s = os::Socket::Connect(to, os::Deadline::Never(), nullptr, &err);
+    if (!s.Valid()) {
+        c.error = err.code;
         return c;
     }
-    c.fd = fd;
+    c.fd = s.Release();
     return c;
 }
 
 void CloseSocket(int fd) {
     if (fd >= 0)
-        ::close(fd);
+        os::Socket::Adopt(fd).Close();
 }
 
+// Each receive waits at most kReceiveTimeoutMs for the card server.
 bool RecvAll(int fd, uint8_t* p, size_t n) {
-    while (n > 0) {
-        const ssize_t got = ::recv(fd, p, n, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= static_cast<size_t>(got);
-    }
-    return true;
+    os::Socket s = os::Socket::Adopt(fd);
+    const bool ok = s.RecvExactly(p, n, os::Deadline::In(kReceiveTimeoutMs));
+    s.Release();
+    return ok;
 }
 
+// A peer that has gone away must fail the send, not end the process that loaded us: the socket layer never raises
+// the broken-pipe signal.
 bool SendAll(int fd, const uint8_t* p, size_t n) {
-    // MSG_NOSIGNAL: a peer that has gone away must fail the send, not end the process that loaded us.
-    while (n > 0) {
-        const ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        p += sent;
-        n -= static_cast<size_t>(sent);
-    }
-    return true;
+    os::Socket s = os::Socket::Adopt(fd);
+    const bool ok = s.SendAll(p, n, os::Deadline::Never());
+    s.Release();
+    return ok;
 }
 
 bool ReceiveFrame(int fd, uint8_t* frame, size_t& len) {
