@@ -1,8 +1,5 @@
 // The listener's address table, the pause before new sessions, and its end.
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,14 +17,7 @@ namespace {
 
 // Connects to the port on loopback; true when the connection was taken.
 bool Connects(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return connected;
+  return os::Socket::Connect(os::NetAddress::Loopback(port), os::Deadline::In(30000)).Valid();
 }
 
 // Sessions the listener started, counted.

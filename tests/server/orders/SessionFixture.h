@@ -2,11 +2,6 @@
 // and the handheld simulator as the client.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/os/Socket.h"
 #include "platform/os/TempDir.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
@@ -24,33 +20,27 @@
 class TSessionListener {
  public:
   TSessionListener() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_fd, 64) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-      throw std::runtime_error("test listener");
-    m_port = ntohs(a.sin_port);
+    m_listener = os::Socket::Listen(os::NetAddress::Loopback(0), 64);
+    if (!m_listener.Valid()) throw std::runtime_error("test listener");
+    m_port = m_listener.LocalAddress().port;
     m_thread = std::thread([this] {
       for (;;) {
-        const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) return;
+        os::Socket client = m_listener.Accept(nullptr, os::Deadline::Never(), &m_stop);
+        if (!client.Valid()) return;
         ++m_accepted;
-        std::thread(VQ7DataThreadFunc, client).detach();
+        std::thread(VQ7DataThreadFunc, client.Release()).detach();
       }
     });
   }
   ~TSessionListener() {
-    ::shutdown(m_fd, SHUT_RDWR);
+    m_stop.Cancel();
     m_thread.join();
-    ::close(m_fd);
   }
   std::uint16_t Port() const { return m_port; }
 
  private:
-  int m_fd = -1;
+  os::Socket m_listener;
+  os::SocketCancel m_stop;
   std::uint16_t m_port = 0;
   std::atomic<int> m_accepted{0};
   std::thread m_thread;
