@@ -206,7 +206,8 @@ bool CClientSettings::ApplyXml(std::string_view xml) {
 
   WithElement(root, "SERV", [&](const TAttributes& a) {
     a.String("IP", SERV.IP, SERVER_TEXT_MAX);
-    a.Int("PORT", SERV.PORT);
+    int port = SERV.PORT;
+    if (a.Int("PORT", port)) SERV.PORT = port;
   });
   WithElement(root, "PING", [&](const TAttributes& a) {
     a.String("IP", PING.IP, SERVER_TEXT_MAX);
@@ -344,7 +345,7 @@ bool CClientSettings::WriteRegistry() const {
 
 std::string CClientSettings::ToXml() const {
   std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?>\n<SETTINGS>\n";
-  TLine(out, "SERV").Text("IP", SERV.IP).Int("PORT", SERV.PORT);
+  TLine(out, "SERV").Text("IP", SERV.IP).Int("PORT", static_cast<int>(SERV.PORT));
   TLine(out, "PING").Text("IP", PING.IP).Int("WaitTime", PING.WaitTime / 100).Int("TryNumber", PING.TryNumber);
   TLine(out, "TIMES").Int("Sync", TIMES.Sync).Int("ST", TIMES.ST).Int("Serv", TIMES.Serv).Int("Lgf", TIMES.Lgf);
   TLine(out, "CAN").Int("CC", CAN.CC).Int("QOS", CAN.QOS).Int("CLC", CAN.CLC).Int("DDQ", CAN.DDQ);

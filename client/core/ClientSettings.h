@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,9 +21,29 @@ inline constexpr std::size_t SETTINGS_ADDRESS_MAX = 20;
 inline constexpr std::size_t SETTINGS_CODE_MAX = 11;
 
 // Elements directly under SETTINGS.
+// A number that the user-interface thread may set while other threads read it: the server port, which the settings
+// dialog and a log-in's settings set while the link monitor and the message poll read it.
+class TSharedInt {
+ public:
+  TSharedInt(int value = 0) : value_(value) {}
+  TSharedInt(const TSharedInt& other) : value_(other.value_.load()) {}
+  TSharedInt& operator=(const TSharedInt& other) {
+    value_.store(other.value_.load());
+    return *this;
+  }
+  TSharedInt& operator=(int value) {
+    value_.store(value);
+    return *this;
+  }
+  operator int() const { return value_.load(); }
+
+ private:
+  std::atomic<int> value_;
+};
+
 struct TServSettings {
   std::string IP = DEFAULT_SERVER_ADDRESS;
-  int PORT = DEFAULT_SERVER_PORT;
+  TSharedInt PORT = DEFAULT_SERVER_PORT;
 };
 struct TPingSettings {
   std::string IP = DEFAULT_SERVER_ADDRESS;

@@ -139,7 +139,10 @@ TStatusResult StatusExchange(CWaiterSession& session, std::string_view command, 
   TStatusResult result;
   result.failure = ExchangeRequest(session, MakeTextRequest(command, text, {}), false);
   if (result.failure) return result;
-  int status = ReadStatusAnswer(AnswerText(*session.m_pConnection), result.error);
+  const std::string_view answer = AnswerText(*session.m_pConnection);
+  // The request sent back (what WBX7 does when its answer writer fails) would read as a refusal with the request
+  // for its reason.
+  int status = answer == text ? -1 : ReadStatusAnswer(answer, result.error);
   EndCommand(session);
   if (status < 0) {
     // An answer without a status is no answer.
@@ -217,7 +220,13 @@ bool TFieldReader::NextPairs(PriceList& pairs) {
 int ReadStatusAnswer(std::string_view answer, std::string& error) {
   std::size_t first = answer.find(';');
   if (first == std::string_view::npos) return -1;
+  // A garbled status is no status: read as a number it could say 0, a payment taken.
+  std::string_view digits = answer.substr(0, first);
+  if (!digits.empty() && digits[0] == '-') digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return -1;
   int status = ToInt(answer.substr(0, first));
+  if (status < 0) return -1;
   if (status == 0) return 0;
   std::size_t err = answer.find("ERR:", first + 1);
   if (err == std::string_view::npos) {
@@ -336,7 +345,12 @@ int CWaiterSession::PayOrder(std::u16string_view tableName, std::int32_t sum, st
   if (!table) return 0;
   m_StatusText.clear();
   TStatusResult result = StatusExchange(*this, "PAYORD", OrderPrefix(*table, m_WaiterCode) + std::to_string(sum) + ";");
-  if (result.failure) StatusClose(0);
+  if (result.failure) {
+    StatusClose(0);
+    // The order dialog shows the error text, and no progress dialog is there to show the failure's message.
+    error = WideToUtf8String(MessageText(result.failure));
+    return 0;
+  }
   error = result.error;
   return result.ok;
 }

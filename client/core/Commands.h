@@ -41,7 +41,8 @@ class TFieldReader {
   std::string_view rest_;
 };
 
-// The answers of PAYORD, ADDPLS and CLSPLS: the status before the first ";" (-1 when there is no ";"); for a
+// The answers of PAYORD, ADDPLS and CLSPLS: the status before the first ";" (-1 when there is no ";" or the status
+// is not a decimal number of at least 0); for a
 // non-zero status `error` gets the text between "ERR:" and the next ";" when "ERR:" follows the first ";", else the
 // whole answer.
 int ReadStatusAnswer(std::string_view answer, std::string& error);

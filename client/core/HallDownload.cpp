@@ -45,30 +45,6 @@ bool HallExchange(CWaiterSession& session, std::string_view command, std::string
 
 std::u16string CutWide(std::string_view utf8, std::size_t max) { return Utf8ToWideString(utf8).substr(0, max); }
 
-// The positions of an HLPOS answer: records ended by "!", of text, name, code, left and top separated by ";".
-void ReadPositions(std::string_view data, CHallPlan& plan) {
-  data = data.substr(0, data.find('\0'));
-  for (std::size_t end; (end = data.find('!')) != std::string_view::npos; data.remove_prefix(end + 1)) {
-    std::string_view record = data.substr(0, end);
-    std::string_view fields[5];
-    for (int i = 0; i < 5; ++i) {
-      std::size_t semicolon = i < 4 ? record.find(';') : record.size();
-      if (semicolon == std::string_view::npos) break;
-      fields[i] = record.substr(0, semicolon);
-      record.remove_prefix(std::min(record.size(), semicolon + 1));
-    }
-    CPlanTablePos pos;
-    CopyWide(pos.text, 80, CutWide(fields[0], kPositionTextMax));
-    CopyWide(pos.name, 80, CutWide(fields[1], kPositionTextMax));
-    std::u16string code;
-    for (char c : fields[2].substr(0, kPositionCodeMax)) code += static_cast<char16_t>(static_cast<unsigned char>(c));
-    CopyWide(pos.code, 12, code);
-    pos.left = std::atoi(std::string(fields[3]).c_str());
-    pos.top = std::atoi(std::string(fields[4]).c_str());
-    plan.positions.push_back(pos);
-  }
-}
-
 // The picture of the plan at the server's index `serverIndex`, page by page. False when a request failed (the
 // download ends); true otherwise, the plan holding the picture only when every byte of it arrived.
 bool FetchPicture(CWaiterSession& session, int serverIndex, CHallPlan& plan) {
@@ -110,22 +86,17 @@ bool DownloadHallPlans(CWaiterSession& session, CHallPlans& plans) {
   // The server's index of each plan the session holds: plans are kept once per name, and the server is asked
   // by its own index whatever names came before.
   std::vector<int> serverIndex;
-  std::string_view names = list;
-  names = names.substr(0, names.find('\r'));
-  for (int index = 0; !names.empty(); ++index) {
-    std::size_t lf = names.find('\n');
-    if (lf == std::string_view::npos) break;
-    std::u16string name = Utf8ToWideString(names.substr(0, std::min(lf, kPlanNameBytes)));
-    names.remove_prefix(lf + 1);
-    if (FindPlanByName(plans, name)) continue;
-    plans.emplace_back(name);
-    serverIndex.push_back(index);
+  const std::vector<std::u16string> names = ReadHallList(list);
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    if (FindPlanByName(plans, names[index])) continue;
+    plans.emplace_back(names[index]);
+    serverIndex.push_back(static_cast<int>(index));
   }
   for (std::size_t i = 0; i < plans.size(); ++i) {
     if (!plans[i].positions.empty()) continue;
     std::string positions;
     if (!HallExchange(session, "HLPOS", std::to_string(serverIndex[i]), positions)) return false;
-    ReadPositions(positions, plans[i]);
+    ReadHallPositions(positions, plans[i]);
   }
   ReadPlansFileQuick(plans);
   for (std::size_t i = 0; i < plans.size(); ++i) {
@@ -137,6 +108,37 @@ bool DownloadHallPlans(CWaiterSession& session, CHallPlans& plans) {
 }
 
 }  // namespace
+
+std::vector<std::u16string> ReadHallList(std::string_view list) {
+  std::vector<std::u16string> names;
+  list = list.substr(0, list.find('\r'));
+  for (std::size_t lf; (lf = list.find('\n')) != std::string_view::npos; list.remove_prefix(lf + 1))
+    names.push_back(Utf8ToWideString(list.substr(0, std::min(lf, kPlanNameBytes))));
+  return names;
+}
+
+void ReadHallPositions(std::string_view data, CHallPlan& plan) {
+  data = data.substr(0, data.find('\0'));
+  for (std::size_t end; (end = data.find('!')) != std::string_view::npos; data.remove_prefix(end + 1)) {
+    std::string_view record = data.substr(0, end);
+    std::string_view fields[5];
+    for (int i = 0; i < 5; ++i) {
+      std::size_t semicolon = i < 4 ? record.find(';') : record.size();
+      if (semicolon == std::string_view::npos) break;
+      fields[i] = record.substr(0, semicolon);
+      record.remove_prefix(std::min(record.size(), semicolon + 1));
+    }
+    CPlanTablePos pos;
+    CopyWide(pos.text, 80, CutWide(fields[0], kPositionTextMax));
+    CopyWide(pos.name, 80, CutWide(fields[1], kPositionTextMax));
+    std::u16string code;
+    for (char c : fields[2].substr(0, kPositionCodeMax)) code += static_cast<char16_t>(static_cast<unsigned char>(c));
+    CopyWide(pos.code, 12, code);
+    pos.left = std::atoi(std::string(fields[3]).c_str());
+    pos.top = std::atoi(std::string(fields[4]).c_str());
+    plan.positions.push_back(pos);
+  }
+}
 
 int CWaiterSession::LoadHallPlans() {
   CHallPlans& plans = *m_pHallPlans;

@@ -38,6 +38,13 @@ struct CHallPlan {
 
 using CHallPlans = std::vector<CHallPlan>;
 
+// The plan names of an HLLST answer in the server's order: each ended by a line feed, the list by a carriage
+// return; at most 79 bytes of a name are kept, from UTF-8.
+std::vector<std::u16string> ReadHallList(std::string_view list);
+// Appends the table positions of an HLPOS answer to the plan: records ended by "!", of text, name, code, left and
+// top separated by ";".
+void ReadHallPositions(std::string_view data, CHallPlan& plan);
+
 // The first plan of that name, or null.
 CHallPlan* FindPlanByName(CHallPlans& plans, std::u16string_view name);
 // Code of the first position (of every plan, in order) whose name equals `name`; empty when none.

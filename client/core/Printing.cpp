@@ -33,7 +33,9 @@ struct TPrinting {
   std::condition_variable stopWake;
   bool stop = false;
   std::unique_ptr<CPrinterDll> dll;  // made by the first job, kept until the queue stops
+  std::u16string problem;            // why print.xml was refused at start; empty when it was not
 };
+
 
 TPrinting& Printing() {
   static TPrinting printing;
@@ -42,16 +44,24 @@ TPrinting& Printing() {
 
 bool SerialPrinterConfigured() { return g_Settings.EXTDEV.Use == 3 || g_Settings.EXTDEV.Use == 4; }
 
+std::u16string RefusedPrintFileText(const std::string& port) {
+  const std::u16string named = port.empty() ? u"no printer port" : u"the printer port \"" + Utf8ToWideString(port) + u"\"";
+  return u"print.xml names " + named + u", not IRDA or BT: it is not used, " +
+         (SerialPrinterConfigured() ? u"bills print on the serial printer of the settings."
+                                    : u"bills are not printed.");
+}
+
 // What \Telvra\print.xml says: no PRINT element (kind 0), a connection kind (1 IRDA, 2 BT) or an unknown port
-// (-1); `printAll` is set when the element has a What attribute.
-int ReadPrintFile(int& printAll) {
+// (-1, `port` then holds what the file names); `printAll` is set when the element has a What attribute.
+int ReadPrintFile(int& printAll, std::string& port) {
   CFileBuffer file(os::DevicePath(u"\\Telvra\\print.xml"));
   static const char kNames[2][CTagScanner::kNameSize] = {"Port", "What"};
   CTagScanner scanner(&file, "PRINT", kNames, 2);
   if (!scanner.ElementExtent()) return 0;
-  char port[kPortMax + 1] = {};
-  if (!scanner.GetAttribute(0, port, sizeof port)) return -1;
-  int kind = std::strcmp(port, "IRDA") == 0 ? 1 : std::strcmp(port, "BT") == 0 ? 2 : -1;
+  char name[kPortMax + 1] = {};
+  if (!scanner.GetAttribute(0, name, sizeof name)) return -1;
+  port = name;
+  int kind = port == "IRDA" ? 1 : port == "BT" ? 2 : -1;
   if (kind < 0) return kind;
   char what[32] = {};
   if (scanner.GetAttribute(1, what, sizeof what)) printAll = std::strcmp(what, "All") == 0;
@@ -195,16 +205,24 @@ void CPrinterSession::Print(const std::u16string& text) {
 
 void StartPrintQueue() {
   StopPrintQueue();
+  TPrinting& p = Printing();
+  p.problem.clear();
   int printAll = 1;
-  int kind = ReadPrintFile(printAll);
+  std::string port;
+  int kind = ReadPrintFile(printAll, port);
+  if (kind < 0) {
+    // A queue that no thread serves would keep every bill in memory: the file is refused, as if it named no
+    // printer, and whoever set the handheld up is told why.
+    p.problem = RefusedPrintFileText(port);
+    WriteAppTextFile(WideToUtf8String(p.problem), u"CScanPrintDLL.txt");
+    kind = 0;
+    printAll = 1;
+  }
   // Printing is on with a known print.xml port, or with the serial printer of the settings.
   if (kind == 0 && !SerialPrinterConfigured()) return;
-  TPrinting& p = Printing();
   p.queue = std::make_unique<CPrintQueue>();
   p.queue->m_bPrintAll = static_cast<std::uint8_t>(printAll);
   g_pPrintQueue = p.queue.get();
-  // An unknown print.xml port leaves the queue unserved.
-  if (kind < 0) return;
   {
     std::lock_guard<std::mutex> hold(p.stopLock);
     p.stop = false;
@@ -225,6 +243,8 @@ void StopPrintQueue() {
   p.queue.reset();
   p.dll.reset();
 }
+
+const std::u16string& PrintSetupProblem() { return Printing().problem; }
 
 // ---- bills ----
 

@@ -86,8 +86,11 @@ class CPrinterSession {
 // The print queue of the program; null while printing is off.
 extern CPrintQueue* g_pPrintQueue;
 
-// Creates the queue and starts the print thread.
+// Creates the queue and starts the print thread. A print.xml that names an unknown port is refused: printing then
+// follows the settings alone, and PrintSetupProblem says why.
 void StartPrintQueue();
+// Why print.xml was refused by the last start; empty when it was not.
+const std::u16string& PrintSetupProblem();
 // Stops and joins the print thread, then frees the queue.
 void StopPrintQueue();
 

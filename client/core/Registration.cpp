@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "client/core/LocalFiles.h"
 #include "client/core/MenuModel.h"
 #include "client/core/ServerConnection.h"
+#include "client/core/ServerMessages.h"
 #include "client/core/Status.h"
 #include "client/core/Strings.h"
 #include "client/core/TextUtil.h"
@@ -58,6 +60,13 @@ int MinuteOfDayNow() {
   return now.hour * 60 + now.minute;
 }
 
+// The end of a registration that leaves no waiter logged in: no rights, no payment right.
+void ClearRights(CWaiterSession& s) {
+  s.m_RightsA = s.m_RightsB = s.m_RightsC = 0;
+  s.m_RightsTables.clear();
+  g_bPaymentAllowed = 0;
+}
+
 // The end of a registration that failed: the flags cleared and the connection gone.
 void EndFailedRegistration(CWaiterSession& s) {
   s.m_bWaiting = 0;
@@ -65,8 +74,11 @@ void EndFailedRegistration(CWaiterSession& s) {
   s.m_pConnection.reset();
 }
 
-// Reports a failure of the registration to the waiter and closes the progress dialog.
+// Reports a failure of the registration to the waiter and closes the progress dialog. The waiter is not logged in:
+// the code that REGIS may have set goes, so that no poll asks for his messages.
 void FailRegistration(CWaiterSession& s, std::u16string_view text) {
+  s.SetWaiterCode("");
+  ClearRights(s);
   StatusShowError(text);
   StatusClose(0);
   EndFailedRegistration(s);
@@ -124,29 +136,15 @@ void WriteSettingsText(const char* answer, int first, const std::string& path) {
   WriteWholeFile(path, text);
 }
 
-// Reads the RIGHTS answer "0;A,B,C;t1,t2,...;" into the session; another answer leaves the rights as they were.
-void ApplyRights(CWaiterSession& s, std::string_view answer) {
-  if (answer.empty() || answer[0] != '0') return;
-  TFieldReader fields(answer);
-  std::string_view status, words, tables;
-  if (!fields.Next(status) || !fields.Next(words)) return;
-  std::int32_t value[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    std::size_t comma = words.find(',');
-    value[i] = std::atoi(std::string(words.substr(0, comma)).c_str());
-    words = comma == std::string_view::npos ? std::string_view() : words.substr(comma + 1);
-  }
-  s.m_RightsA = value[0];
-  s.m_RightsB = value[1];
-  s.m_RightsC = value[2];
-  s.m_RightsTables.clear();
-  if (!fields.Next(tables)) return;
-  while (!tables.empty() && s.m_RightsTables.size() < kRightsTablesMax) {
-    std::size_t comma = tables.find(',');
-    s.m_RightsTables.push_back(std::atoi(std::string(tables.substr(0, comma)).c_str()));
-    if (comma == std::string_view::npos) break;
-    tables.remove_prefix(comma + 1);
-  }
+// A decimal number of the rights answer, all of the field: an optional minus and digits.
+bool ReadRightsNumber(std::string_view text, std::int32_t& value) {
+  std::string_view digits = !text.empty() && text[0] == '-' ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  long long number = std::atoll(std::string(text).c_str());
+  if (number < INT32_MIN || number > INT32_MAX) return false;
+  value = static_cast<std::int32_t>(number);
+  return true;
 }
 
 // Sets the device clock to the server's time when they differ to the minute; the host's clock is never touched.
@@ -196,6 +194,47 @@ void WaitRegistrationThread() {
   if (thread.joinable()) thread.join();
 }
 
+bool ReadRightsAnswer(std::string_view answer, TRightsAnswer& rights) {
+  TFieldReader fields(answer);
+  std::string_view status, words, tables;
+  if (!fields.Next(status) || status != "0" || !fields.Next(words) || !fields.Next(tables)) return false;
+  TRightsAnswer read;
+  std::int32_t* value[3] = {&read.a, &read.b, &read.c};
+  for (int i = 0; i < 3; ++i) {
+    std::size_t comma = i < 2 ? words.find(',') : words.size();
+    if (comma == std::string_view::npos || !ReadRightsNumber(words.substr(0, comma), *value[i])) return false;
+    words.remove_prefix(std::min(words.size(), comma + 1));
+  }
+  while (!tables.empty()) {
+    std::size_t comma = tables.find(',');
+    std::int32_t code = 0;
+    if (!ReadRightsNumber(tables.substr(0, comma), code)) return false;
+    if (read.tables.size() < kRightsTablesMax) read.tables.push_back(code);
+    tables.remove_prefix(comma == std::string_view::npos ? tables.size() : comma + 1);
+  }
+  rights = std::move(read);
+  return true;
+}
+
+bool RightsAllowPayment(std::int32_t a, std::int32_t b) { return (a & 0x100000) != 0 && (b & 0x400) != 0; }
+
+bool ReadRegistrationAnswer(const char* answer, TRegistrationAnswer& out) {
+  char line[257];
+  if (!GetLine40(answer, 1, line) || std::strcmp(line, "0") == 0) return false;
+  out.status = line;
+  if (GetLine40(answer, 2, line)) out.code = line;
+  if (GetLine256(answer, 3, line)) out.name = line;
+  out.paymentButton = !(GetLine40(answer, 4, line) && line[0] == '0');
+  out.timeRead = true;
+  for (int i = 0; i < 5; ++i) {
+    if (GetLine40(answer, 6 + i, line)) out.clock[i] = static_cast<std::uint16_t>(SafeAtoi(line));
+    else out.timeRead = false;
+  }
+  out.exportMode = GetLine40(answer, 11, line) && std::strcmp(line, "2") == 0;
+  out.settings = GetLine40(answer, 12, line) != nullptr;
+  return true;
+}
+
 bool SplitMenuSections(const char* data, std::size_t size, std::string (&sections)[7]) {
   if (!data || size < kMenuLengths) return false;
   std::size_t offset = kMenuLengths;
@@ -215,8 +254,7 @@ void CWaiterSession::StartRegistrationThread(std::u16string_view waiterCode) {
   WaitRegistrationThread();
   {
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
-    m_WaiterName.clear();
-    m_WaiterCode.clear();
+    BeginLogin();
     m_bRegistering = 1;
     m_bSyncAfterRegistration = 1;
   }
@@ -225,6 +263,37 @@ void CWaiterSession::StartRegistrationThread(std::u16string_view waiterCode) {
   std::lock_guard<std::mutex> hold(g_stateLock);
   g_codeToRegister = code;
   g_registrationThread = std::thread([this] { Register(); });
+}
+
+void CWaiterSession::BeginLogin() {
+  {
+    std::lock_guard<std::mutex> hold(m_CodeLock);
+    m_bLoggingIn = true;
+    ++m_LoginNumber;
+    m_WaiterCode.clear();
+  }
+  // After the new number: a poll of the former waiter that is still under way can no longer queue anything.
+  ClearMessageQueue();
+  m_WaiterName.clear();
+  ClearRights(*this);
+  g_bPaymentButton = 0;
+}
+
+void CWaiterSession::EndLogin(bool reachedMainScreen) {
+  if (!reachedMainScreen) {
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    SetWaiterCode("");
+    ClearRights(*this);
+  }
+  m_bLoggingIn = false;
+}
+
+bool CWaiterSession::WaiterForPoll(std::string& code, std::uint32_t& login) const {
+  std::lock_guard<std::mutex> hold(m_CodeLock);
+  if (m_bLoggingIn || m_WaiterCode.empty()) return false;
+  code = m_WaiterCode;
+  login = m_LoginNumber;
+  return true;
 }
 
 void CWaiterSession::Register() {
@@ -254,25 +323,20 @@ void CWaiterSession::Register() {
       FailRegistration(*this, GetString(MSG_TRANSMISSION_ERROR));
       return;
     }
-    char line[257];
-    if (!GetLine40(answer, 1, line) || std::strcmp(line, "0") == 0) {
+    TRegistrationAnswer read;
+    if (!ReadRegistrationAnswer(answer, read)) {
       FailRegistration(*this, GetString(MSG_NO_SUCH_WAITER));
       return;
     }
-    g_bDynamicTableList = std::strcmp(line, "2") == 0;
-    if (GetLine40(answer, 2, line)) SetWaiterCode(line);
+    g_bDynamicTableList = read.status == "2";
     // The code is kept in the session only: no registry value holds it in the clear.
-    if (GetLine256(answer, 3, line)) SetWaiterName(Utf8ToWideString(line));
-    g_bPaymentButton = !(GetLine40(answer, 4, line) && line[0] == '0');
-    std::uint16_t clock[5] = {};
-    bool timeRead = true;
-    for (int i = 0; i < 5; ++i) {
-      if (GetLine40(answer, 6 + i, line)) clock[i] = static_cast<std::uint16_t>(SafeAtoi(line));
-      else timeRead = false;
-    }
-    if (timeRead) m_ServerTime = CServerDateTime{clock[0], clock[1], clock[2], clock[3], clock[4]};
-    g_bExportMode = GetLine40(answer, 11, line) && std::strcmp(line, "2") == 0;
-    if (GetLine40(answer, 12, line)) {
+    SetWaiterCode(read.code);
+    SetWaiterName(Utf8ToWideString(read.name));
+    g_bPaymentButton = read.paymentButton;
+    if (read.timeRead)
+      m_ServerTime = CServerDateTime{read.clock[0], read.clock[1], read.clock[2], read.clock[3], read.clock[4]};
+    g_bExportMode = read.exportMode;
+    if (read.settings) {
       WriteSettingsText(answer, 12, SettingsFilePath(SETTINGS_FILE_NAME));
       int number = SafeAtoi(m_WaiterCode.c_str());
       if (number > 0) WriteSettingsText(answer, 12, SettingsFilePath(WaiterSettingsFileName(number)));
@@ -281,9 +345,16 @@ void CWaiterSession::Register() {
 
     m_pConnection.reset();
     if (!RegistrationRequest(*this, MakeTextRequest("RIGHTS", m_WaiterCode, {}), false)) return;
-    ApplyRights(*this, AnswerText(*m_pConnection));
+    // A refused or unreadable answer leaves the waiter without rights: they were cleared when the log-in began.
+    TRightsAnswer rights;
+    if (ReadRightsAnswer(AnswerText(*m_pConnection), rights)) {
+      m_RightsA = rights.a;
+      m_RightsB = rights.b;
+      m_RightsC = rights.c;
+      m_RightsTables = std::move(rights.tables);
+    }
     m_pConnection.reset();
-    g_bPaymentAllowed = (m_RightsA & 0x100000) != 0 && (m_RightsB & 0x400) != 0;
+    g_bPaymentAllowed = RightsAllowPayment(m_RightsA, m_RightsB);
     m_bWaiting = 0;
   } catch (const std::exception&) {
     FailRegistration(*this, GetString(MSG_TRANSMISSION_ERROR));

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // What the registration answered (read by the order dialog and the bill exchange).
 extern std::atomic<std::uint8_t> g_bPaymentAllowed;   // rights A bit 0x100000 and B bit 0x400
@@ -29,3 +31,28 @@ void WaitRegistrationThread();
 // The sections of an LMN325 answer's data, in the order of the files: false when the data is too short for the
 // seven lengths, a length is negative, or the sections reach past the data that arrived.
 bool SplitMenuSections(const char* data, std::size_t size, std::string (&sections)[7]);
+
+// A RIGHTS answer, "0;A,B,C;t1,t2,...;" with at most RIGHTS_TABLES_MAX table codes kept.
+struct TRightsAnswer {
+  std::int32_t a = 0, b = 0, c = 0;
+  std::vector<std::int32_t> tables;
+};
+// False for a refusal and for an answer that is not whole: cut, garbled or the request echoed back. The waiter
+// then has no rights at all, and so no payment right.
+bool ReadRightsAnswer(std::string_view answer, TRightsAnswer& rights);
+// The payment right the rights words give: A bit 0x100000 and B bit 0x400.
+bool RightsAllowPayment(std::int32_t a, std::int32_t b);
+
+// What a REGIS answer's lines say (its settings text, from line 12 on, is read where it is written).
+struct TRegistrationAnswer {
+  std::string status;  // line 1: "0" no such waiter, "2" a dynamic table list, other a registered waiter
+  std::string code;    // line 2
+  std::string name;    // line 3, UTF-8
+  bool paymentButton = true;  // line 4 does not begin with "0"
+  bool timeRead = false;      // lines 6 to 10 were all there
+  std::uint16_t clock[5] = {};  // year, month, day, hour, minute
+  bool exportMode = false;    // line 11 is "2"
+  bool settings = false;      // line 12 is there
+};
+// Reads a zero-terminated REGIS answer text; false when its status line is missing or "0".
+bool ReadRegistrationAnswer(const char* answer, TRegistrationAnswer& out);

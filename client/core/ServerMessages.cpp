@@ -50,7 +50,9 @@ bool Sleep(std::chrono::milliseconds ms) {
   if (q.sleeper) {
     MessageThreadSleeper sleeper = q.sleeper;
     hold.unlock();
-    return sleeper(ms) && !q.stop;
+    if (!sleeper(ms)) return false;
+    hold.lock();
+    return !q.stop;
   }
   return !q.stopWake.wait_for(hold, ms, [&] { return q.stop; });
 }
@@ -59,11 +61,7 @@ void PollThread() {
   if (!Sleep(std::chrono::seconds(1))) return;
   for (int counter = 0;; counter = (counter + 1) % kPollEvery) {
     CWaiterSession* session = g_pSession;
-    if (counter == 0 && session) {
-      // The code is read under the session lock: a registration sets it while holding the lock.
-      std::lock_guard<std::recursive_mutex> hold(session->m_Lock);
-      if (!session->m_WaiterCode.empty()) session->PollMessages();
-    }
+    if (counter == 0 && session) session->PollMessages();
     if (!Sleep(std::chrono::seconds(1))) return;
   }
 }
@@ -149,6 +147,16 @@ void QueueServerMessage(const CServerMessage& message) {
   ++Queue().unread;
 }
 
+void QueueServerMessages(const std::vector<CServerMessage>& messages, const std::function<bool()>& stillFor) {
+  std::lock_guard<std::mutex> hold(Queue().lock);
+  // Asked under the queue's lock: a log-in that begins clears the queue after it has ended the former one.
+  if (stillFor && !stillFor()) return;
+  for (const CServerMessage& message : messages) {
+    Queue().messages.push_back(message);
+    ++Queue().unread;
+  }
+}
+
 void ClearMessageQueue() {
   std::lock_guard<std::mutex> hold(Queue().lock);
   Queue().messages.clear();
@@ -190,11 +198,17 @@ int ShowQueuedMessages(gui::HWND owner, const std::function<void(gui::HWND)>& af
 }
 
 int CWaiterSession::PollMessages() {
-  std::lock_guard<std::recursive_mutex> hold(m_Lock);
-  if (ExchangeRequest(*this, MakeRequestPacket("MSGS", {}, m_WaiterCode), false) != 0) return 0;
-  std::vector<CServerMessage> messages = ParseMessageAnswer(AnswerText(*m_pConnection), os::ToDateTime(os::GetDeviceLocalTime()));
-  m_pConnection.reset();
-  for (const CServerMessage& message : messages) QueueMessage(message);
+  std::string code;
+  std::uint32_t login = 0;
+  if (!WaiterForPoll(code, login)) return 0;
+  // A connection of the poll's own, outside the session: the waiter's commands go on while it waits. A failed poll
+  // tells nobody (a progress dialog that is open belongs to another exchange) and changes nothing.
+  CServerConnection connection;
+  if (!connection.Request(MakeRequestPacket("MSGS", {}, code))) return 0;
+  if (!connection.Receive() || connection.IsErrorAnswer()) return 0;
+  std::vector<CServerMessage> messages =
+      ParseMessageAnswer(AnswerText(connection), os::ToDateTime(os::GetDeviceLocalTime()));
+  QueueServerMessages(messages, [&] { return IsLoginInForce(login); });
   return 1;
 }
 

@@ -37,6 +37,8 @@ int UnreadMessageCount();
 std::vector<CServerMessage> QueuedMessages();
 // Appends a message to the queue and counts it unread.
 void QueueServerMessage(const CServerMessage& message);
+// Appends the messages when `stillFor` (asked under the queue's lock) says their waiter is still the one logged in.
+void QueueServerMessages(const std::vector<CServerMessage>& messages, const std::function<bool()>& stillFor);
 
 // The messages of an MSGS answer text: after "MSGS:", lines of identifier, type, parameter and text separated by
 // ":", each ended by a line feed and a carriage return. Reading stops at a line that lacks a separator or its line

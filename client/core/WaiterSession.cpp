@@ -18,7 +18,10 @@ CWaiterSession::CWaiterSession()
 CWaiterSession::~CWaiterSession() = default;
 
 void CWaiterSession::SetWaiterCode(std::string_view code) {
-  m_WaiterCode.assign(code.substr(0, WAITER_CODE_MAX));
+  code = code.substr(0, WAITER_CODE_MAX);
+  std::lock_guard<std::mutex> hold(m_CodeLock);
+  if (code != m_WaiterCode) ++m_LoginNumber;
+  m_WaiterCode.assign(code);
 }
 
 void CWaiterSession::SetWaiterName(std::u16string_view name) {

@@ -2,6 +2,7 @@
 // reference lists, hall plans, rights, prices) and the lock that lets only one request to the order server run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -110,15 +111,32 @@ class CWaiterSession {
   CServerDateTime m_ServerTime;
 
   std::u16string m_WaiterName;   // "Waiter" until a registration sets it; at most WAITER_NAME_MAX characters
-  std::string m_WaiterCode;      // empty: no waiter is logged in; at most WAITER_CODE_MAX characters
+  // Empty: no waiter is logged in; at most WAITER_CODE_MAX characters. Written under m_CodeLock, which the message
+  // poll takes to read it from its own thread.
+  std::string m_WaiterCode;
   std::u16string m_TableNotice;  // shown after the waiter name on the main screen when not empty
   std::vector<std::string> m_PrecheckTables;
   std::u16string m_StatusText;   // emptied when a synchronisation ends
 
-  // Sets the waiter code, cut to WAITER_CODE_MAX bytes.
+  // Sets the waiter code, cut to WAITER_CODE_MAX bytes; a new code (an empty one too) ends the log-in in force.
   void SetWaiterCode(std::string_view code);
+
+  // ---- Log-in (Registration.cpp) ----
+  // A log-in begins: no waiter, no rights, no payment right, no queued message; the message poll waits.
+  void BeginLogin();
+  // The log-in has ended; one that did not reach the main screen leaves no waiter logged in.
+  void EndLogin(bool reachedMainScreen);
+  // The code of the waiter whose messages the poll may fetch, and the number of his log-in; false while nobody is
+  // logged in or a log-in is under way.
+  bool WaiterForPoll(std::string& code, std::uint32_t& login) const;
+  // Whether `login` is still the log-in in force.
+  bool IsLoginInForce(std::uint32_t login) const { return login == m_LoginNumber.load(); }
   // Sets the waiter name, cut to WAITER_NAME_MAX characters.
   void SetWaiterName(std::u16string_view name);
+
+  mutable std::mutex m_CodeLock;             // guards m_WaiterCode against the poll's read
+  std::atomic<std::uint32_t> m_LoginNumber{0};  // counts the log-ins and log-offs
+  std::atomic<bool> m_bLoggingIn{false};
 
   // ---- Local files, hall plans and sub-table names (LocalFiles.cpp, HallPlans.cpp, SubTableName.cpp) ----
   // Each empties its reference list and reads its file of \TEMP\; a missing file leaves the list empty.
@@ -168,6 +186,8 @@ class CWaiterSession {
   int SaveMenuFiles();
 
   // ---- Server messages (ServerMessages.cpp) ----
+  // One MSGS exchange on a connection of its own, outside the session lock, so that a slow answer never holds up
+  // the waiter's commands; the messages are queued only while the waiter who asked is still logged in.
   int PollMessages();
   void QueueMessage(const CServerMessage& message);
 

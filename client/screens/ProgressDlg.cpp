@@ -227,8 +227,11 @@ int RunRegistrationDialog(std::u16string_view waiterCode, HWND) {
   CProgressDlg dialog(CProgressDlg::kRegistration, kRegistrationTimeout);
   dialog.SetWaiterCode(waiterCode);
   dialog.Run(GetActiveWindow());
-  const bool registered = g_pSession && !g_pSession->m_WaiterCode.empty();
-  return dialog.State() == CProgressDlg::kRunning && registered ? 1 : 0;
+  if (!g_pSession) return 0;
+  const bool loggedIn = dialog.State() == CProgressDlg::kRunning && !g_pSession->m_WaiterCode.empty();
+  // The main screen follows at once; any other end leaves nobody logged in, so no poll asks for his messages.
+  g_pSession->EndLogin(loggedIn);
+  return loggedIn ? 1 : 0;
 }
 
 void RunSyncDialog(HWND, bool afterOrder) {

@@ -89,7 +89,7 @@ void CSettingsDlg::CreateControls() {
 
 void CSettingsDlg::UpdateAddressLine() {
   const std::u16string address(g_Settings.SERV.IP.begin(), g_Settings.SERV.IP.end());
-  const std::u16string line = os::WFormat(u"%s: %i", address, g_Settings.SERV.PORT);
+  const std::u16string line = os::WFormat(u"%s: %i", address, static_cast<int>(g_Settings.SERV.PORT));
   SetDlgItemText(hwnd, kAddressLabel, line.c_str());
 }
 

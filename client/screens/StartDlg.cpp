@@ -137,6 +137,8 @@ void CStartDlg::OnInitDialog() {
   StartLinkMonitor(g_Settings.SERV.IP);
   StartMessageThreads();
   m_bServicesRunning = true;
+  // Shown once the window is up: whoever set the handheld up learns why bills do not print as print.xml says.
+  if (!PrintSetupProblem().empty()) PostMessage(hwnd, WM_COMMAND, kPrintSetupProblem, 0);
 }
 
 void CStartDlg::LoadBitmaps() {
@@ -192,6 +194,10 @@ void CStartDlg::OnCommand(WORD id, WORD, LPARAM) {
       return;
     case kSettingsButton:
       OnSettings();
+      return;
+    case kPrintSetupProblem:
+      ScreenMessageBox(hwnd, PrintSetupProblem(), GetString(kTitleError), MB_OK);
+      TakeScreenBack();
       return;
     default:
       return;

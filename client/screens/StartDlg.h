@@ -15,6 +15,7 @@ class CStartDlg : public CScreenShell {
   static constexpr gui::UINT kLoginButton = 1102;
   static constexpr gui::UINT kSettingsButton = 1103;
   static constexpr gui::UINT kLogo = 1003;
+  static constexpr gui::UINT kPrintSetupProblem = 1104;  // posted to itself: print.xml was refused
   static constexpr gui::UINT_PTR kLinkTimer = 1000;
   static constexpr gui::UINT kLinkTimerMs = 800;
   static constexpr int kMainTemplate = 244;

@@ -1,6 +1,8 @@
 // A waiter at the handheld's screens: log-in, the main screen, opening tables, and the end of a visit.
 #include "tools/waiter/Waiter.h"
 
+#include <mutex>
+
 #include "client/core/ClientSettings.h"
 #include "client/core/Strings.h"
 #include "client/core/TableList.h"
@@ -360,7 +362,12 @@ void TWaiter::AwaitTables(std::string what, std::function<bool(const CTableList&
   // The main screen's periodic synchronisation comes when its minutes have passed; the clock is moved on to it
   // whenever the main screen waits idle.
   Until(what, [this, condition] {
-    if (condition(*g_pSession->m_pTables)) return true;
+    {
+      // A synchronisation holds the session while it rebuilds the list: it is looked at again once that has ended.
+      std::unique_lock<std::recursive_mutex> hold(g_pSession->m_Lock, std::try_to_lock);
+      if (!hold.owns_lock()) return false;
+      if (condition(*g_pSession->m_pTables)) return true;
+    }
     if (MainScreen()) AdvanceManualClock(std::uint64_t(std::max(1, g_Settings.TIMES.Sync)) * kMinuteMs);
     return false;
   });

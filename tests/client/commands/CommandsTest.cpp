@@ -7,6 +7,7 @@
 #include "client/core/Commands.h"
 #include "client/core/MenuModel.h"
 #include "tests/client/commands/CommandsTestSupport.h"
+#include "sim/handheldserver/ScriptedServer.h"
 #include "tests/client/commands/HandheldPeer.h"
 
 namespace commandstest {
@@ -220,6 +221,47 @@ TEST_F(CommandsTest, AFailedRequestTellsTheWaiterWhichStepFailed) {
   EXPECT_EQ(WideToUtf8String(seatError), Message(69));
   EXPECT_EQ(m_status.Errors(), (std::vector<std::string>{Message(69), Message(69)}));
   EXPECT_FALSE(m_session->m_pConnection.has_value());
+}
+
+// The order dialog shows a failed payment's error text as it stands, with no progress dialog to show the failure:
+// the text says why, and an answer that is not the server's word on the payment is never taken as one.
+TEST_F(CommandsTest, APaymentThatFailsSaysWhy) {
+  using handheldserver::TFault;
+  struct TCase {
+    const char* what;
+    TFault fault;
+    const char* reply;  // the PAYORD answer text under the reply convention, when no fault replaces it
+    bool listening;
+    std::string error;
+  } cases[] = {
+      {"nobody listens", TFault::None, "0;", false, Message(68)},
+      {"lost", TFault::Close, "0;", true, Message(69)},
+      {"cut", TFault::ShortAnswer, "0;", true, Message(69)},
+      {"echoed", TFault::Echo, "0;", true, Message(69)},
+      {"late", TFault::Silence, "0;", true, Message(69)},
+      {"refused", TFault::Refused, "0;", true, Message(69)},
+      {"garbled status", TFault::None, "\x01\x02;", true, Message(69)},
+      {"no status", TFault::None, "payment", true, Message(69)},
+      {"refused with a reason", TFault::None, "1;ERR:Not enough money;", true, "Not enough money"},
+  };
+  g_Settings.TIMES.ST = 1;  // the late answer never comes
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    handheldserver::TScriptedServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetFault(c.fault);
+    server.SetReplyText("PAYORD", c.reply);
+    PointAt(server.Port());
+    if (!c.listening) server.Stop();
+    std::string error;
+    EXPECT_EQ(m_session->PayOrder(u"Table 7", 1250, error), 0);
+    EXPECT_EQ(error, c.error);
+    if (c.listening) {
+      ASSERT_TRUE(server.WaitRequests(1, 20000));
+      EXPECT_EQ(server.Commands().front(), "PAYORD");
+    }
+    EXPECT_FALSE(m_session->m_pConnection.has_value());
+  }
 }
 
 // A picture page as the server sends it: page 0 begins with the picture's size.

@@ -16,6 +16,8 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/System.h"
 #include "platform/gui/TestDriver.h"
+#include "sim/handheldserver/ScriptedServer.h"
+#include "tests/client/AnswerBytes.h"
 #include "tests/client/commands/CommandsTestSupport.h"
 #include "tests/client/commands/HandheldPeer.h"
 
@@ -117,6 +119,68 @@ TEST_F(MessagesTest, NobodyLoggedInMeansNoPoll) {
   StopMessageThreads();
   EXPECT_TRUE(m_peer.Requests().empty());
   EXPECT_EQ(Beeps(gui::MB_ICONASTERISK), 0);
+}
+
+// A poll waits for its answer on a connection of its own: the session's lock stays free and the waiter's command goes
+// through meanwhile; the poll that never got its answer queues nothing.
+TEST_F(MessagesTest, ASlowPollNeverHoldsUpTheWaitersCommand) {
+  handheldserver::TScriptedServer server;
+  ASSERT_TRUE(server.Start());
+  PointAt(server.Port());
+  // The MSGS answer is cut: the poll waits for the rest, the server for the next request.
+  server.SetReplyBytes("MSGS", clienttest::AnswerBytes("MSGS", "MSGS:", DATAGRAM_SEQ_REPLY, 200));
+  server.SetReplyText("ADDPLS", "0;");
+  OpenTable(0, u"5", 11, 21);
+
+  std::atomic<int> polled{-1};
+  std::thread poll([&] { polled = m_session->PollMessages(); });
+  ASSERT_TRUE(server.WaitRequests(1, 20000));
+  std::u16string error;
+  EXPECT_EQ(m_session->AddSeat(u"5", "C", error), 1) << WideToUtf8String(error);
+  EXPECT_EQ(polled.load(), -1) << "the poll still waits";
+  EXPECT_EQ(server.Commands(), (std::vector<std::string>{"MSGS", "ADDPLS"}));
+  server.Stop();
+  poll.join();
+  EXPECT_EQ(polled.load(), 0);
+  EXPECT_EQ(UnreadMessageCount(), 0);
+  EXPECT_TRUE(m_status.Errors().empty()) << "a background poll reports to nobody";
+}
+
+// The messages of a poll belong to the log-in that asked: a log-off or a new log-in before they arrive drops them,
+// a log-in empties the queue, and while a log-in runs there is nobody to poll for.
+TEST_F(MessagesTest, MessagesReachOnlyTheWaiterWhoseLogInAskedForThem) {
+  CServerMessage message;
+  message.Text = u"Table 5 wants the bill";
+  const std::vector<CServerMessage> arrived{message};
+  std::string code;
+  std::uint32_t login = 0;
+  ASSERT_TRUE(m_session->WaiterForPoll(code, login));
+  EXPECT_EQ(code, "1002");
+  QueueServerMessages(arrived, [&] { return m_session->IsLoginInForce(login); });
+  EXPECT_EQ(UnreadMessageCount(), 1);
+
+  m_session->SetWaiterCode("");  // the log-off
+  std::uint32_t none = 0;
+  EXPECT_FALSE(m_session->WaiterForPoll(code, none)) << "nobody logged in";
+  QueueServerMessages(arrived, [&] { return m_session->IsLoginInForce(login); });
+  EXPECT_EQ(UnreadMessageCount(), 1) << "a poll answered after the log-off";
+
+  m_session->BeginLogin();
+  EXPECT_EQ(UnreadMessageCount(), 0) << "a log-in begins with an empty queue";
+  EXPECT_FALSE(m_session->WaiterForPoll(code, login));
+  m_session->SetWaiterCode("1008");  // REGIS answered
+  EXPECT_FALSE(m_session->WaiterForPoll(code, login)) << "no poll while the log-in runs";
+  m_session->EndLogin(true);
+  ASSERT_TRUE(m_session->WaiterForPoll(code, login));
+  EXPECT_EQ(code, "1008");
+
+  m_session->BeginLogin();
+  m_session->SetWaiterCode("1009");
+  m_session->EndLogin(false);
+  EXPECT_TRUE(m_session->m_WaiterCode.empty()) << "a log-in that did not reach the main screen";
+  EXPECT_FALSE(m_session->WaiterForPoll(code, login));
+  QueueServerMessages(arrived, [&] { return m_session->IsLoginInForce(login); });
+  EXPECT_EQ(UnreadMessageCount(), 0);
 }
 
 TEST_F(MessagesTest, QueuedMessagesAreShownInBoxesOfSmnMessages) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "client/core/Printing.h"
@@ -197,6 +198,45 @@ TEST_F(PrintingTest, NothingToPrintOrNoLibrary) {
   EXPECT_EQ(g_pPrintQueue->JobCount(), 0u);
   StopPrintQueue();
   EXPECT_EQ(DeviceFile("Telvra/CScanPrintDLL.txt"), "Load BixolonPrn.dll error");
+}
+
+// A print.xml whose port no printer has is refused at start, with the reason in the printing's error file: bills
+// then print as the settings alone say, and none waits in memory for a thread that never comes.
+TEST_F(PrintingTest, APrintFileNamingAnUnknownPortIsRefusedAtStart) {
+  struct TCase {
+    const char* what;
+    const char* file;
+    int use;
+    bool queue;
+    const char* problem;
+  } cases[] = {
+      {"unknown port, no serial printer", "<PRINT Port=\"USB\" What=\"All\"/>", 0, false,
+       "print.xml names the printer port \"USB\", not IRDA or BT: it is not used, bills are not printed."},
+      {"no port, serial printer", "<PRINT What=\"All\"/>", 3, true,
+       "print.xml names no printer port, not IRDA or BT: it is not used, bills print on the serial printer of the "
+       "settings."},
+      {"a known port", "<PRINT Port=\"BT\" What=\"New\"/>", 0, true, ""},
+  };
+  InstallLibrary(T7_BIN_DIR "/libBixolonPrnRecorder.so");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(m_root / "Telvra" / "CScanPrintDLL.txt");
+    std::ofstream(m_root / "Telvra" / "print.xml") << c.file;
+    g_Settings.EXTDEV.Use = c.use;
+    StartPrintQueue();
+    EXPECT_EQ(WideToUtf8String(PrintSetupProblem()), c.problem);
+    EXPECT_EQ(DeviceFile("Telvra/CScanPrintDLL.txt"), c.problem);
+    ASSERT_EQ(g_pPrintQueue != nullptr, c.queue);
+    if (c.queue) {
+      EXPECT_EQ(g_pPrintQueue->m_bPrintAll, c.problem[0] ? 1 : 0) << "a refused file's What is not taken";
+      CTableOrder& t = Order({{u"Soup", kItemDish, 1000, 350}});
+      PrintBill(g_pPrintQueue, t, *m_session);
+      for (int i = 0; i < 4000 && g_pPrintQueue->JobCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_EQ(g_pPrintQueue->JobCount(), 0u) << "the bill was taken by the print thread";
+    }
+    StopPrintQueue();
+  }
 }
 
 TEST_F(PrintingTest, OurLibraryPrintsAReadableBillIntoAFile) {

@@ -154,6 +154,88 @@ TEST_F(RegistrationTest, FailuresAreToldAndTheDialogNeverStaysOpen) {
   }
 }
 
+TEST(RightsAnswer, OnlyAWholeAnswerGivesRights) {
+  std::string manyTables = "0;1,2,3;";
+  for (int i = 1; i <= 250; ++i) manyTables += std::to_string(i) + (i < 250 ? "," : ";");
+  struct TCase {
+    const char* what;
+    std::string answer;
+    bool read;
+    std::int32_t a, b, c;
+    std::size_t tables;
+  } cases[] = {
+      {"rights and two tables", "0;1048576,1024,7;12,14;", true, 1048576, 1024, 7, 2},
+      {"no tables", "0;1,2,3;;", true, 1, 2, 3, 0},
+      {"one table", "0;-1,0,3;5;", true, -1, 0, 3, 1},
+      {"250 tables, 200 kept", manyTables, true, 1, 2, 3, 200},
+      {"refused", "1;ERR: Waiter was not found", false, 0, 0, 0, 0},
+      {"cut in the rights", "0;1048576,10", false, 0, 0, 0, 0},
+      {"cut in the tables", "0;1048576,1024,7;12,1", false, 0, 0, 0, 0},
+      {"garbled rights", "0;1048576,x4,7;;", false, 0, 0, 0, 0},
+      {"two rights words", "0;1,2;;", false, 0, 0, 0, 0},
+      {"four rights words", "0;1,2,3,4;;", false, 0, 0, 0, 0},
+      {"garbled table", "0;1,2,3;12,\x01;", false, 0, 0, 0, 0},
+      {"the request echoed", "1002", false, 0, 0, 0, 0},
+      {"the request of a code beginning with 0 echoed", "0102", false, 0, 0, 0, 0},
+      {"empty", "", false, 0, 0, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRightsAnswer rights;
+    ASSERT_EQ(ReadRightsAnswer(c.answer, rights), c.read);
+    EXPECT_EQ(rights.a, c.a);
+    EXPECT_EQ(rights.b, c.b);
+    EXPECT_EQ(rights.c, c.c);
+    EXPECT_EQ(rights.tables.size(), c.tables);
+  }
+}
+
+// The waiter before had every right; what the next log-in's RIGHTS answer does with them, and whether he is logged in.
+TEST_F(RegistrationTest, ANewLoginNeverKeepsTheRightsOfTheWaiterBefore) {
+  struct TCase {
+    const char* what;
+    std::function<void(THandheldPeer&)> rights;
+    bool loggedIn;
+    std::vector<std::string> errors;  // of a log-in that fails
+  };
+  const std::vector<TCase> cases = {
+      {"refused", [](THandheldPeer& p) { p.Answer("RIGHTS", "1;ERR: Waiter was not found"); }, true, {}},
+      {"garbled", [](THandheldPeer& p) { p.Answer("RIGHTS", "0;\x7f\x01,;;"); }, true, {}},
+      {"cut", [](THandheldPeer& p) { p.Answer("RIGHTS", "0;1048576,10"); }, true, {}},
+      {"echoed", [](THandheldPeer& p) { p.Answer("RIGHTS", "1008"); }, true, {}},
+      {"an error answer", [](THandheldPeer& p) { p.AnswerData("RIGHTS", "1008", 133); }, false, {Message(69)}},
+      {"lost", [](THandheldPeer& p) { p.Close("RIGHTS"); }, false, {Message(69)}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    THandheldPeer before;
+    PointAt(before.Port());
+    before.Answer("REGIS", RegisterAnswer("2026\n1\n1\n1\n1\n"));
+    before.Answer("RIGHTS", "0;1048576,1024,7;12,14;");
+    RegisterAndWait(u"1002");
+    ASSERT_EQ(g_bPaymentAllowed, 1);
+
+    THandheldPeer next;
+    PointAt(next.Port());
+    next.Answer("REGIS", "1\n1008\nAnna\n1\nTIME\n2026\n1\n1\n1\n1\n0\n\r");
+    c.rights(next);
+    m_status.Clear();
+    RegisterAndWait(u"1008");
+    EXPECT_EQ(next.Requests("RIGHTS").size(), 1u);
+    EXPECT_EQ(m_session->m_RightsA, 0);
+    EXPECT_EQ(m_session->m_RightsB, 0);
+    EXPECT_EQ(m_session->m_RightsC, 0);
+    EXPECT_TRUE(m_session->m_RightsTables.empty());
+    EXPECT_EQ(g_bPaymentAllowed, 0);
+    EXPECT_EQ(m_session->m_WaiterCode, c.loggedIn ? "1008" : "");
+    // A log-in goes on to its synchronisation (whose menu request this server does not answer).
+    EXPECT_EQ(next.Requests("LMN325").size(), c.loggedIn ? 1u : 0u);
+    if (!c.loggedIn) {
+      EXPECT_EQ(m_status.Errors(), c.errors);
+    }
+  }
+}
+
 TEST_F(RegistrationTest, TheMenuIsDownloadedIntoTheLocalFilesWhenItIsNotFresh) {
   m_session->SetWaiterCode("1002");
   const std::vector<std::string> sections = DemoSections();

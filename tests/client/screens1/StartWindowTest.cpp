@@ -14,11 +14,17 @@
 #include "client/core/ClientSettings.h"
 #include "client/core/LinkMonitor.h"
 #include "client/core/LinkProbe.h"
+#include "client/core/Printing.h"
+#include "client/core/Registration.h"
+#include "client/core/ServerMessages.h"
+#include "client/core/WaiterSession.h"
 #include "client/screens/NumPadDlg.h"
 #include "client/screens/ScreenShell.h"
 #include "client/screens/SettingsDlg.h"
 #include "client/screens/StartDlg.h"
 #include "platform/os/Registry.h"
+#include "sim/handheldserver/ScriptedServer.h"
+#include "tests/client/AnswerBytes.h"
 
 using namespace gui;
 using namespace screenstest;
@@ -175,6 +181,66 @@ TEST_P(StartWindowTest, SettingsChangeTheServerAndEndTheProgram) {
   WaitForSettings("the settings after no");
   TapSettings(CSettingsDlg::kExitButton);
   script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the exit question again");
+  script.Do([this] { driver.Answer(IDYES); });
+  Run();
+}
+
+// A log-in whose rights answer is an error answer: the waiter sees why and is back at the start window, the queue
+// that held the former waiter's message was emptied, and no message poll asks for the code that REGIS took.
+TEST_P(StartWindowTest, ALogInThatFailsLeavesNobodyForTheMessagePoll) {
+  handheldserver::TScriptedServer server;
+  ASSERT_TRUE(server.Start());
+  world.PointAt(server.Port());
+  server.SetReplyText("REGIS", "1\n1002\nAnna\n1\nTIME\n2026\n12\n13\n21\n45\n0\n\r");
+  server.SetReplyBytes("RIGHTS", clienttest::AnswerBytes("RIGHTS", std::string_view("1002", 5), 133));
+  server.SetReplyText("MSGS", "MSGS:7:0:0:For waiter 1002\n\r");
+  CServerMessage former;
+  former.Text = u"For the waiter before";
+  QueueServerMessage(former);
+  g_Settings.CAN.CC = 1;
+
+  WaitForStart("the start window");
+  Enter([this] { TapControl(driver, start.hwnd, CStartDlg::kLoginButton); }, u"1002");
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the registration's error");
+  script.Do([this] {
+    EXPECT_EQ(driver.MessageBoxes().back().caption, GetString(kTitleError));
+    EXPECT_EQ(driver.MessageBoxes().back().text, GetString(69));
+    driver.Answer(IDOK);
+  });
+  WaitForStart("the start window after the failed log-in");
+  script.Do([this, &server] {
+    EXPECT_TRUE(g_pSession->m_WaiterCode.empty());
+    EXPECT_EQ(UnreadMessageCount(), 0);
+    EXPECT_EQ(g_bPaymentAllowed.load(), 0);
+    EXPECT_EQ(g_pSession->PollMessages(), 0) << "nobody to poll for";
+    EXPECT_EQ(server.Commands(), (std::vector<std::string>{"REGIS", "RIGHTS"}));
+    TapControl(driver, start.hwnd, CStartDlg::kExitButton);
+  });
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the exit question");
+  script.Do([this] { driver.Answer(IDYES); });
+  Run();
+  server.Stop();
+  for (const std::string& command : server.Commands()) EXPECT_NE(command, "MSGS");
+}
+
+// A print.xml that names a port no printer has is refused at start, and the start window says so.
+TEST_P(StartWindowTest, APrintFileNamingAnUnknownPortIsToldAtStart) {
+  std::ofstream(world.Root() / "Telvra" / "print.xml") << "<PRINT Port=\"COM3\" What=\"All\"/>";
+  g_Settings.CAN.CC = 1;
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the printing's error");
+  script.Do([this] {
+    SaveScreenshot(driver, driver.TopMessageBox(), "start-print-file-refused", GetParam());
+    EXPECT_EQ(driver.MessageBoxes().back().caption, GetString(kTitleError));
+    EXPECT_EQ(driver.MessageBoxes().back().text,
+              u"print.xml names the printer port \"COM3\", not IRDA or BT: it is not used, bills are not printed.");
+    driver.Answer(IDOK);
+  });
+  WaitForStart("the start window");
+  script.Do([this] {
+    EXPECT_EQ(g_pPrintQueue, nullptr);
+    TapControl(driver, start.hwnd, CStartDlg::kExitButton);
+  });
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the exit question");
   script.Do([this] { driver.Answer(IDYES); });
   Run();
 }

@@ -19,6 +19,7 @@
 #include "client/screens/ScreenShell.h"
 #include "client/screens1/ScreenTestSupport.h"
 #include "platform/os/DeviceClock.h"
+#include "sim/handheldserver/ScriptedServer.h"
 
 namespace {
 
@@ -202,6 +203,42 @@ TEST_P(OrderDialog, APaymentTooLargeForTheOrderIsRefusedAndNothingIsSent) {
   ASSERT_FALSE(m_driver.MessageBoxes().empty());
   EXPECT_EQ(m_driver.MessageBoxes().back().text, u"The number is too large.");
   EXPECT_EQ(Order(0)->dueSum, 1250);
+}
+
+// A payment the server never took or never answered: the box titled "Error" says which, the order and the dialog stay.
+TEST_P(OrderDialog, APaymentThatFailsSaysWhyAndTheOrderStays) {
+  struct TCase {
+    const char* what;
+    bool listening;
+    int message;
+  } cases[] = {{"nobody listens", false, 68}, {"the answer is lost", true, 69}};
+  g_bPaymentAllowed = 1;
+  Order(0)->visitId = 55;
+  Order(0)->orderId = 66;
+  Order(0)->dueSum = 1250;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    handheldserver::TScriptedServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetFault(handheldserver::TFault::Close);
+    g_Settings.SERV.IP = "127.0.0.1";
+    g_Settings.SERV.PORT = server.Port();
+    if (!c.listening) server.Stop();
+    const std::size_t boxes = m_driver.MessageBoxes().size();
+    Run({[] { SetNumPadDefaultText(u"12.5"); }, Do(COrderDlg::kPay),
+         [] { gui::PostMessage(GetKeyTargetWindow(), gui::WM_COMMAND, CNumPadDlg::kOkKey, 0); },
+         [this] {
+           ASSERT_NE(m_driver.TopMessageBox(), nullptr);
+           SaveScreenshot(m_driver, m_driver.TopMessageBox(), "order-payment-failed", GetParam());
+         },
+         Answer(gui::IDOK), [this] { EXPECT_TRUE(gui::IsWindow(m_dialog.hwnd)) << "the dialog stays"; }});
+    ASSERT_EQ(m_driver.MessageBoxes().size(), boxes + 1);
+    EXPECT_EQ(m_driver.MessageBoxes().back().caption, u"Error");
+    EXPECT_EQ(m_driver.MessageBoxes().back().text, GetString(c.message));
+    EXPECT_EQ(Order(0)->dueSum, 1250);
+    EXPECT_EQ(Order(0)->visitId, 55);
+  }
+  g_bPaymentAllowed = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, OrderDialog, ::testing::Values(kNormalScreen, kHighResScreen),
