@@ -30,8 +30,9 @@ function(t7_test name)
     T7_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     T7_DEMO_DATA="${CMAKE_SOURCE_DIR}/data/demo")
   # A loaded machine starts a sanitizer build's test program slowly: listing its tests may take well over the
-  # default five seconds.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  # default five seconds. Each case of a parameterised test is listed by the name its generator gives, never by
+  # gtest's print of the parameter (a byte dump for most structures), so that one case can be run by its name.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 300 LABELS ${area})
 endfunction()
 

@@ -3,6 +3,7 @@
 
 #include "client/controls/MenuGrid.h"
 #include "client/core/ClientSettings.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -80,6 +81,10 @@ struct PagingCase {
   int lastFirstRow;
 };
 
+void PrintTo(const PagingCase& c, std::ostream* os) {
+  *os << c.items << " entries in " << c.columns << 'x' << c.rows;
+}
+
 class MenuPaging : public testing::TestWithParam<PagingCase> {};
 
 TEST_P(MenuPaging, PagesAsFarAsTheEntriesNeed) {
@@ -91,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MenuPaging,
                          testing::Values(PagingCase{13, 3, 4, 1},   // 13 / 3 + 1 - 4
                                          PagingCase{12, 3, 4, 1},   // a full grid still pages once
                                          PagingCase{11, 3, 4, 0}, PagingCase{9, 3, 4, 0}, PagingCase{30, 3, 4, 7},
-                                         PagingCase{5, 0, 4, 0}));  // no columns: nothing to page
+                                         PagingCase{5, 0, 4, 0}),  // no columns: nothing to page
+                         testnames::ByPrint{});
 
 }  // namespace

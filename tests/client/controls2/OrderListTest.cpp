@@ -9,6 +9,7 @@
 #include "client/core/ClientSettings.h"
 #include "client/core/MenuModel.h"
 #include "client/core/TableList.h"
+#include "TestNames.h"
 
 using namespace c2test;
 using namespace gui;
@@ -241,6 +242,8 @@ struct ColourCase {
   COLORREF unsent;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.screen.name; }
+
 class OrderListColours : public OrderListFixture, public testing::WithParamInterface<ColourCase> {
  protected:
   OrderListColours() : OrderListFixture(GetParam().screen) {}
@@ -265,6 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, OrderListColours,
                          testing::Values(ColourCase{kHighRes32, ordercolours::kRed, ordercolours::kYellow},
                                          ColourCase{kHighRes16, ordercolours::kGreyLight, ordercolours::kGreyMiddle},
                                          ColourCase{kNormal32, ordercolours::kRed, ordercolours::kYellow},
-                                         ColourCase{kNormal16, ordercolours::kGreyLight, ordercolours::kGreyMiddle}));
+                                         ColourCase{kNormal16, ordercolours::kGreyLight, ordercolours::kGreyMiddle}),
+                         testnames::ByPrint{});
 
 }  // namespace

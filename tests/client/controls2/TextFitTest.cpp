@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/controls/TextMeasure.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -12,6 +13,10 @@ struct BreakCase {
   int limit;
   int expected;
 };
+
+void PrintTo(const BreakCase& c, std::ostream* os) {
+  *os << testnames::Readable(std::u16string_view(c.text)) << " within " << c.limit;
+}
 
 class BreakSearch : public testing::TestWithParam<BreakCase> {};
 
@@ -31,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BreakCase{u"Coca-Cola", 6, 5},                 // a hyphen when there is no blank or stop
                     BreakCase{u"A.B.C", 10, 4},                    // full stops, the furthest one
                     BreakCase{u"St. John soup", 20, 9},            // blanks win over the full stop
-                    BreakCase{u"", 5, -1}));
+                    BreakCase{u"", 5, -1}),
+    testnames::ByPrint{});
 
 struct FitCase {
   const char16_t* text;
@@ -43,6 +49,11 @@ struct FitCase {
   const char16_t* upper;
   const char16_t* lower;  // null: one line
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+  *os << testnames::Readable(std::u16string_view(c.text)) << ' ' << c.width << 'x' << c.height << " font "
+      << c.fontHeight << " down to " << c.smallest;
+}
 
 class ShrinkingText : public testing::TestWithParam<FitCase> {};
 
@@ -78,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{u"Schnitzelburger", -4, 100, 14, 0, 1, u"Schnitzelburger", nullptr},
         // A font height of 0 or below from the settings is drawn as it is.
         FitCase{u"Schnitzelburger", 10, 100, 0, -5, 0, u"Schnitzelburger", nullptr},
-        FitCase{u"Schnitzelburger", 10, 100, -3, -5, -3, u"Schnitzelburger", nullptr}));
+        FitCase{u"Schnitzelburger", 10, 100, -3, -5, -3, u"Schnitzelburger", nullptr}),
+    testnames::ByPrint{});
 
 // A font that measures every text wider than any area, but each character narrower than a pixel on average: the
 // average advance rounds to 0, which the fitting must not divide by.
@@ -106,6 +118,10 @@ struct SplitCase {
   std::vector<std::u16string> lines;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << testnames::Readable(std::u16string_view(c.text)) << ' ' << c.width << 'x' << c.height;
+}
+
 class SmallButtonText : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SmallButtonText, TakesOneToThreeLines) {
@@ -129,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Three lines do not fit the height: two.
                     SplitCase{u"Chicken soup with noodles", 40, 29, {u"Chicken ", u"soup with noodles"}},
                     // No break character at all: one line.
-                    SplitCase{u"Schnitzelburger", 40, 40, {u"Schnitzelburger"}}));
+                    SplitCase{u"Schnitzelburger", 40, 40, {u"Schnitzelburger"}}),
+    testnames::ByPrint{});
 
 }  // namespace

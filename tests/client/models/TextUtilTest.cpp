@@ -6,6 +6,7 @@
 
 #include "client/core/Strings.h"
 #include "client/core/TextUtil.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ struct CodePagePair {
   char16_t wide;
   enum { kBoth, kByteToWide, kWideToByte } way;
 };
+
+void PrintTo(const CodePagePair& p, std::ostream* os) {
+  static const char* const kWays[] = {"both ways", "byte to char", "char to byte"};
+  *os << "slot " << p.slot << " byte " << int(p.byte) << " char " << int(p.wide) << ' ' << kWays[p.way];
+}
 
 class CodePage : public ::testing::TestWithParam<CodePagePair> {};
 
@@ -67,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         CodePagePair{14, 225, u'ß', CodePagePair::kBoth}, CodePagePair{14, 132, u'ä', CodePagePair::kBoth},
         CodePagePair{14, 228, u'\u0084', CodePagePair::kBoth},
         CodePagePair{15, 'A', u'?', CodePagePair::kByteToWide}, CodePagePair{15, 'A', u'A', CodePagePair::kWideToByte},
-        CodePagePair{15, '?', u'é', CodePagePair::kWideToByte}));
+        CodePagePair{15, '?', u'é', CodePagePair::kWideToByte}),
+    testnames::ByPrint{});
 
 TEST(CodePageText, BytesBelow128AreThemselvesInEverySlot) {
   for (int slot = 0; slot < 15; ++slot) {

@@ -8,6 +8,7 @@
 
 #include "platform/gui/Gui.h"
 #include "platform/gui/TestDriver.h"
+#include "TestNames.h"
 
 using namespace gui;
 
@@ -196,6 +197,7 @@ TEST_F(DialogsTest, QuitRequestEndsNestedLoopsAndStaysForTheOuterLoop) {
 }
 
 struct BoxCase {
+  const char* name;
   UINT type;
   int press;
   std::vector<int> buttons;
@@ -218,11 +220,12 @@ TEST_P(MessageBoxTest, OffersItsButtonsAndAnswersThePressedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, MessageBoxTest,
-                         ::testing::Values(BoxCase{MB_OK, IDOK, {IDOK}},
-                                           BoxCase{MB_OKCANCEL, IDCANCEL, {IDOK, IDCANCEL}},
-                                           BoxCase{MB_YESNO, IDNO, {IDYES, IDNO}},
-                                           BoxCase{MB_YESNOCANCEL, IDYES, {IDCANCEL, IDYES, IDNO}},
-                                           BoxCase{MB_RETRYCANCEL, IDRETRY, {IDCANCEL, IDRETRY}}));
+                         ::testing::Values(BoxCase{"Ok", MB_OK, IDOK, {IDOK}},
+                                           BoxCase{"OkCancel", MB_OKCANCEL, IDCANCEL, {IDOK, IDCANCEL}},
+                                           BoxCase{"YesNo", MB_YESNO, IDNO, {IDYES, IDNO}},
+                                           BoxCase{"YesNoCancel", MB_YESNOCANCEL, IDYES, {IDCANCEL, IDYES, IDNO}},
+                                           BoxCase{"RetryCancel", MB_RETRYCANCEL, IDRETRY, {IDCANCEL, IDRETRY}}),
+                         testnames::ByName{});
 
 TEST_F(DialogsTest, OkBoxAnswersEnterAndDrawsItsTextInsideTheScreen) {
   std::string saved = ::testing::TempDir() + "/message_box.png";

@@ -12,6 +12,7 @@
 #include "server/foundation/Listener.h"
 #include "server/foundation/Settings.h"
 #include "sim/handheld/ServerProcess.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, ListenerPauseTest,
                          ::testing::Values(PauseCase{3, 5, {0, 0, 500, 500}},      // the first two start at once
                                            PauseCase{0, 1, {100, 100, 100, 100}},  // the defaults of WBX7.ini
                                            PauseCase{0, 0, {0, 0, 0, 0}},          // DTWT 0: no session waits
-                                           PauseCase{2, -3, {0, 0, 0, 0}}));
+                                           PauseCase{2, -3, {0, 0, 0, 0}}),
+                         testnames::ByPrint{});
 
 }  // namespace
 

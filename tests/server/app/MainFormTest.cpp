@@ -11,6 +11,7 @@
 #include "server/app/MainForm.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PortCase{-1, "0", 610, true},
                       PortCase{-1, "", 610, true},
                       PortCase{70000, std::nullopt, 610, true},
-                      PortCase{0, std::nullopt, 610, true}));
+                      PortCase{0, std::nullopt, 610, true}),
+    testnames::ByPrint{});
 
 TEST_F(MainFormTest, FormCreateFillsCaptionGridAndLogsTheStartLine) {
   g_WBX.sTitle = "WBX7 bar";

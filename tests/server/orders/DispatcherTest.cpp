@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SessionFixture.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DispatcherLogTest,
                                            LogLineCase{"HLIMGJ", &TLOG::bPersQuery, "Command HLIMGJ"},
                                            LogLineCase{"NWORD", &TLOG::bPersQuery, "Command NWORD"},
                                            LogLineCase{"DFT2AC", &TLOG::bPersQuery, "Command PAYORD"},
-                                           LogLineCase{"CARD", &TLOG::bCardInfo, "Command CARD"}));
+                                           LogLineCase{"CARD", &TLOG::bCardInfo, "Command CARD"}),
+                         testnames::ByPrint{});
 
 TEST_F(DispatcherTest, EachNameReachesItsOwnHandler) {
   std::string called;

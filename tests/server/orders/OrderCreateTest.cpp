@@ -10,6 +10,7 @@
 #include "server/foundation/ErrorComments.h"
 #include "server/orders/OrderCreate.h"
 #include "sim/pos/SimCommands.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -170,7 +171,8 @@ TEST_P(GuestCountTest, OutOfRangeIsRefusedBeforeAnythingIsAsked) {
   EXPECT_EQ(m_sim.ExchangeCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, GuestCountTest, ::testing::Values("0", "100", "-1", "abc", "", "2x", "99999999999"));
+INSTANTIATE_TEST_SUITE_P(Counts, GuestCountTest, ::testing::Values("0", "100", "-1", "abc", "", "2x", "99999999999"),
+                         testnames::ByPrint{});
 
 TEST_F(OrderCreateTest, ATableAnotherWaiterServesIsRefused) {
   Seed("3", "2");
@@ -365,7 +367,8 @@ TEST_P(OpenIdentifierTest, IdentifiersThatAreNoNumbersFailTheCommandBeforeAnythi
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, OpenIdentifierTest,
-                         ::testing::Values("abc;1", "1;x", "1", "1;2;3", "1\" StationID=\"9;2", "../../x;1"));
+                         ::testing::Values("abc;1", "1;x", "1", "1;2;3", "1\" StationID=\"9;2", "../../x;1"),
+                         testnames::ByPrint{});
 
 TEST_F(OrderCreateTest, EachSessionGetsItsOwnPriceReply) {
   const auto ids = Seed("2", "1");

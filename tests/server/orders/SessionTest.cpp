@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "SessionFixture.h"
+#include "TestNames.h"
 
 using handheld::BuildRequest;
 using handheld::TRequest;
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Numbers, SessionProtocolTest,
                          ::testing::Values(ProtocolCase{158, true}, ProtocolCase{0x409E, true},
                                            ProtocolCase{0xF09E, true}, ProtocolCase{157, false},
                                            ProtocolCase{0x409D, false}, ProtocolCase{0x4000, false},
-                                           ProtocolCase{0x109E, false}));
+                                           ProtocolCase{0x109E, false}),
+                         testnames::ByPrint{});
 
 TEST_F(SessionTest, UnknownCommandIsEchoedUnchangedAndTheSessionGoesOn) {
   auto c = Connect();
@@ -170,7 +172,10 @@ struct PiecesCase {
   std::size_t dataSize;
   std::vector<std::size_t> pieces;
 };
-void PrintTo(const PiecesCase& c, std::ostream* os) { *os << c.dataSize << " bytes in " << c.pieces.size() << " pieces"; }
+void PrintTo(const PiecesCase& c, std::ostream* os) {
+  *os << c.dataSize << " bytes cut at";
+  for (const std::size_t piece : c.pieces) *os << ' ' << piece;
+}
 
 class SessionPiecesTest : public SessionTest, public ::testing::WithParamInterface<PiecesCase> {};
 
@@ -195,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Splits, SessionPiecesTest,
                                            PiecesCase{100, {10, 20}},      // header in two pieces
                                            PiecesCase{100, {30, 50}},      // header, then data in two
                                            PiecesCase{300000, {30, 70000, 100000}},
-                                           PiecesCase{1500000, {500000}}));
+                                           PiecesCase{1500000, {500000}}),
+                         testnames::ByPrint{});
 
 TEST_F(SessionTest, RequestTextWithoutTerminatorIsCutWhereTheRequestEnds) {
   std::string seen;
@@ -290,4 +296,5 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NORDWP", "Create order: ", " closed ( Create order )."},
                       FailureCase{"ADDPLS", "Add seat: ", " closed ( Close seat )."},
                       FailureCase{"RIGHTS", "User rights: ", " User rights."},
-                      FailureCase{"CARD", "Error on GetCardData: ", " closed ( CARD )."}));
+                      FailureCase{"CARD", "Error on GetCardData: ", " closed ( CARD )."}),
+    testnames::ByPrint{});

@@ -7,6 +7,7 @@
 
 #include "server/foundation/Settings.h"
 #include "server/refdata/MenuRecords.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PriceScale,
                                            ScaleCase{5, 10, 0}, ScaleCase{15, 10, 2}, ScaleCase{25, 10, 2},
                                            ScaleCase{1, 2, 0}, ScaleCase{3, 2, 2},
                                            ScaleCase{std::numeric_limits<int64_t>::max(), 2,
-                                                     std::numeric_limits<int64_t>::max() / 2 + 1}));
+                                                     std::numeric_limits<int64_t>::max() / 2 + 1}),
+                         testnames::ByPrint{});
 
 TEST(PriceScale, TruncationIsNotedOnlyAboveScaleOne) {
   EXPECT_TRUE(PriceIsTruncated(12345, 100));

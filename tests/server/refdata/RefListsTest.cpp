@@ -8,6 +8,7 @@
 
 #include "platform/os/Paths.h"
 #include "server/refdata/RefLists.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SortCase{{"3", "1", "2"}, 0, {"3", "1", "2"}},
                       SortCase{{"3", "1", "2"}, 7, {"3", "1", "2"}},
                       // equal values keep their order
-                      SortCase{{"2", "02", "1", "2"}, 1, {"1", "2", "02", "2"}}));
+                      SortCase{{"2", "02", "1", "2"}, 1, {"1", "2", "02", "2"}}),
+    testnames::ByPrint{});
 
 TEST(DishSort, ByNameIsPlainByteOrderWithPrefixFirst) {
   TVQ7DishList list;

@@ -7,6 +7,7 @@
 
 #include "RefTestSupport.h"
 #include "server/refdata/RefLoader.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -128,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AltNameCase{"ShortName", R"(ShortName="Short")", "Short"},
                       AltNameCase{"ShortName", R"(ShortName="1234567890123456789012345678901")", "no name"},
                       AltNameCase{"AltShortName", R"(AltShortName="Короткое имя")", "Короткое имя"},
-                      AltNameCase{"Other", R"(AltName="Alt")", "Name"}));
+                      AltNameCase{"Other", R"(AltName="Alt")", "Name"}),
+    testnames::ByPrint{});
 
 TEST_F(Loader, SortsTheMenuByTheSetting) {
   g_iSortMenuBy = 1;
@@ -280,7 +282,9 @@ struct BadReplyCase {
   std::string reply;
   const char* logText;
 };
-void PrintTo(const BadReplyCase& c, std::ostream* os) { *os << c.key << ": " << c.logText; }
+void PrintTo(const BadReplyCase& c, std::ostream* os) {
+  *os << c.key << ": " << (c.reply.empty() ? "empty reply, " : "") << c.logText;
+}
 
 class BadReplies : public Loader, public ::testing::WithParamInterface<BadReplyCase> {};
 
@@ -304,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadReplyCase{"ModiSchemes", ErrorReply(1, "Schemes locked"), "Schemes locked"},
                       BadReplyCase{"Kurses", R"(<VQ7QueryResult Status="Ok"><VQ7Reference><Nothing/></VQ7Reference></VQ7QueryResult>)",
                                    "unable to read cources.xml"},
-                      BadReplyCase{"OrderVoids", ErrorReply(2, "Voids gone"), "Voids gone"}));
+                      BadReplyCase{"OrderVoids", ErrorReply(2, "Voids gone"), "Voids gone"}),
+    testnames::ByPrint{});
 
 TEST_F(Loader, AnErrorReplyToAParameterCountsAsAbsent) {
   m_pos.Set("KDSClassiffication", ErrorReply(5, "Unknown parameter"));
@@ -420,7 +425,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MenuAge,
                                            AgeCase{3600, 60, false}, AgeCase{86400 + 30, 60, false},
                                            AgeCase{86400 + 120, 60, true}, AgeCase{86400 + 60, 60, false},
                                            AgeCase{86400 + 61, 60, true}, AgeCase{86400, 0, false},
-                                           AgeCase{2 * 86400 + 3599, 3600, false}));
+                                           AgeCase{2 * 86400 + 3599, 3600, false}),
+                         testnames::ByPrint{});
 
 TEST_F(Loader, OnDemandRereadFollowsTheStampAndSwapsOnlyAWholeRead) {
   os::SetNow({2013, 8, 27, 14, 0, 0, 0});

@@ -14,6 +14,7 @@
 #include "server/foundation/VQ7Envelope.h"
 #include "sim/pos/PosSimulator.h"
 #include "server/transport/WireServer.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ TEST_P(Injection, AValueNeverChangesWhatTheRequestSays) {
 INSTANTIATE_TEST_SUITE_P(HostileValues, Injection,
                          ::testing::Values(R"(1" RegisteredOnly="0)", R"(1"/><VQ7CMD CMD="CloseVisit" Visit="5)",
                                            "</VQ7CMD></VQ7Query><VQ7Query>", "<!-- x -->", "&amp; &lt;",
-                                           "]]><![CDATA[", "line one\nline two\ttab\r", "'single' \"double\""));
+                                           "]]><![CDATA[", "line one\nline two\ttab\r", "'single' \"double\""),
+                         testnames::ByPrint{});
 
 // --- replies ---
 

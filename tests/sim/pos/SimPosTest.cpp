@@ -22,6 +22,7 @@
 #include "sim/pos/PosSimulator.h"
 #include "sim/pos/SimCommands.h"
 #include "server/transport/WireServer.h"
+#include "TestNames.h"
 
 extern char** environ;
 
@@ -202,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultTextCase{"slow*3=20", SimFault::Slow, 3, 20, 0, ""},
                       FaultTextCase{"error=17 Table is locked", SimFault::ErrorStatus, -1, 0, 17, "Table is locked"},
                       FaultTextCase{"error*2=5", SimFault::ErrorStatus, 2, 0, 5, "Simulated POS error"},
-                      FaultTextCase{"cut-reply", SimFault::CutReply, -1, 0, 0, ""}));
+                      FaultTextCase{"cut-reply", SimFault::CutReply, -1, 0, 0, ""}),
+    testnames::ByPrint{});
 
 TEST(FaultTexts, RefusesWhatItCannotRead) {
   for (const char* text : {"", "explode", "slow", "slow=abc", "drop*x", "drop=5", "error=x y"}) {
