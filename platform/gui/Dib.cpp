@@ -20,6 +20,14 @@ bool SizeAccepted(long long width, long long height) {
   return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
+// Whether run-length data of `size` bytes can stand for a picture of this size. The data moves down at most 255 rows
+// per four bytes (a delta escape), and no byte of it stands for more than 255 pixels (a run of 255 takes two): a
+// picture taller or larger than that is not made, so that a few bytes cannot ask for millions of pixels.
+bool RleDataReaches(long long width, long long height, std::size_t size) {
+  const long long bytes = static_cast<long long>(std::min<std::size_t>(size, std::size_t(kMaxPixels)));
+  return height <= 1 + 255 * (bytes / 4 + 1) && width * height <= 255 * (bytes + 4);
+}
+
 bool SupportedDepth(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32; }
 
 std::size_t RowStride(int width, int bpp) {
@@ -128,6 +136,7 @@ cairo_surface_t* DecodeDib(const BITMAPINFOHEADER& h, const RGBQUAD* palette, in
   if (h.biCompression == BI_RLE4 && bpp != 4) return nullptr;
   if (h.biCompression == BI_BITFIELDS && bpp != 16 && bpp != 32) return nullptr;
   if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS && !rle) return nullptr;
+  if (rle && !RleDataReaches(width, height, bitsSize)) return nullptr;
   bool bottomUp = h.biHeight > 0;
 
   RECT r{0, 0, width, height};
@@ -284,10 +293,8 @@ bool DecodeBmp(const void* data, std::size_t size, DecodedBitmap* out, std::stri
   std::size_t bitsSize = size - offBits;
   if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
     if (h.biSizeImage && h.biSizeImage < bitsSize) bitsSize = h.biSizeImage;
-    // The data moves down at most 255 rows per four bytes (a delta escape): a picture taller than its data can
-    // reach is not made, so a few bytes cannot ask for millions of pixels.
-    const std::size_t reachable = 1 + 255 * (bitsSize / 4 + 1);
-    if (std::size_t(std::abs(h.biHeight)) > reachable) return fail("run-length data is too short for the picture");
+    if (!RleDataReaches(h.biWidth, std::abs(h.biHeight), bitsSize))
+      return fail("run-length data is too short for the picture");
   } else {
     std::size_t need = RowStride(h.biWidth, h.biBitCount) * std::size_t(std::abs(h.biHeight));
     if (bitsSize < need) return fail("pixel data is shorter than the picture");

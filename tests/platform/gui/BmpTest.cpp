@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/gui/Dib.h"
 #include "platform/gui/Gui.h"
 #include "platform/gui/TestDriver.h"
 
@@ -170,6 +171,22 @@ TEST(BmpTest, RunLengthPictureIsBoundedByWhatItsDataCanReach) {
   std::string error;
   EXPECT_FALSE(DecodeBmp(huge.data(), huge.size(), &out, &error));
   EXPECT_EQ(error, "run-length data is too short for the picture");
+
+  // A 148-byte file whose deltas do reach all of its 5,600 rows, 5,700 pixels wide: 32 million pixels from 86 bytes
+  // that can stand for at most 255 pixels each is refused too, before anything its size is made.
+  std::vector<unsigned char> deltas;
+  for (int i = 0; i < 21; ++i) deltas.insert(deltas.end(), {0, 2, 0, 255});
+  deltas.insert(deltas.end(), {0, 1});
+  auto wide = Bmp(5700, 5600, 8, {0, 0xFFFFFF}, deltas, 1);
+  ASSERT_EQ(wide.size(), 148u);
+  EXPECT_FALSE(DecodeBmp(wide.data(), wide.size(), &out, &error));
+  EXPECT_EQ(error, "run-length data is too short for the picture");
+  BITMAPINFOHEADER header;
+  header.biWidth = 5700;
+  header.biHeight = 5600;
+  header.biBitCount = 8;
+  header.biCompression = BI_RLE8;
+  EXPECT_EQ(core::DecodeDib(header, nullptr, 0, deltas.data(), deltas.size(), nullptr), nullptr);
 
   // A tall picture whose data reaches its rows by deltas is read.
   auto tall = Bmp(4, 300, 8, {0, 0xFFFFFF}, {2, 1, 0, 2, 0, 255, 0, 2, 0, 44, 0, 1}, 1);
