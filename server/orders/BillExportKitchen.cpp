@@ -1,4 +1,5 @@
 // The kitchen display document of a bill and its hand-over to the kitchen display library.
+#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -29,6 +30,16 @@ struct TDishNames {
   std::string printGroup;
 };
 
+// The table the kitchen shows an order for. The display units read StartSession and ExtraOrderID as numbers, while
+// a handheld names a table it took over from the POS server by the order's name ("Table 5"), which ends with the
+// table's code: a cook must still see table 5, not 0.
+std::string KitchenTableNumber(const std::string& table) {
+  std::size_t digits = table.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(table[digits - 1]))) --digits;
+  if (digits == 0 || digits == table.size()) return table;
+  return table.substr(digits);
+}
+
 void AddElement(std::string& text, const char* name, const std::string& value) {
   text += '<';
   text += name;
@@ -48,7 +59,7 @@ class TKitchenDocument {
   std::string Text(int32_t VDUID, const std::string& waiter) {
     m_text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SENDING_ORDERS><ORDER>";
     AddElement(m_text, "VDUID", std::to_string(VDUID));
-    const std::string table = XmlEscape(m_check.FTableNum);
+    const std::string table = XmlEscape(KitchenTableNumber(m_check.FTableNum));
     AddElement(m_text, "StartSession", table);
     AddElement(m_text, "ExtraOrderID", table);
     AddElement(m_text, "UnitNum", kUnitNum);
@@ -85,10 +96,14 @@ class TKitchenDocument {
     const int32_t q = line.iQnt / 1000;
     switch (line.Flag) {
       case DishType::Bludo:
+        m_comboOpen = false;
+        m_comboQnt = 0;
+        AddDish(line, {"cltDishLine", q}, MenuItemNames(line.Shifr));
+        return;
       case DishType::Divider:
         m_comboOpen = false;
         m_comboQnt = 0;
-        AddDish(line, {"cltDishLine", line.Flag == DishType::Bludo ? q : 1}, MenuItemNames(line.Shifr));
+        AddDish(line, {"cltDishLine", 1}, CourseNames(line.Shifr));
         return;
       case DishType::Combo:
         m_comboOpen = true;
@@ -108,9 +123,10 @@ class TKitchenDocument {
     } else if (line.ParShifr != 0) {
       AddDish(line, {"cltModi", m_title == 0 ? m_comboQnt : 1}, ModifierNames(line.Shifr));
     } else {
-      // A modifier without a parent inside a combo stands for one of the combo's dishes.
+      // A modifier without a parent inside a combo stands for one of the combo's dishes, which the kitchen cooks:
+      // the dish is named, as the POS server is given it.
       AddDish(line, {m_title == 0 ? "cltModi" : m_title == 1 ? "cltComboComp" : "cltDishLine", m_comboQnt},
-              MenuItemNames(line.Shifr));
+              MenuItemNames(ComponentDish(line.Shifr)));
     }
   }
 
@@ -121,6 +137,20 @@ class TKitchenDocument {
     if (!GetMenuItemInfo(ident, names.code, names.name, names.altName, category)) return {};
     m_printGroup = category;
     names.printGroup = std::to_string(category);
+    return names;
+  }
+
+  // The dish a combo component stands for: the modifier's dish, or the line's own item when it names a dish.
+  static int32_t ComponentDish(int32_t ident) {
+    const int32_t dish = GetModiDish(ident);
+    return dish > 0 ? dish : ident;
+  }
+
+  // A course divider shows its course, so that the cook sees where a course begins.
+  TDishNames CourseNames(int32_t ident) const {
+    TDishNames names;
+    if (!GetCourceNameByIdent(ident, names.code, names.name)) return {};
+    names.printGroup = std::to_string(m_printGroup);
     return names;
   }
 

@@ -107,6 +107,15 @@ bool GetCourceInfoByIdent(int32_t iIdent, std::string& sCode, bool& bDraft, bool
   return true;
 }
 
+bool GetCourceNameByIdent(int32_t iIdent, std::string& sCode, std::string& sName) {
+  std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+  const TVQ7CourceItem* cource = CourceByIdent(iIdent);
+  if (!cource) return false;
+  sCode = cource->Code;
+  sName = cource->Name;
+  return true;
+}
+
 bool GetInactiveMenuItem(int32_t iIdent, std::string& sName) {
   std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
   const TVQ7DishItem* dish = g_VQ7InactiveMenuItems.GetBySifr(iIdent);

@@ -42,6 +42,8 @@ int32_t GetCourceNumber();
 // False (outs untouched) when iIndex is not a position in the course list.
 bool GetCourceInfo(int32_t iIndex, std::string& sCode, bool& bDraft, bool& bDelayCooking);
 bool GetCourceInfoByIdent(int32_t iIdent, std::string& sCode, bool& bDraft, bool& bDelayCooking);
+// The code and name of the course with this identifier, for the kitchen's course lines.
+bool GetCourceNameByIdent(int32_t iIdent, std::string& sCode, std::string& sName);
 // True with the name of that dish among the dishes no longer on sale; else false and an empty name.
 bool GetInactiveMenuItem(int32_t iIdent, std::string& sName);
 bool GetMenuItemInfo(int32_t ident, std::string& sCode, std::string& sName, std::string& sAltName, int32_t& iCateg);

@@ -148,6 +148,45 @@ TEST_F(BillExportServerTest, ABillReachesTheExportFolderAndTheKitchenDisplay) {
   EXPECT_EQ(order->Dishes[4].DishName, "Kids nuggets");
 }
 
+// The lines as the handheld's order dialog makes them: a table taken over from the POS server, named by its order
+// ("Table 5"), a business lunch whose components are the modifiers of its scheme (without a parent) with a side of
+// the cod's own, and the main course's divider. The cook sees every line by name, at table 5.
+TEST_F(BillExportServerTest, TheKitchenSeesEveryDishComponentAndCourseByNameAtItsTable) {
+  StartServer("Bills");
+  handheld::TSyncTable t;
+  t.name = "Table 5";
+  t.lines = {Line('l', 3, false, 1000),           // the course "Main"
+             Line('c', 1188, false, 2000),        // business lunch x 2
+             Line('m', 5102, false, 1000),        // component: soup of the day, tomato
+             Line('m', 5112, false, 1000),        // component: cod in batter
+             Line('m', 5022, false, 1000, 5112),  // the cod's side
+             Line('d', 1037, false, 1000)};
+  ASSERT_TRUE(Sync({t}).has_value()) << m_server.Log();
+
+  ASSERT_TRUE(m_kds->Next(kWait).has_value());  // the session start
+  const std::optional<TKdsPacket> order = m_kds->Next(kWait);
+  ASSERT_TRUE(order.has_value()) << m_kds->NextProblem(std::chrono::milliseconds(1)).value_or("no packet");
+  EXPECT_EQ(order->Raw.StartSession, 5);
+  EXPECT_EQ(order->Raw.ExtraOrderID, 5);
+  struct TSeen {
+    int flag;
+    double qnt;
+    std::string name;
+    int code;
+  };
+  const std::vector<TSeen> expected = {{1, 1, "Main / Горячее", 3},   {3, 2, "Business lunch", 288},
+                                       {4, 2, "Tomato soup", 11},      {4, 2, "Cod in batter", 134},
+                                       {0, 1, "Mashed potatoes", 22}, {1, 1, "Fish & chips", 137}};
+  ASSERT_EQ(order->Dishes.size(), expected.size()) << FormatKdsPacket(*order);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(FormatKdsPacket(*order));
+    EXPECT_EQ(order->Dishes[i].DishFlag, expected[i].flag) << i;
+    EXPECT_EQ(order->Dishes[i].QNT, expected[i].qnt) << i;
+    EXPECT_EQ(order->Dishes[i].DishName, expected[i].name) << i;
+    EXPECT_EQ(order->Dishes[i].DishCode, expected[i].code) << i;
+  }
+}
+
 TEST_F(BillExportServerTest, AnExportFolderThatCannotBeWrittenAnswersAnError) {
   StartServer("Bills", {{"Bills", "a file where the export folder should be"}});
   const std::optional<std::string> answer = Sync(Table12());
