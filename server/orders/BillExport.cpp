@@ -171,7 +171,9 @@ void SendKitchenDocuments(const TNCheckList& checks, const std::string& folderPa
       if (!WriteFileWhole(path, document, why))
         SaveMessage("Error: copy of the kitchen display document for table " + check.FTableNum + ": " + why);
     }
-    SendKitchenDocument(document, check.FTableNum);
+    // A bill the handheld lists without lines (a table it only checks) has nothing for the cooks: an empty order on
+    // the display would only hide the ones that matter.
+    if (check.FCheckLines.Count() > 0) SendKitchenDocument(document, check.FTableNum);
   }
 }
 

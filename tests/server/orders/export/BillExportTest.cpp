@@ -415,6 +415,34 @@ TEST_F(BillExportTest, EachCheckGoesToTheKitchenWithACopyWhenTheVduLogIsOn) {
   EXPECT_FALSE(m_dir.Exists("out/5_VDU.xml"));
 }
 
+TEST_F(BillExportTest, ABillWithoutLinesGivesTheKitchenNoEmptyOrder) {
+  BindFake();
+  TNCheckList list;
+  AddCheck(list, "5", 0, {});
+  AddCheck(list, "6", 0, {{D, 1037}});
+  std::string error;
+  ASSERT_TRUE(WriteChecksToDir(list, m_dir.Dir() + "out", error)) << error;
+  ASSERT_EQ(m_fake.documents.size(), 1u);
+  EXPECT_EQ(m_fake.documents[0], KitchenDocumentText(*list.GetItem(1), 3, "WBX", 0));
+  EXPECT_TRUE(m_dir.Exists("out/5.xml"));
+}
+
+// The display units read the table as a number: a table the handheld names by its order's name is sent by the
+// number that name ends with.
+TEST_F(BillExportTest, TheKitchenGetsTheTableAsTheNumberItsNameEndsWith) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"12", "12"}, {"Table 5", "5"}, {"T22", "22"}, {"Bar", "Bar"}, {"5A", "5A"}};
+  for (const auto& [table, shown] : cases) {
+    TNCheckList list;
+    const std::string document = KitchenDocumentText(AddCheck(list, table, 0, {{D, 1037}}), 3, "WBX", 0);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(document.c_str())) << document;
+    const pugi::xml_node order = doc.child("SENDING_ORDERS").child("ORDER");
+    EXPECT_EQ(order.child("StartSession").text().get(), shown) << table;
+    EXPECT_EQ(order.child("ExtraOrderID").text().get(), shown) << table;
+  }
+}
+
 TEST_F(BillExportTest, AnExportFileThatCannotBeWrittenFailsTheExchangeAndNothingGoesToTheKitchen) {
   BindFake();
   m_dir.Write("blocked", "a file where the folder should be");
