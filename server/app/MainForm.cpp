@@ -123,12 +123,13 @@ void TKestrelMain::PwdEditKeyPress(char Key) {
 
 void TKestrelMain::btnSaveSettingsClick() {
   Guarded("btnSaveSettingsClick", [this] {
-    const auto port = ParsePort(txtPort.Text);
-    if (!port) {
+    // Only a text the server reads back as a usable port is stored, and it is stored as typed ("0700", "$2BC"),
+    // as the start reads and shows it.
+    if (!ParsePort(txtPort.Text)) {
       if (m_services.ShowMessage) m_services.ShowMessage(kBadPortText);
       return;
     }
-    if (!WriteRegistrySettings(std::to_string(*port), AdapterNumEdit.Text))
+    if (!WriteRegistrySettings(txtPort.Text, AdapterNumEdit.Text))
       throw std::runtime_error("cannot write the registry key " + RegistrySettingsKey() + "; nothing was saved");
     if (ServerHooks().SettingsSaved) ServerHooks().SettingsSaved();
     if (m_services.ExitProcess) m_services.ExitProcess(0);

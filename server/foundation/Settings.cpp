@@ -8,6 +8,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Registry.h"
 #include "server/foundation/Log.h"
+#include "server/foundation/PriceScales.h"
 
 TKadrion g_Kadrion;
 TPrecheckInfo g_PrecheckInf;
@@ -22,6 +23,7 @@ int32_t g_iCommonSchemeIdent = 1;
 std::string g_sUseAltName;
 bool g_bSortPlansByCode = false;
 int64_t g_iPriceScale = 1;
+TPriceScaleList g_PriceScales;
 int32_t g_iSortMenuBy = 0;
 int32_t g_iSaveNewOrderSound = 0;
 bool g_bUseBigMenu = false;

@@ -57,7 +57,6 @@ TPrnBarCodeList::TPrnBarCodeList(const std::string& iniPath) {
   for (int32_t n = 1; n <= count; ++n) {
     const std::string number = std::to_string(n);
     const std::string streamName = ini.ReadString(kSection, "StreamName" + number, "");
-    if (streamName.empty()) continue;
     std::string key;
     // One key's codes; a value that is not hexadecimal pairs leaves this entry out and the others are read on.
     auto codes = [&](const char* name) {
@@ -65,9 +64,11 @@ TPrnBarCodeList::TPrnBarCodeList(const std::string& iniPath) {
       return HexPairsToStr(ini.ReadString(kSection, key, ""));
     };
     try {
+      // The start codes are read, and a broken value told, before an entry without a stream name is passed over.
       TPrnBarCodeItem item;
-      item.StreamName = os::CutUtf8(streamName, kShortString);
       item.CodeStart = Cut(codes("CodeStart"));
+      if (streamName.empty()) continue;
+      item.StreamName = os::CutUtf8(streamName, kShortString);
       item.WaiterCodeOpen = Cut(codes("WaiterCodeOpen"));
       if (item.WaiterCodeOpen.empty()) continue;
       item.CodeOpen = Cut(codes("CodeOpen"));

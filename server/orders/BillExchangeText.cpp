@@ -82,8 +82,8 @@ bool ReadTableCode(std::string_view field, std::string& code) {
   return true;
 }
 
-// Fields 4, 5 and 10 to 13 of a check header, which must be valid; false names no check.
-bool ReadHeaderNumbers(std::string_view record, TNCheck& check) {
+// Fields 4 and 5 of a check header, the order on the POS server, which must be valid; false names no check.
+bool ReadOrderIdents(std::string_view record, TNCheck& check) {
   int64_t visit = 0;
   int64_t order = 0;
   if (!TryDecimal64(getfield(4, record), visit) || !TryDecimal64(getfield(5, record), order)) return false;
@@ -92,7 +92,11 @@ bool ReadHeaderNumbers(std::string_view record, TNCheck& check) {
     return false;
   check.FVisitID = static_cast<int32_t>(visit);
   check.FOrderID = static_cast<int32_t>(order);
+  return true;
+}
 
+// Fields 10 to 13 of a check header, which must be valid; false names no check.
+bool ReadHeaderNumbers(std::string_view record, TNCheck& check) {
   const std::string payOff = getfield(10, record);
   check.FPayOff = payOff == "1" ? 1 : payOff == "2" ? 2 : 0;
 
@@ -140,11 +144,13 @@ std::unique_ptr<TNCheck> ReadCheckHeader(std::string_view record) {
   const std::string field3 = getfield(3, record);
   auto check = std::make_unique<TNCheck>();
   if (!ReadTableCode(field3, check->FTableNum)) return nullptr;
-  if (!ReadHeaderNumbers(record, *check)) {
+  const auto creatingError = [&] {
     SaveMessage("Check for table " + check->FTableNum + " creating error");
     return nullptr;
-  }
+  };
+  if (!ReadOrderIdents(record, *check)) return creatingError();
   if (g_LOG.bTableCheck) SaveMessage("Waiter " + waiter + ": create check for table " + check->FTableNum);
+  if (!ReadHeaderNumbers(record, *check)) return creatingError();
   check->FGuests = ClampToInt16(LenientNumber<int32_t>(getfield(6, record)));
   check->FStoredLines = ClampToInt16(LenientNumber<int32_t>(getfield(7, record)));
   check->FLastUpdate = CutChars(getfield(8, record), kCheckLastUpdateLen);
@@ -197,20 +203,21 @@ std::unique_ptr<TNCheckList> VQ7GetChecksFromDatagram(std::string_view data) {
   int32_t currentCombo = 0;
   std::string record;
   std::size_t position = 0;
-  auto list = [&] {
+  // A check is listed by its header ("$" in field 9) or by its end record, each with its own log line.
+  auto list = [&](const char* created) {
     checks->Slots().push_back(std::move(unlisted));
-    if (g_LOG.bTableCheck) SaveMessage("Check for table " + current->FTableNum + " was created.");
+    if (g_LOG.bTableCheck) SaveMessage("Check for table " + current->FTableNum + created);
   };
   while (GetNextRecord(data, record, position)) {
     const std::string first = getfield(1, record);
     if (first == "TAKE CHECK") {
       unlisted = ReadCheckHeader(record);
       current = unlisted.get();
-      if (current != nullptr && !current->FIsNew) list();
+      if (current != nullptr && !current->FIsNew) list(" was created");
       continue;
     }
     if (!first.empty() && first.front() == '$') {
-      if (unlisted) list();
+      if (unlisted) list(" was created.");
       continue;
     }
     if (current == nullptr) continue;
@@ -317,10 +324,11 @@ void AppendLines(std::string& out, const TAnswer& answer, int& counter) {
         ++following;
       }
     }
-    if (!send) continue;
-
+    // Every line of the order is looked at, also one the answer leaves out.
     if (scale != 1 && PriceIsTruncated(line.Amount, scale))
       SaveMessage("Warning: pay amount for visit " + std::to_string(answer.FVisitID) + " was truncated");
+    if (!send) continue;
+
     const char* changeable = line.Flag == DishType::ComboMeal ? "0" : line.Draft ? "1" : line.Printed ? "0" : "1";
     AppendRecord(out,
                  {"CKLN", std::to_string(i + 1), AnswerKind(line.Flag), std::to_string(line.Shifr),

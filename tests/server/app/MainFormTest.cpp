@@ -187,6 +187,17 @@ TEST_F(MainFormTest, SaveStoresPortAndAdapterAndEndsTheProcess) {
   EXPECT_EQ(Log().find("Normal termination"), std::string::npos) << "the save ends the process without FormClose";
 }
 
+TEST_F(MainFormTest, SaveStoresThePortAsTyped) {
+  for (const std::string typed : {"0700", "$2BC"}) {
+    m_exitCode.reset();
+    TKestrelMain& form = CreatedForm();
+    form.txtPort.Text = typed;
+    form.btnSaveSettingsClick();
+    EXPECT_EQ(RegistryValue("Port"), typed);
+    EXPECT_EQ(m_exitCode, 0) << typed;
+  }
+}
+
 TEST_F(MainFormTest, SaveRefusesAPortThatIsNotUsable) {
   SetRegistryPort("6400");
   TKestrelMain& form = CreatedForm();

@@ -88,6 +88,8 @@ TEST_F(OlderUnitsTest, EntriesLeftOut) {
       {"waiter code of one digit", "StreamName1=Kitchen\r\nWaiterCodeOpen1=2\r\nCodeOpen1=03\r\n", false, false},
       {"no open code", "StreamName1=Kitchen\r\nWaiterCodeOpen1=02\r\n", false, false},
       {"bad start code", "StreamName1=Kitchen\r\nCodeStart1=XY\r\nWaiterCodeOpen1=02\r\nCodeOpen1=03\r\n", false, true},
+      // The start code is read before the stream name is looked at.
+      {"bad start code without a stream name", "StreamName1=\r\nCodeStart1=XY\r\nWaiterCodeOpen1=02\r\n", false, true},
       {"bad open code", "StreamName1=Kitchen\r\nWaiterCodeOpen1=02\r\nCodeOpen1=0G\r\n", false, true},
       {"bad close code", "StreamName1=Kitchen\r\nWaiterCodeOpen1=02\r\nCodeOpen1=03\r\nCodeClose1=-1\r\n", false, true},
   };
@@ -104,7 +106,10 @@ TEST_F(OlderUnitsTest, EntriesLeftOut) {
     const std::string log = Log();
     EXPECT_EQ(log.find("is not made of hexadecimal pairs") != std::string::npos, c.logged) << log;
     if (c.logged) {
-      EXPECT_NE(log.find("barcode printer 1 (Kitchen) is left out"), std::string::npos) << log;
+      const bool kitchen = c.entry.find("StreamName1=Kitchen") != std::string::npos;
+      EXPECT_NE(log.find(kitchen ? "barcode printer 1 (Kitchen) is left out" : "barcode printer 1 () is left out"),
+                std::string::npos)
+          << log;
     }
   }
 }

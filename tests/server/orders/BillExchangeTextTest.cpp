@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/Datagram.h"
+#include "platform/os/TempDir.h"
+#include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
 #include "server/orders/BillExchange.h"
 #include "server/orders/BillExchangeText.h"
@@ -474,6 +476,54 @@ TEST(BillExchangeAnswerFormat, AmountsHaveThreeDecimalsInEightCharacters) {
   EXPECT_EQ(FormatAmount(0), "   0.000");
   EXPECT_EQ(FormatAmount(-1.25), "  -1.250");
   EXPECT_EQ(FormatAmount(123456.789), "123456.789");
+}
+
+// What the server's log says of a request's checks and of amounts the price scale cuts.
+class BillExchangeLog : public BillExchangeAnswer {
+ protected:
+  void SetUp() override {
+    BillExchangeAnswer::SetUp();
+    InitLog(m_dir.File("WBX7.LOG"));
+    g_LOG.bTableCheck = true;
+  }
+  void TearDown() override {
+    CloseLog();
+    BillExchangeAnswer::TearDown();
+  }
+  // The log's lines about checks and warnings, from their first word on (without the time stamps).
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> out;
+    const std::string text = m_dir.Read("WBX7.LOG");
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      const std::string line = text.substr(at, end - at);
+      std::size_t first = std::string::npos;
+      for (const char* word : {"Waiter ", "Check for", "Warning:"}) first = std::min(first, line.find(word));
+      if (first != std::string::npos) out.push_back(line.substr(first));
+    }
+    return out;
+  }
+  TempDir m_dir;
+};
+
+TEST_F(BillExchangeLog, TellsEachCheckAsItIsCreatedListedOrRefused) {
+  Parse(Header("5", "12", "1", "2", "0", "$") + Header("6") + Line(1, "d", 1001) + kEnd +
+        Header("7", "x") + kEnd + Header("8", "12", "1", "2", "0", "0", "0", "zz") + kEnd);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "Waiter 1002: create check for table 5", "Check for table 5 was created",
+                         "Waiter 1002: create check for table 6", "Check for table 6 was created.",
+                         "Check for table 7 creating error",
+                         // The order's numbers are good: the check is begun before its card code is found wrong.
+                         "Waiter 1002: create check for table 8", "Check for table 8 creating error"}));
+}
+
+TEST_F(BillExchangeLog, AnAmountThePriceScaleCutsIsToldAlsoForALineTheAnswerLeavesOut) {
+  g_iPriceScale = 100;
+  g_VQ7SERV.bDoNotSendNullQnt = true;
+  TAnswerList list;
+  TAnswer& a = Order(list);
+  Add(a, DishType::Bludo, 1001, 0).Amount = 12345;
+  Records(list);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Warning: pay amount for visit 40 was truncated"}));
 }
 
 }  // namespace
