@@ -127,13 +127,17 @@ std::string Format(const std::vector<Key>& keys) {
     if (!key.path.empty()) out += "\\" + key.path;
     out += "]\r\n";
     for (const auto& v : key.values) {
-      out += "\"" + Escape(v.name) + "\"=";
+      out += '"';
+      out += Escape(v.name);
+      out += "\"=";
       if (v.isNumber) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "dword:%08x", v.number);
         out += buf;
       } else {
-        out += "\"" + Escape(v.text) + "\"";
+        out += '"';
+        out += Escape(v.text);
+        out += '"';
       }
       out += "\r\n";
     }

@@ -83,7 +83,7 @@ void FormatInteger(std::u16string& out, const Spec& spec, const FormatArg& arg) 
   if (spec.alt && magnitude != 0) {
     if (c == u'x') prefix += "0x";
     if (c == u'X') prefix += "0X";
-    if (c == u'o' && (body.empty() || body[0] != '0')) body.insert(0, "0");
+    if (c == u'o' && (body.empty() || body[0] != '0')) body.insert(body.begin(), '0');
   }
   Emit(out, spec, Widen(prefix), Widen(body), spec.zero && !spec.left && spec.precision < 0);
 }
@@ -107,7 +107,7 @@ void FormatFloat(std::u16string& out, const Spec& spec, const FormatArg& arg) {
   std::string body = res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("?");
   if (spec.alt && body.find('.') == std::string::npos && std::isfinite(magnitude)) {
     const size_t exp = body.find_first_of("eE");
-    body.insert(exp == std::string::npos ? body.size() : exp, ".");
+    body.insert(body.begin() + static_cast<std::ptrdiff_t>(exp == std::string::npos ? body.size() : exp), '.');
   }
   if (c == u'E' || c == u'G' || c == u'F')
     for (char& ch : body) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

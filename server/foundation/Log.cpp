@@ -94,7 +94,13 @@ bool CopyLog(int64_t size, std::string& name, std::string& error) {
   const std::string folder = LogFolder();
   int out = -1;
   for (int k = 0; k < 1000 && out < 0; ++k) {
-    name = "WBX7" + std::to_string(stamp) + (k ? "_" + std::to_string(k) : std::string()) + ".LOG";
+    name = "WBX7";
+    name += std::to_string(stamp);
+    if (k != 0) {
+      name += '_';
+      name += std::to_string(k);
+    }
+    name += ".LOG";
     out = ::open((folder + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0 && errno != EEXIST) break;
   }

@@ -204,7 +204,9 @@ TEST(BatteryLevel, ColourAndLengthFollowTheCharge) {
     DrawBatteryLevel(memory.dc, RECT{0, 0, 102, 20}, c.percent, 15);
     EXPECT_EQ(GetPixel(memory.dc, 100, 10), c.colour) << c.percent;
     EXPECT_EQ(GetPixel(memory.dc, c.barLeft, 10), palette::kBlack) << "the line at the bar's left edge, " << c.percent;
-    if (c.barLeft > 2) EXPECT_EQ(GetPixel(memory.dc, c.barLeft - 1, 10), palette::kWhite) << c.percent;
+    if (c.barLeft > 2) {
+      EXPECT_EQ(GetPixel(memory.dc, c.barLeft - 1, 10), palette::kWhite) << c.percent;
+    }
   }
 }
 

@@ -86,11 +86,6 @@ TEST_P(MenuPanelNavigation, ShowsTheLevelsEntries) {
   EXPECT_EQ(panel.canPageForward, c.canPageForward ? 1 : 0);
 }
 
-std::vector<ShownCell> Join(std::vector<ShownCell> a, const std::vector<ShownCell>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, MenuPanelNavigation,
     testing::Values(

@@ -64,7 +64,9 @@ TEST_P(ShrinkingText, BreaksAndShrinksAsTheRulesSay) {
   EXPECT_EQ(fit.height, c.expectedHeight);
   EXPECT_EQ(std::u16string(fit.upper), std::u16string(c.upper));
   EXPECT_EQ(fit.twoLines, c.lower != nullptr);
-  if (c.lower) EXPECT_EQ(std::u16string(fit.lower), std::u16string(c.lower));
+  if (c.lower) {
+    EXPECT_EQ(std::u16string(fit.lower), std::u16string(c.lower));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

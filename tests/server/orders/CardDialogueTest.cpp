@@ -138,7 +138,7 @@ TEST_F(CardDialogueTest, AnAddressThatCannotBeReachedMeansTheServerIsUnavailable
   Run();
   const std::string port = std::to_string(m_server->Port());
   m_server->Stop();
-  for (const std::string address : {"127.0.0.1:" + port, std::string("127.0.0.1:abc"), std::string("")}) {
+  for (const std::string& address : {"127.0.0.1:" + port, std::string("127.0.0.1:abc"), std::string("")}) {
     const TCardCheck check = AskCardServer(address, 1000, "CP1251");
     EXPECT_FALSE(check.usable) << address;
     EXPECT_EQ(check.reason, "Сервер карт не доступен") << address;
