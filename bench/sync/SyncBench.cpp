@@ -3,13 +3,17 @@
 // simulator. Reports SYNC round trips per second and the share of the run during which the bill exchange held the
 // reference-data lock g_vq7CS (every SYNC holds it for its whole run, POS requests included).
 //
-// And the server's own share of a SYNC beside the POS simulator's, per SYNC: the time of a round over the handhelds
-// (`ms_per_sync`, the handhelds' side, their wire included); the bill exchange handler's run (`handler_ms_per_sync`,
-// the time it holds g_vq7CS); within it, the time spent in the socket calls of its POS exchanges, waiting for the
-// replies included (`pos_wait_ms_per_sync`: the simulator's and the wire's share); within that, the simulator's own
-// service time, from a request's length received to its reply's last byte sent (`sim_ms_per_sync`). The handler's
-// run less its POS socket calls is the server's own (`server_ms_per_sync`), and `server_over_sim` is its ratio to
-// the simulator's (the median over rounds).
+// And the server's own share of a SYNC beside the POS simulator's, per SYNC, both sides timed over the same span:
+// each side's work between its socket calls, the socket calls themselves left out. The time of a round over the
+// handhelds (`ms_per_sync`, the handhelds' side, their wire included); the bill exchange handler's run
+// (`handler_ms_per_sync`, the time it holds g_vq7CS); within it, the time spent in the socket calls of its POS
+// exchanges, waiting for the replies included (`pos_wait_ms_per_sync`); within that, the simulator's own work, from
+// a request's length received to its reply's last byte sent less its own socket calls (`sim_ms_per_sync`). The
+// handler's run less its POS socket calls is the server's own (`server_ms_per_sync`), and `server_over_sim` is its
+// ratio to the simulator's (the median over rounds). Where the rest goes: `wire_ms_per_sync`, the POS socket calls
+// less the simulator's own work (loopback, the kernel's socket work on both sides, threads waking), and
+// `outside_handler_ms_per_sync`, the round less the handler (the handheld's connection, its request and answer on
+// the wire, the session thread).
 // `pos_connections_per_sync` counts the connections the POS transport opened.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -277,6 +281,8 @@ void BM_SyncRoundTrips(benchmark::State& state) {
   state.counters["pos_wait_ms_per_sync"] = wait;
   state.counters["sim_ms_per_sync"] = Median(simMsPerSync);
   state.counters["server_ms_per_sync"] = handler - wait;
+  state.counters["wire_ms_per_sync"] = wait - Median(simMsPerSync);
+  state.counters["outside_handler_ms_per_sync"] = Median(msPerSync) - handler;
   state.counters["server_over_sim"] = Median(serverOverSim);
   state.counters["failed"] = static_cast<double>(failed);
 }

@@ -248,11 +248,20 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
   uint8_t word[8];
   int err = 0;
   if (posio::RecvAll(c.fd, word, 4, err) != 4) return false;
+  // The service time is the simulator's own work: its socket calls are timed apart and left out, as the order
+  // server's benchmark leaves out the order server's own.
   const auto began = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration onSocket{};
+  auto socketCall = [&](auto call) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = call();
+    onSocket += std::chrono::steady_clock::now() - start;
+    return result;
+  };
   const uint32_t blockSize = GetU32(word);
   if (blockSize > kMaxRequestBlock) return false;
   std::vector<uint8_t> block(blockSize);
-  if (posio::RecvAll(c.fd, block.data(), blockSize, err) != blockSize) return false;
+  if (socketCall([&] { return posio::RecvAll(c.fd, block.data(), blockSize, err); }) != blockSize) return false;
   if (!versioned || symmetric) {
     EncodeDecode(block.data(), static_cast<int32_t>(blockSize), key, seed);
   } else {
@@ -361,10 +370,12 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
   Record(ex);
 
   const size_t sending = cut ? body.size() / 2 : body.size();
-  bool delivered = posio::SendAll(c.fd, head.data(), head.size(), err) &&
-                   (sending == 0 || posio::SendAll(c.fd, body.data(), sending, err));
-  serviceNanos_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began)
-                       .count();
+  bool delivered = socketCall([&] {
+    return posio::SendAll(c.fd, head.data(), head.size(), err) &&
+           (sending == 0 || posio::SendAll(c.fd, body.data(), sending, err));
+  });
+  serviceNanos_ +=
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began - onSocket).count();
   if (delivered && !cut && versioned) {
     uint8_t ok = 0;
     if (posio::RecvAll(c.fd, &ok, 1, err) != 1 || ok != OkRes) {

@@ -86,7 +86,8 @@ class PosSimulator {
 
   int ConnectionsAccepted() const { return accepted_; }
   // The time spent serving requests, summed over all of them: from a request's length received to its reply's last
-  // byte handed to the socket (the simulator's own share of an exchange, for benchmarks).
+  // byte handed to the socket, less the socket calls in between (the simulator's own share of an exchange, timed
+  // over the same span as the order server's own in the benchmarks).
   std::chrono::nanoseconds ServiceTime() const { return std::chrono::nanoseconds(serviceNanos_.load()); }
   // Connections this side has finished (closed), whatever the reason.
   int ConnectionsClosed() const { return closed_; }
