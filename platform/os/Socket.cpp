@@ -254,6 +254,22 @@ Socket Socket::Connect(const std::string& host, std::uint16_t port, Deadline dea
   return s;
 }
 
+Socket Socket::ConnectPending(const NetAddress& to, NetError* err) {
+  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!s.Valid()) {
+    SetErrno(err, "Create socket", errno);
+    return Socket();
+  }
+  const sockaddr_in sa = ToSockaddr(to);
+  if (::connect(s.m_Fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS &&
+      errno != EINTR) {
+    SetErrno(err, "connect " + to.Dotted(), errno);
+    return Socket();
+  }
+  Clear(err);
+  return s;
+}
+
 Socket Socket::Listen(const NetAddress& at, int backlog, NetError* err) {
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!s.Valid()) {

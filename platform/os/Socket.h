@@ -111,6 +111,9 @@ class Socket {
   // The same to a host name or dotted address (resolved first; the error names the step "connect " + host).
   static Socket Connect(const std::string& host, std::uint16_t port, Deadline deadline,
                         const SocketCancel* cancel = nullptr, NetError* err = nullptr);
+  // A TCP connection to `to` begun and not waited for: the socket stays in the system's hands while it is made (or
+  // never is, for a peer whose queue is full). Failure to begin gives an invalid socket.
+  static Socket ConnectPending(const NetAddress& to, NetError* err = nullptr);
   // A TCP socket listening on `at` (port 0 takes a free one), the address reusable at once.
   static Socket Listen(const NetAddress& at, int backlog, NetError* err = nullptr);
   // A UDP socket, bound to `at` when given (the address reusable at once).

@@ -1,16 +1,7 @@
 // The scripted handheld-protocol server: an accept thread, one thread per connection, all joined at Stop.
 #include "sim/handheldserver/ScriptedServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -44,17 +35,6 @@ const std::pair<TFault, const char*> kFaultNames[] = {
 };
 
 constexpr int kTricklePauseMs = 5;
-
-bool SendAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = send(fd, bytes, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 void SetFullLength(std::vector<char>& datagram, std::int32_t length) {
   std::memcpy(datagram.data() + offsetof(TDatagramHeader, FullLength), &length, sizeof length);
@@ -105,50 +85,39 @@ std::string FaultName(TFault fault) {
 TScriptedServer::~TScriptedServer() { Stop(); }
 
 bool TScriptedServer::Start(std::uint16_t port) {
-  m_StopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  m_Listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_StopFd < 0 || m_Listen < 0) return false;
-  const int on = 1;
-  setsockopt(m_Listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  if (bind(m_Listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
-  socklen_t size = sizeof address;
-  getsockname(m_Listen, reinterpret_cast<sockaddr*>(&address), &size);
-  m_Port = ntohs(address.sin_port);
-
+  m_Stop.Reset();
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Stopping = false;
+  }
   std::unique_lock<std::mutex> lock(m_Lock);
-  if (m_Fault == TFault::Unreachable) {
-    // A queue of no length that the server fills itself: the next connect waits for an accept that never comes.
-    if (listen(m_Listen, 0) != 0) return false;
-    for (int i = 0; i < 2; ++i) {
-      const int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      m_Fillers.push_back(filler);
-    }
+  // An unreachable server's queue has no length and the server fills it itself: the next connect waits for an
+  // accept that never comes.
+  const bool unreachable = m_Fault == TFault::Unreachable;
+  lock.unlock();
+  m_Listen = os::Socket::Listen(os::NetAddress::Loopback(port), unreachable ? 0 : 64);
+  if (!m_Listen.Valid()) return false;
+  m_Port = m_Listen.LocalAddress().port;
+  if (unreachable) {
+    for (int i = 0; i < 2; ++i) m_Fillers.push_back(os::Socket::ConnectPending(os::NetAddress::Loopback(m_Port)));
     return true;
   }
-  lock.unlock();
-  if (listen(m_Listen, 64) != 0) return false;
   m_Acceptor = std::thread([this] { AcceptLoop(); });
   return true;
 }
 
 void TScriptedServer::Stop() {
-  if (m_StopFd >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(m_StopFd, &one, sizeof one);
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Stopping = true;
   }
+  m_Stopped.notify_all();
+  m_Stop.Cancel();
   if (m_Acceptor.joinable()) m_Acceptor.join();
   for (std::thread& session : m_Sessions) session.join();
   m_Sessions.clear();
-  for (int filler : m_Fillers) close(filler);
   m_Fillers.clear();
-  if (m_Listen >= 0) close(m_Listen);
-  if (m_StopFd >= 0) close(m_StopFd);
-  m_Listen = m_StopFd = -1;
+  m_Listen.Close();
 }
 
 void TScriptedServer::SetFault(TFault fault) {
@@ -209,24 +178,16 @@ bool TScriptedServer::WaitRequests(std::size_t count, int timeoutMs) {
   return m_Arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_Requests.size() >= count; });
 }
 
-bool TScriptedServer::WaitReadable(int fd) {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {m_StopFd, POLLIN, 0}};
-  for (;;) {
-    const int ready = poll(fds, 2, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    return ready > 0 && fds[1].revents == 0;
-  }
-}
-
 void TScriptedServer::AcceptLoop() {
-  while (WaitReadable(m_Listen)) {
-    const int fd = accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+  for (;;) {
+    os::NetError err;
+    os::Socket connection = m_Listen.Accept(nullptr, os::Deadline::Never(), &m_Stop, &err);
+    if (!connection.Valid()) {
+      if (err.failure == os::NetFailure::Cancelled) return;
+      continue;
+    }
     ++m_Connections;
-    m_Sessions.emplace_back([this, fd] {
-      Serve(fd);
-      close(fd);
-    });
+    m_Sessions.emplace_back([this, connection = std::move(connection)] { Serve(connection); });
   }
 }
 
@@ -255,7 +216,7 @@ TFault TScriptedServer::FaultFor(const std::string& command, TFault connectionFa
   return any ? any->fault : connectionFault;
 }
 
-bool TScriptedServer::SendAnswer(int fd, const std::vector<char>& answer, bool trickle) {
+bool TScriptedServer::SendAnswer(const os::Socket& connection, const std::vector<char>& answer, bool trickle) {
   std::size_t pieceSize, pauseMs;
   {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -264,17 +225,21 @@ bool TScriptedServer::SendAnswer(int fd, const std::vector<char>& answer, bool t
   }
   for (std::size_t sent = 0; sent < answer.size(); sent += pieceSize) {
     if (sent > 0 && pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-    if (!SendAll(fd, answer.data() + sent, std::min(pieceSize, answer.size() - sent))) return false;
+    if (!connection.SendAll(answer.data() + sent, std::min(pieceSize, answer.size() - sent), os::Deadline::Never(),
+                            &m_Stop))
+      return false;
   }
   return true;
 }
 
-void TScriptedServer::AnswerLate(int fd, const std::vector<char>& answer) {
+void TScriptedServer::AnswerLate(const os::Socket& connection, const std::vector<char>& answer) {
   std::vector<char> buffer(REQUEST_BUFFER);
-  while (WaitReadable(fd)) {
-    const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
+  for (;;) {
+    os::NetError err;
+    const long n = connection.RecvSome(buffer.data(), buffer.size(), os::Deadline::Never(), &m_Stop, &err);
+    if (n < 0 && err.failure == os::NetFailure::Cancelled) return;
     if (n <= 0) {
-      SendAnswer(fd, answer);
+      SendAnswer(connection, answer);
       ++m_LateAnswers;
       return;
     }
@@ -286,7 +251,7 @@ void TScriptedServer::AnswerLate(int fd, const std::vector<char>& answer) {
   }
 }
 
-void TScriptedServer::Serve(int fd) {
+void TScriptedServer::Serve(const os::Socket& connection) {
   TFault fault;
   std::string greeting;
   {
@@ -295,16 +260,15 @@ void TScriptedServer::Serve(int fd) {
     greeting = m_Greeting;
   }
   if (fault == TFault::NoGreeting || fault == TFault::NoRead) {
-    if (fault == TFault::NoRead) SendAll(fd, greeting.data(), greeting.size());
-    pollfd stop = {m_StopFd, POLLIN, 0};
-    while (poll(&stop, 1, -1) < 0 && errno == EINTR) {
-    }
+    if (fault == TFault::NoRead) connection.SendAll(greeting.data(), greeting.size(), os::Deadline::Never(), &m_Stop);
+    std::unique_lock<std::mutex> lock(m_Lock);
+    m_Stopped.wait(lock, [&] { return m_Stopping; });
     return;
   }
-  if (!SendAll(fd, greeting.data(), greeting.size())) return;
+  if (!connection.SendAll(greeting.data(), greeting.size(), os::Deadline::Never(), &m_Stop)) return;
   std::vector<char> buffer(REQUEST_BUFFER);
-  while (WaitReadable(fd)) {
-    const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
+  for (;;) {
+    const long n = connection.RecvSome(buffer.data(), buffer.size(), os::Deadline::Never(), &m_Stop);
     if (n <= 0) return;
     std::vector<char> request(buffer.begin(), buffer.begin() + n);
     {
@@ -324,49 +288,49 @@ void TScriptedServer::Serve(int fd) {
       case TFault::Close:
         return;
       case TFault::Echo:
-        SendAnswer(fd, request);
+        SendAnswer(connection, request);
         continue;
       case TFault::Refused: {
         TDatagramBuffer view(request.data(), request.size());
         view.Header().Seq = DATAGRAM_SEQ_REFUSED;
         view.Header().ProtocolNo = DATA_PROTOCOL_NO;
-        SendAnswer(fd, request);
+        SendAnswer(connection, request);
         return;
       }
       case TFault::TinyAnswer:
-        SendAll(fd, answer.data(), 2);
+        connection.SendAll(answer.data(), 2, os::Deadline::Never(), &m_Stop);
         return;
       case TFault::ShortAnswer:
-        SendAll(fd, answer.data(), answer.size() / 2);
+        connection.SendAll(answer.data(), answer.size() / 2, os::Deadline::Never(), &m_Stop);
         return;
       case TFault::NegativeLength:
       case TFault::HeaderLength:
       case TFault::HugeLength:
         SetFullLength(answer, fault == TFault::NegativeLength ? -40 : fault == TFault::HeaderLength ? 12 : 50000000);
-        SendAnswer(fd, answer);
+        SendAnswer(connection, answer);
         return;
       case TFault::Garbled:
         Garble(answer);
-        if (!SendAnswer(fd, answer)) return;
+        if (!SendAnswer(connection, answer)) return;
         continue;
       case TFault::CutText:
         CutText(answer);
-        if (!SendAnswer(fd, answer)) return;
+        if (!SendAnswer(connection, answer)) return;
         continue;
       case TFault::Trickle:
-        if (!SendAnswer(fd, answer, true)) return;
+        if (!SendAnswer(connection, answer, true)) return;
         continue;
       case TFault::Late:
-        AnswerLate(fd, answer);
+        AnswerLate(connection, answer);
         return;
       case TFault::WrongProtocol: {
         TDatagramBuffer view(answer.data(), answer.size());
         view.Header().ProtocolNo = DATA_PROTOCOL_NO - 1;
-        SendAnswer(fd, answer);
+        SendAnswer(connection, answer);
         continue;
       }
       default:
-        if (!SendAnswer(fd, answer)) return;
+        if (!SendAnswer(connection, answer)) return;
     }
   }
 }

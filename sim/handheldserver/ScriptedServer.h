@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/Socket.h"
+
 namespace handheldserver {
 
 enum class TFault {
@@ -85,27 +87,27 @@ class TScriptedServer {
 
  private:
   void AcceptLoop();
-  void Serve(int fd);
-  // Waits until the socket is readable or the server stops; false when it stops.
-  bool WaitReadable(int fd);
+  void Serve(const os::Socket& connection);
   std::vector<char> AnswerFor(const std::vector<char>& request);
   // The fault for this request of `command`, counting it among the command's requests.
   TFault FaultFor(const std::string& command, TFault connectionFault);
-  bool SendAnswer(int fd, const std::vector<char>& answer, bool trickle = false);
+  bool SendAnswer(const os::Socket& connection, const std::vector<char>& answer, bool trickle = false);
   // Holds the answer until the handheld closes its side (the requests it sends meanwhile are kept), then sends it.
-  void AnswerLate(int fd, const std::vector<char>& answer);
+  void AnswerLate(const os::Socket& connection, const std::vector<char>& answer);
 
-  int m_Listen = -1;
-  int m_StopFd = -1;
+  os::Socket m_Listen;
+  os::SocketCancel m_Stop;  // wakes every wait of the acceptor and the sessions
+  bool m_Stopping = false;  // under m_Lock; m_Stopped wakes the sessions that wait for nothing but the stop
   std::uint16_t m_Port = 0;
   std::thread m_Acceptor;
   std::vector<std::thread> m_Sessions;
-  std::vector<int> m_Fillers;  // connections that fill the queue of an unreachable server
+  std::vector<os::Socket> m_Fillers;  // connections that fill the queue of an unreachable server
   std::atomic<int> m_Connections{0};
   std::atomic<int> m_LateAnswers{0};
 
   mutable std::mutex m_Lock;
   std::condition_variable m_Arrived;
+  std::condition_variable m_Stopped;
   TFault m_Fault = TFault::None;
   std::string m_Greeting = "Connected";
   std::map<std::string, std::deque<std::string>> m_ReplyTexts;

@@ -167,6 +167,20 @@ TEST(SocketTest, ASendToAPeerThatNeverReadsEndsAtItsDeadline) {
   EXPECT_EQ(err.text, "send. Error=10060 Connection timed out");
 }
 
+TEST(SocketTest, PendingConnectsFillAQueueOfNoLengthSoTheNextConnectWaits) {
+  Socket listener = Socket::Listen(NetAddress::Loopback(0), 0);
+  const NetAddress at = NetAddress::Loopback(listener.LocalAddress().port);
+  Socket first = Socket::ConnectPending(at);
+  Socket second = Socket::ConnectPending(at);
+  ASSERT_TRUE(first.Valid());
+  ASSERT_TRUE(second.Valid());
+  NetError err;
+  EXPECT_FALSE(Socket::Connect(at, Deadline::In(200), nullptr, &err).Valid());
+  EXPECT_EQ(err.failure, NetFailure::TimedOut);
+  // The connection that got into the queue is there to be taken.
+  EXPECT_TRUE(listener.Accept(nullptr, Deadline::In(kPatience)).Valid());
+}
+
 TEST(SocketTest, DatagramsGoWholeAndTheirSenderIsKnown) {
   const NetAddress any = NetAddress::Loopback(0);
   Socket responder = Socket::Udp(&any);
