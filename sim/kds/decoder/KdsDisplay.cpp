@@ -2,20 +2,11 @@
 #include "sim/kds/decoder/KdsDisplay.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& step, int error) {
-  throw std::runtime_error(step + ". Error=" + std::to_string(error) + " " + std::strerror(error));
-}
 
 template <class T>
 std::optional<T> PopWithin(std::mutex& mutex, std::condition_variable& arrived, std::deque<T>& queue,
@@ -31,51 +22,33 @@ std::optional<T> PopWithin(std::mutex& mutex, std::condition_variable& arrived, 
 
 TKdsDisplay::TKdsDisplay(const TKdsOptions& options, std::uint16_t port, const std::string& bindAddress)
     : m_decoder(options) {
-  m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (m_socket < 0) Fail("socket", errno);
-  // Several displays on one machine all hear the same broadcast port.
-  const int on = 1;
-  ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  const int buffer = 4 << 20;  // a burst of long orders arrives faster than it is printed
-  ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(port);
-  if (inet_pton(AF_INET, bindAddress.c_str(), &local.sin_addr) != 1) {
-    ::close(m_socket);
+  in_addr address{};
+  if (inet_pton(AF_INET, bindAddress.c_str(), &address) != 1)
     throw std::runtime_error("Bad listening address " + bindAddress);
-  }
-  if (::bind(m_socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-    const int error = errno;
-    ::close(m_socket);
-    Fail("bind to UDP port " + std::to_string(port), error);
-  }
-  socklen_t length = sizeof local;
-  ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&local), &length);
-  m_port = ntohs(local.sin_port);
+  // Several displays on one machine all hear the same broadcast port (the socket layer binds it reusable).
+  const os::NetAddress local{address.s_addr, port};
+  os::NetError err;
+  m_socket = os::Socket::Udp(&local, &err);
+  if (!m_socket.Valid()) throw std::runtime_error(err.Text("bind to UDP port " + std::to_string(port)));
+  m_socket.SetReceiveBuffer(4 << 20);  // a burst of long orders arrives faster than it is printed
+  m_port = m_socket.LocalAddress().port;
   m_thread = std::thread([this] { Run(); });
 }
 
 TKdsDisplay::~TKdsDisplay() {
   m_stop = true;
   if (m_thread.joinable()) m_thread.join();
-  ::close(m_socket);
 }
 
 void TKdsDisplay::Run() {
   std::vector<std::uint8_t> buffer(65536);
   while (!m_stop) {
-    pollfd p{m_socket, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    const ssize_t n = ::recvfrom(m_socket, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                                 &fromLength);
+    os::NetAddress from;
+    long n = m_socket.RecvFrom(buffer.data(), buffer.size(), &from, os::Deadline::In(50));
     if (n < 0) continue;
+    n = std::min(n, static_cast<long>(buffer.size()));
     ++m_datagrams;
-    char address[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
-    const std::string source = std::string(address) + ":" + std::to_string(ntohs(from.sin_port));
+    const std::string source = from.Dotted() + ":" + std::to_string(from.port);
     std::string problem;
     auto assembled = m_assembler.Add(source, std::span(buffer.data(), static_cast<std::size_t>(n)), problem);
     if (!problem.empty()) Report(source + ": " + problem);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/Socket.h"
 #include "sim/kds/decoder/KdsDecoder.h"
 
 class TKdsDisplay {
@@ -38,7 +39,7 @@ class TKdsDisplay {
 
   TKdsDecoder m_decoder;
   TKdsAssembler m_assembler;
-  int m_socket = -1;
+  os::Socket m_socket;
   std::uint16_t m_port = 0;
   std::atomic<bool> m_stop{false};
   std::atomic<std::size_t> m_datagrams{0};
