@@ -215,10 +215,12 @@ void CFRQCheckListCtrl::TapDish(int row) {
   if (!owner) return;
   COrderMenuPanel& panel = owner->MenuPanel();
   // A second tap on the line whose groups are shown already opens nothing more.
-  if (panel.TopLevelKind() == kLevelSchemeGroups && panel.TopLevelId() == line.menuId) return;
+  if (panel.TopLevelKind() == kLevelSchemeGroups && panel.TopLevelId() == item->scheme) return;
   const bool mandatory = item->scheme >= 1 && item->type == 'L' && item->scheme != panel.TopLevelId();
   if (!mandatory && !item->combo) return;
-  panel.PushLevel(kLevelSchemeGroups, line.menuId, panel.TopLevelId(), 0);
+  // The level names the dish's scheme, as every other way to a dish's groups does: a level is looked up as a
+  // scheme first, so the dish's own number could name another scheme when the panel shows the level again.
+  panel.PushLevel(kLevelSchemeGroups, item->scheme, panel.TopLevelId(), 0);
   panel.Fill(item->scheme, kLevelSchemeGroups);
   owner->RedrawPanel();
 }

@@ -200,6 +200,8 @@ int COrderMenuPanel::FillPage(int id, int kind, int row) {
   ClearCells();
   PlaceEntries(entries, std::size_t(std::max(columns, 0)) * std::size_t(std::max(row, 0)));
   ShowFilledCells();
+  // The grid may have been laid out anew (the enlarged menu has more rows): the last page is the new grid's.
+  lastFirstRow = LastFirstRow(int(entries.size()), columns, rows);
   canPageForward = row < lastFirstRow ? 1 : 0;
   canPageBack = row != 0 ? 1 : 0;
   canGoBack = levels.empty() ? 0 : 1;
@@ -208,10 +210,10 @@ int COrderMenuPanel::FillPage(int id, int kind, int row) {
 
 int COrderMenuPanel::ScrollPage(int direction) {
   if (lastFirstRow == 0) return 0;
-  if (direction == kPageBack) {
+  if (direction == kScrollBack) {
     if (firstRow == 0) return 1;
     firstRow = std::max(firstRow - rows, 0);
-  } else if (direction == kPageForward) {
+  } else if (direction == kScrollForward) {
     if (firstRow >= lastFirstRow) return 1;
     firstRow = std::min(firstRow + rows, lastFirstRow);
   } else {

@@ -31,8 +31,8 @@ struct CMenuLevel {
 };
 
 // Paging directions of ScrollPage.
-constexpr int kPageBack = 2;
-constexpr int kPageForward = 3;
+constexpr int kScrollBack = 2;
+constexpr int kScrollForward = 3;
 
 class COrderMenuPanel : public CMenuButtonPanel {
  public:

@@ -275,7 +275,12 @@ void CMenuModel::IndexItems() {
   for (auto& item : m_items) {
     if (item.ident == 0) continue;
     m_itemMap[item.ident] = &item;
-    if (item.code[0]) m_codeMap.emplace(std::u16string(WideView(item.code)), &item);
+    if (item.code[0]) {
+      // Folders and dishes may share a code; a code names the first dish that has it, a folder only when no dish
+      // does (the waiter enters dishes by code).
+      CMenuItem*& coded = m_codeMap.try_emplace(std::u16string(WideView(item.code)), &item).first->second;
+      if (coded->IsFolder() && !item.IsFolder()) coded = &item;
+    }
     m_children[item.parent].push_back(&item);
   }
 }

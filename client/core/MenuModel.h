@@ -93,6 +93,7 @@ class CMenuModel {
   CMenuItem* FindItem(int32_t ident) const;
   CModifier* FindModifier(int32_t ident) const;
   const ModifierList* FindModifierGroup(int32_t group) const;
+  // The first dish with the code; a folder only when no dish has it.
   CMenuItem* FindItemByCode(std::u16string_view code) const;
   const CModifierScheme* FindScheme(int32_t ident) const;
 

@@ -20,6 +20,7 @@
 #include "client/core/TableList.h"
 #include "client/core/TextUtil.h"
 #include "client/core/WaiterSession.h"
+#include "common/TableName.h"
 #include "platform/os/WideFormat.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr int MSG_TRANSMISSION_ERROR = 23;
 constexpr int MSG_SYNC_FINISHED = 34;
 constexpr int MSG_ORDER_LOST = 39;
 constexpr int MSG_PRECHECK_CONFLICT = 74;
-constexpr std::size_t kNameBytes = 20;
+constexpr std::size_t kNameBytes = tablename::kBytes;
 constexpr std::size_t kModifierNameBytes = 160;
 constexpr std::size_t kErrorTextMax = 255;
 constexpr std::size_t kNewTableNameMax = 10;
@@ -382,7 +383,7 @@ int CWaiterSession::SyncTables() {
       t->visitId = visit;
       t->orderId = order;
       std::u16string newName = Wide(name);
-      if (newName.size() < kNewTableNameMax) t->SetName(newName);
+      if (tablename::Fits(newName)) t->SetName(newName);
       t->localNew = 0;
     }
   }

@@ -14,6 +14,7 @@
 #include "client/core/TableList.h"
 #include "client/core/TextUtil.h"
 #include "client/core/WaiterSession.h"
+#include "common/TableName.h"
 #include "platform/os/WideFormat.h"
 
 namespace {
@@ -26,7 +27,6 @@ constexpr int MSG_UNKNOWN_DISH = 77;
 constexpr int MSG_QUANTITY_OVERFLOW = 95;
 constexpr int MSG_ALL_TABLES_BUSY = 96;
 constexpr std::size_t kNameMatch = 11;
-constexpr std::size_t kNewNameMax = 10;  // a name is taken only when shorter
 constexpr std::size_t kSeatLabelMax = 4;
 constexpr int kSeatLabelSlots = 10;
 constexpr std::size_t kModifierNameMax = 79;
@@ -79,8 +79,9 @@ CTableOrder* FindOccupied(CTableList& list, std::u16string_view name) {
   return nullptr;
 }
 
+// A name is taken when it is one the order server gives an order (it fits the table fields).
 void TakeNameIfShort(CTableOrder& table, const std::u16string& name) {
-  if (name.size() < kNewNameMax) table.SetName(name);
+  if (tablename::Fits(name)) table.SetName(name);
 }
 
 CTableOrder* TParser::CreateTable(const std::u16string& name) {

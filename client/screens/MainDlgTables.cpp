@@ -19,6 +19,7 @@
 #include "client/screens/OrderDialogEntry.h"
 #include "client/screens/ProgressDlg.h"
 #include "client/screens/ScreenShell.h"
+#include "common/TableName.h"
 #include "platform/os/DeviceClock.h"
 
 using namespace gui;
@@ -32,7 +33,6 @@ constexpr int kOrderCreatingText = 115;  // "Order creating..."
 constexpr int kOrderOpeningText = 116;   // "Order opening..."
 constexpr std::size_t kTableTextMax = 10;
 constexpr std::size_t kRequestTableMax = 9;
-constexpr std::size_t kAnswerNameMax = 9;  // a name shorter than 10 characters
 
 bool Occupied(const CTableOrder* order) { return order && order->state != 0; }
 
@@ -240,7 +240,7 @@ bool CMainDlg::CreateNewOrder(CTableOrder& order, std::u16string& tableText, int
   order.dishPrices = std::move(dishes);
   order.modifierPrices = std::move(modifiers);
   const std::u16string answerName = Utf8ToWideString(name);
-  if (!answerName.empty() && answerName.size() <= kAnswerNameMax) order.SetName(answerName);
+  if (tablename::Fits(answerName)) order.SetName(answerName);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "client/core/WaiterSession.h"
 #include "client/screens/ScreenShell.h"
 #include "client/screens/SeatDlg.h"
+#include "common/TableName.h"
 #include "platform/os/DeviceClock.h"
 #include "platform/os/WideFormat.h"
 
@@ -82,7 +83,7 @@ COrderDlg* COrderDlg::Current() { return g_pCurrentOrderDlg; }
 int RunOrderDialog(HWND owner, int slot, std::u16string_view tableName, int guests) {
   COrderDlg dialog;
   dialog.slot = slot;
-  dialog.newTableName = std::u16string(tableName.substr(0, 9));
+  dialog.newTableName = std::u16string(tableName.substr(0, tablename::kChars));
   dialog.guestText = guests > 0 ? os::WFormat(u"%d", guests) : std::u16string();
   return dialog.Run(owner);
 }
@@ -540,7 +541,7 @@ bool COrderDlg::TakeCommand(WORD id, WORD, LPARAM) {
       GoBack(true);
       return true;
     case kPageBack: case kPageForward:
-      if (m_Panel.ScrollPage(id == kPageBack ? kPageBack : kPageForward) != 0) RedrawPanel();
+      if (m_Panel.ScrollPage(id == kPageBack ? kScrollBack : kScrollForward) != 0) RedrawPanel();
       return true;
     case kSeats:
       if (!order || order->preCheck) return false;

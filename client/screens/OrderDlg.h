@@ -42,7 +42,7 @@ class COrderDlg : public CScreenShell, public COrderListOwner {
 
   // Set by the main screen before the dialog runs.
   int slot = 0;
-  std::u16string newTableName;  // fewer than 10 characters
+  std::u16string newTableName;  // at most tablename::kChars characters
   std::u16string guestText;
 
   // Runs the dialog modally over the owner; answers the exit choice.

@@ -1,7 +1,9 @@
 // The order dialog's line commands (quantity, plus and minus one, deletion) and the end of a visit: saving for the
 // next synchronisation, the bill request, payment, the change calculator and the whole-bill print.
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <string>
 
 #include "client/core/ClientSettings.h"
 #include "client/core/MenuModel.h"
@@ -13,6 +15,7 @@
 #include "client/screens/NumPadDlg.h"
 #include "client/screens/OrderDlg.h"
 #include "client/screens/ScreenShell.h"
+#include "common/TableName.h"
 #include "platform/os/WideFormat.h"
 
 using namespace gui;
@@ -72,6 +75,20 @@ int64_t Thousandths(const TypedNumber& n) {
   return n.units * 1000 + part;
 }
 
+// A typed quantity that is more than nothing and reaches the smallest one the quantity decimals allow: one tenth,
+// hundredth or thousandth; with no decimals a whole portion, where only the text "1" itself counts as one ("1.0"
+// does not) and any other text must be more than one.
+bool QuantityAllowed(std::u16string_view text, int decimals) {
+  std::string narrow;
+  for (char16_t c : text.substr(0, std::min<std::size_t>(11, text.size()))) narrow += c < 0x80 ? char(c) : ' ';
+  double q = 0;
+  std::from_chars(narrow.data(), narrow.data() + narrow.size(), q);
+  static constexpr double kMinimum[] = {1.00001, 0.1, 0.01, 0.001};
+  if (q <= 0) return false;
+  if (decimals == 0 && text == u"1") return true;
+  return q >= kMinimum[std::clamp(decimals, 0, 3)];
+}
+
 const COrderItem& LineAt(const CTableOrder& order, int index) { return order.lines[std::size_t(index)]; }
 
 // Every line reached the server. (An order as the synchronisation brings it has its first unsent line at 0 with
@@ -118,11 +135,8 @@ void COrderDlg::SetQuantity() {
     MessageText(kTooLarge, 86);
     return;
   }
+  if (!QuantityAllowed(text, g_Settings.QDN)) return;
   const int64_t q = Thousandths(n);
-  if (!n.valid || q <= 0) return;
-  static constexpr int64_t kMinimum[] = {1000, 100, 10, 1};
-  const int decimals = std::clamp(g_Settings.QDN, 0, 3);
-  if (decimals == 0 ? (text != u"1" && (q < 1000 || n.fraction != 0)) : q < kMinimum[decimals]) return;
   if (!g_Settings.CAN.DDQ && q < line.quantity) return;
   line.quantity = int32_t(q);
   line.sum = line.quantity * 0.001 * line.price * 0.01;
@@ -265,7 +279,7 @@ bool COrderDlg::Save() {
     order->MergeEqualLines();
   while (order->LineCount() > 0 && order->lines.back().kind == kItemSeparator)
     EraseLines(*order, order->LineCount() - 1, order->LineCount());
-  if (order->Name().empty() && newTableName.size() < 10) {
+  if (order->Name().empty() && tablename::Fits(newTableName)) {
     order->SetName(newTableName);
     order->guests = 0;
     for (char16_t c : guestText) {

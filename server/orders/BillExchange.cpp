@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/Datagram.h"
+#include "common/TableName.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
 #include "server/orders/BillExchangeJournal.h"
@@ -132,7 +133,7 @@ void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers) 
   for (const TVQ7Order& order : orders) {
     TAnswer& answer = *answers.Add();
     answer.FCommand = TableComm::CRTB;
-    answer.FTable1 = CutChars(order.TableName, kCheckTableLen);
+    answer.FTable1 = tablename::OfOrder(order.TableName, order.TableCode);
     answer.FTable2 = answer.FTable1;
     answer.FLastUpdate = kAnswerLastUpdate;
     answer.FSumToPay = order.SumToPay;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Datagram.h"
+#include "common/TableName.h"
 #include "platform/os/CodePage.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
@@ -21,8 +22,6 @@ namespace {
 
 // Longest waiter code the header's log line shows, and how much of the table code is read.
 constexpr std::size_t kHeaderWaiterLen = 12;
-constexpr std::size_t kTableCodeBytes = 12;
-constexpr std::size_t kLongestTableCode = 10;
 
 std::string_view TrimSpaces(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -74,11 +73,11 @@ DishType LineKind(std::string_view field) {
   return DishType::Bludo;
 }
 
-// The table code of a header: at most 12 bytes of the field (never half a character), 1 to 10 characters.
+// The table name of a header: any name the answers give an order (never half a character of the field).
 bool ReadTableCode(std::string_view field, std::string& code) {
-  std::u16string wide = os::Utf8ToUtf16(CutBytes(field, kTableCodeBytes));
-  if (wide.empty() || wide.size() > kLongestTableCode) return false;
-  code = os::Utf16ToUtf8(wide.substr(0, kCheckTableLen));
+  const std::string name = os::Utf16ToUtf8(os::Utf8ToUtf16(CutBytes(field, tablename::kBytes)));
+  if (!tablename::Fits(name)) return false;
+  code = name;
   return true;
 }
 

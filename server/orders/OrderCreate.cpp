@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/TableName.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
 #include "server/foundation/VQ7Envelope.h"
@@ -391,7 +392,10 @@ void VQ7CreateOrder(TSessionRequest& request, bool withPrices) {
     request.Reply("1;" + result);
     return;
   }
-  std::string answer = "0;" + visit + ";" + order + ";" + tableName + ";";
+  // The name the synchronisations will give the order; a name that could not be read stays empty (the handheld
+  // keeps the table's code it asked for).
+  const std::string name = tableName.empty() ? std::string() : tablename::OfOrder(tableName, f.table);
+  std::string answer = "0;" + visit + ";" + order + ";" + name + ";";
   if (withPrices) {
     int32_t visitID = 0;
     int32_t orderID = 0;

@@ -99,15 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                        [](COrderMenuPanel& p, CMenuModel&) {
                          p.PushLevel(kLevelFolder, 10, 0, 0);
                          p.Fill(10, kLevelFolder);
-                         EXPECT_EQ(p.ScrollPage(kPageForward), 1);
+                         EXPECT_EQ(p.ScrollPage(kScrollForward), 1);
                        },
                        Range(2, 104, 113), true, false},
         NavigationCase{"ThirteenDishesPageBackAgain",
                        [](COrderMenuPanel& p, CMenuModel&) {
                          p.PushLevel(kLevelFolder, 10, 0, 0);
                          p.Fill(10, kLevelFolder);
-                         p.ScrollPage(kPageForward);
-                         p.ScrollPage(kPageBack);
+                         p.ScrollPage(kScrollForward);
+                         p.ScrollPage(kScrollBack);
                        },
                        Range(2, 101, 112), false, true},
         // A full grid still pages once (12 / 3 + 1 = 5 rows needed): row 1 shows the nine dishes from the fourth.
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](COrderMenuPanel& p, CMenuModel&) {
                          p.PushLevel(kLevelFolder, 20, 0, 0);
                          p.Fill(20, kLevelFolder);
-                         p.ScrollPage(kPageForward);
+                         p.ScrollPage(kScrollForward);
                        },
                        Range(2, 204, 212), true, false},
         NavigationCase{"UnavailableDishTakesNoCell",
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](COrderMenuPanel& p, CMenuModel&) {
                          p.PushLevel(kLevelGroup, 500, 0, 0);
                          p.Fill(500, kLevelGroup);
-                         p.ScrollPage(kPageForward);
+                         p.ScrollPage(kScrollForward);
                        },
                        Range(3, 510, 520), true, false},
         // Sub-modifiers stay sub-modifiers on every page.
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](COrderMenuPanel& p, CMenuModel&) {
                          p.PushLevel(kLevelSubGroup, 500, 920, 0);
                          p.Fill(500, kLevelSubGroup);
-                         p.ScrollPage(kPageForward);
+                         p.ScrollPage(kScrollForward);
                        },
                        Range(6, 510, 520), true, false},
         // A dish's scheme of 15 groups: the groups past the twelfth cell are a page away.
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](COrderMenuPanel& p, CMenuModel&) {
                          p.PushLevel(kLevelSchemeGroups, 300, 0, 0);
                          p.Fill(900, kLevelSchemeGroups);
-                         p.ScrollPage(kPageForward);
+                         p.ScrollPage(kScrollForward);
                        },
                        Range(5, 606, 614), true, false},
         // A modifier's own groups page as groups, not as the modifiers of a group.
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](COrderMenuPanel& p, CMenuModel&) {
                          p.PushLevel(kLevelModifierGroups, 920, 0, 0);
                          p.Fill(920, kLevelModifierGroups);
-                         p.ScrollPage(kPageForward);
+                         p.ScrollPage(kScrollForward);
                        },
                        Range(7, 606, 614), true, false},
         NavigationCase{"GroupWithoutRecordTakesNoCell",
@@ -187,7 +187,7 @@ TEST_F(MenuPanelFixture, AnEmptyOrMissingLevelClearsEveryCell) {
 TEST_F(MenuPanelFixture, PagingALevelThatFitsAnswersZero) {
   panel.Fill(0, kLevelFolder);
   EXPECT_EQ(panel.lastFirstRow, 0);
-  EXPECT_EQ(panel.ScrollPage(kPageForward), 0);
+  EXPECT_EQ(panel.ScrollPage(kScrollForward), 0);
   panel.Fill(10, kLevelFolder);
   EXPECT_EQ(panel.ScrollPage(7), 0);  // no such direction
 }
@@ -276,7 +276,7 @@ class DemoRestaurantPanel : public testing::Test {
     EXPECT_EQ(panel.Fill(id, kind), 1);
     std::vector<ShownCell> seen = Shown(panel);
     while (panel.canPageForward) {
-      panel.ScrollPage(kPageForward);
+      panel.ScrollPage(kScrollForward);
       for (const ShownCell& cell : Shown(panel)) {
         if (std::find(seen.begin(), seen.end(), cell) == seen.end()) seen.push_back(cell);
       }

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TapCase{"SubModifierClosesItsLevel", 3, 3, 0, 0, 0, {true}, 0},
                     TapCase{"CourseLineClosesModifierLevels", 4, 4, 0, 0, 0, {}, 1},
                     // A dish marked L opens its scheme's groups.
-                    TapCase{"MandatoryDishOpensItsGroups", 5, 5, kLevelSchemeGroups, 300, kCellSchemeGroup, {}, 0}),
+                    TapCase{"MandatoryDishOpensItsGroups", 5, 5, kLevelSchemeGroups, 900, kCellSchemeGroup, {}, 0}),
     [](const testing::TestParamInfo<TapCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OrderListFixture, ATapWaitsForTheComponentsCheck) {

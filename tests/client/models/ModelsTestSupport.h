@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "client/core/LocalFiles.h"
+#include "client/core/MenuModel.h"
+#include "client/core/TableList.h"
 #include "client/core/Status.h"
 #include "client/core/Strings.h"
 #include "platform/os/DeviceFiles.h"
@@ -129,6 +131,22 @@ inline std::string SchemeRecord(int number, bool last, int ident, const std::vec
     for (int v : {d.group, d.minimum, d.maximum, 0, 0}) f.push_back(std::to_string(v));
   }
   return Record(f);
+}
+
+// ---- order lines ----
+
+// A modifier's line, belonging to the line with the owner identifier (0: to the dish above).
+inline COrderItem ModifierLineOf(const CMenuModel& menu, int id, int owner = 0) {
+  COrderItem line;
+  line.FromModifier(*menu.FindModifier(id));
+  line.owner = owner;
+  return line;
+}
+
+inline COrderItem SeparatorLine() {
+  COrderItem line;
+  line.kind = kItemSeparator;
+  return line;
 }
 
 }  // namespace modeltest

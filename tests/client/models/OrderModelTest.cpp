@@ -35,17 +35,8 @@ class OrderModel : public TempFolderTest {
     line.quantity = quantity;
     return line;
   }
-  COrderItem Mod(int id, int owner = 0) {
-    COrderItem line;
-    line.FromModifier(*m_menu.FindModifier(id));
-    line.owner = owner;
-    return line;
-  }
-  static COrderItem Separator() {
-    COrderItem line;
-    line.kind = kItemSeparator;
-    return line;
-  }
+  COrderItem Mod(int id, int owner = 0) { return ModifierLineOf(m_menu, id, owner); }
+  static COrderItem Separator() { return SeparatorLine(); }
   static COrderItem Priced(int kind, int quantity, int price) {
     COrderItem line;
     line.kind = kind;

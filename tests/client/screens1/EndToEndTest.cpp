@@ -256,6 +256,76 @@ TEST_P(ScreensEndToEnd, WaiterCreatesAnOrderFromTheHallPlan) {
   EXPECT_EQ(GuestLabelsOnPos("5"), (std::vector<std::string>{"Ann", "2", "3"}));
 }
 
+// A table whose name on the POS server has ten characters ("Terrace 12", code 12): the new order takes that name
+// when it is created, keeps it and its line through two synchronisations, and opening the table again opens it:
+// the POS server holds one order for the table, with the dish once.
+TEST_P(ScreensEndToEnd, ATableWithALongNameKeepsItsOneOrder) {
+  StartDemoServers();
+  g_Settings.PlanNR.Use = 1;
+  g_Settings.Plan.Use = 1;
+  LogIn(u"1");
+  OnMainScreen([this](CMainDlg& main) {
+    TapCell(driver, main.hwnd, main.TablePanel(), CMainDlg::kFirstTableCell); },
+               "a table cell");
+  DescribeNewOrder(u"12");
+  // Tomato juice by its code, then saved: the synchronisation follows at once.
+  script.WaitFor([] { return Showing(KeyTarget()) && GetDlgItem(KeyTarget(), int(COrderDlg::kListId)); },
+                 "the order dialog");
+  script.Do([this] {
+    EXPECT_EQ(g_pSession->m_pTables->At(0)->Name(), u"Terrace 12");
+    TapCell(driver, KeyTarget(), COrderDlg::Current()->SecondBar(), int(COrderDlg::kDishByCode));
+  });
+  script.WaitFor([] { return IsNumPad(KeyTarget()); }, "the number pad");
+  for (UINT key : {UINT(212), UINT(212), UINT(209), CNumPadDlg::kOkKey})  // 2, 2, 6
+    script.Do([this, key] { TapRect(driver, KeyTarget(), NumPadKeyRect(key)); });
+  script.WaitFor([] { return COrderDlg::Current() && KeyTarget() == COrderDlg::Current()->hwnd; }, "the order");
+  script.Do([this] {
+    EXPECT_EQ(g_pSession->m_pTables->At(0)->LineCount(), 1);
+    TapCell(driver, KeyTarget(), COrderDlg::Current()->TopBar(), int(COrderDlg::kSave));
+  });
+  auto oneOrder = [](const char* when) {
+    SCOPED_TRACE(when);
+    const CTableList& tables = *g_pSession->m_pTables;
+    int occupied = 0;
+    for (int i = 0; i < tables.Size(); ++i) occupied += tables.At(i) && tables.At(i)->state != 0;
+    EXPECT_EQ(occupied, 1);
+    const CTableOrder* order = tables.At(0);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->Name(), u"Terrace 12");
+    EXPECT_EQ(order->state, 2);
+    ASSERT_EQ(order->LineCount(), 1);
+    EXPECT_EQ(order->lines[0].menuId, 1126);
+    EXPECT_EQ(order->lines[0].sent, 1);
+  };
+  OnMainScreen([&](CMainDlg&) { oneOrder("after the first synchronisation"); }, "the main screen after the save");
+  script.WaitFor([] { return MainScreen() && Showing(GetDlgItem(MainScreen()->hwnd, CMainDlg::kSyncButton)); },
+                 "the synchronisation button");
+  OnMainScreen([this](CMainDlg& main) { TapControl(driver, main.hwnd, CMainDlg::kSyncButton); }, "a synchronisation");
+  OnMainScreen([&](CMainDlg& main) {
+    oneOrder("after the second synchronisation");
+    Screenshot(main.hwnd, "main-long-name");
+    TapCell(driver, main.hwnd, main.TablePanel(), CMainDlg::kFirstTableCell);
+  }, "the table again");
+  script.WaitFor([] { return COrderDlg::Current() && KeyTarget() == COrderDlg::Current()->hwnd; },
+                 "its order, without the new-order dialog");
+  script.Do([] { EXPECT_EQ(COrderDlg::Current()->slot, 0); });
+  BackOnMainScreen();
+  LogOffAndExit();
+  Run();
+  auto hold = m_pos->LockRestaurant();
+  int orders = 0;
+  int dishes = 0;
+  for (const auto& visit : Book().Visits()) {
+    for (const auto& order : visit->orders) {
+      if (order->tableCode != "12" || order->closed) continue;
+      ++orders;
+      for (const simpos::SimSession& session : order->sessions) dishes += int(session.dishes.size());
+    }
+  }
+  EXPECT_EQ(orders, 1);
+  EXPECT_EQ(dishes, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, ScreensEndToEnd, testing::Values(kNormalScreen, kHighResScreen),
                          [](const testing::TestParamInfo<TScreenSize>& info) { return LayoutName(info.param); });
 

@@ -228,6 +228,90 @@ TEST_P(MainScreenTest, LogOffWithUnsentOrdersAsksAndKeepsThem) {
   EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
 }
 
+// The idle log-off: after TIMES Lgf minutes without a tap the screen logs off by itself; with 0 it never does.
+TEST_P(MainScreenTest, IdleLogOffAfterItsMinutesAndNeverWithZero) {
+  struct Case {
+    int minutes;
+    std::uint64_t idleMs;
+    bool logsOff;
+  };
+  for (const Case c : {Case{1, 59'000, false}, Case{1, 61'000, true}, Case{0, 50 * 60'000, false}}) {
+    SCOPED_TRACE("Lgf " + std::to_string(c.minutes) + ", idle " + std::to_string(c.idleMs) + " ms");
+    g_pSession->SetWaiterCode("1");
+    g_Settings.TIMES.Lgf = c.minutes;
+    g_Settings.TIMES.Sync = 24 * 60;  // no periodic synchronisation meanwhile
+    WaitForMain("the main screen");
+    script.Do([c] { gui::AdvanceManualClock(c.idleMs); });
+    if (!c.logsOff) {
+      for (int i = 0; i < 5; ++i) script.Do([] {});  // a few timer ticks
+      script.Do([this] { EXPECT_TRUE(MainInUse()); });
+      LogOff();
+    }
+    EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+  }
+}
+
+// A new table: one on no hall plan is refused with "Wrong table number"; with GUESTS DefTab the table opens at
+// once, without the new-order dialog; with the dynamic table list it takes the cell after the page's last order.
+TEST_P(MainScreenTest, NewTablesByTheDefaultTableAndTheDynamicCells) {
+  struct Case {
+    const char* what;
+    bool plans;
+    const char* defaultTable;
+    bool dynamic;
+    int occupied;  // orders in the first slots
+    gui::UINT cell;
+    int openedSlot;  // -1: refused with "Wrong table number"
+  };
+  const Case cases[] = {
+      {"a table on no plan", true, "9", false, 0, CMainDlg::kFirstTableCell, -1},
+      {"no plans at all", false, "5", false, 0, CMainDlg::kFirstTableCell, -1},
+      {"the default table", true, "5", false, 0, CMainDlg::kFirstTableCell + 2, 2},
+      {"the cell after the last order", true, "5", true, 3, CMainDlg::kLastTableCell, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_pSession->SetWaiterCode("1");
+    g_pSession->m_pTables->ResetAll();
+    g_pSession->m_pHallPlans = std::make_unique<CHallPlans>();
+    if (c.plans) Plans();
+    g_Settings.GUESTS.DefTab = c.defaultTable;
+    g_Settings.GUESTS.DefNum = 2;
+    g_Settings.MMPRCS.TC = "1";  // orders are made here and created on the server by the next synchronisation
+    g_bDynamicTableList = c.dynamic ? 1 : 0;
+    for (int slot = 0; slot < c.occupied; ++slot) Table(slot, u"T" + Utf8ToWideString(std::to_string(slot + 1)));
+    WaitForMain("the main screen");
+    script.Do([this, c] { TapCell(driver, Main()->hwnd, Main()->TablePanel(), int(c.cell)); });
+    if (c.openedSlot < 0) {
+      script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the refusal");
+      script.Do([this] {
+        EXPECT_EQ(driver.MessageBoxes().back().text, u"Wrong table number");
+        driver.Answer(IDOK);
+      });
+      WaitForMain("the main screen after the refusal");
+    } else {
+      ExpectOrderDialog([c] {
+        const CTableOrder* order = g_pSession->m_pTables->At(c.openedSlot);
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->Name(), Utf8ToWideString(c.defaultTable));
+        EXPECT_EQ(order->guests, 2);
+        EXPECT_EQ(order->state, 1);
+      });
+    }
+    script.Do([c] {
+      int occupied = 0;
+      for (int i = 0; i < g_pSession->m_pTables->Size(); ++i)
+        occupied += g_pSession->m_pTables->At(i) && g_pSession->m_pTables->At(i)->state != 0;
+      EXPECT_EQ(occupied, c.occupied + (c.openedSlot < 0 ? 0 : 1));
+      g_pSession->m_pTables->ResetAll();  // nothing left to send at the log-off
+    });
+    LogOff();
+    EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+  }
+  g_Settings.GUESTS.DefTab.clear();
+  g_Settings.MMPRCS.TC.clear();
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, MainScreenTest, testing::Values(kNormalScreen, kHighResScreen),
                          [](const testing::TestParamInfo<TScreenSize>& info) { return LayoutName(info.param); });
 

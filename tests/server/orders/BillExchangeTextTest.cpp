@@ -51,6 +51,12 @@ std::string Line(int n, const std::string& kind, int id, int qnt = 1000, int par
 }
 const std::string kEnd = R({"$"});
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 const char* KindName(DishType kind) {
   switch (kind) {
     case DishType::Bludo: return "d";
@@ -162,13 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"3 v12 o1 g3 st1 new | d1001x1000@1/1 saved | l2x0@0/2 | d1002x2000@2/2 | d1003x500@3/2 | "
                    "d1004x1000@1/1"}},
         ParseCase{
-            "TableCodesOfOneToTenCharacters",
-            Header("") + kEnd + Header("ABCDEFGHIJK") + kEnd + Header("ABCDEFGHIJ") + kEnd +
+            "TableNamesOfOneToElevenCharacters",
+            Header("") + kEnd + Header("ABCDEFGHIJKL") + kEnd + Header("ABCDEFGHIJK") + kEnd +
                 Header("\xD0\x97\xD0\xB0\xD0\xBB\xD0\xB0\xD0\xB1\xD0\xB2") + kEnd,
-            {"ABCDEFGHIJ v12 o1 g2 st0 new", "\xD0\x97\xD0\xB0\xD0\xBB\xD0\xB0\xD0\xB1\xD0\xB2 v12 o1 g2 st0 new"}},
-        ParseCase{"ATableCodeIsReadFromItsFirst12BytesOnly",
-                  Header("\xD0\x97\xD0\xB0\xD0\xBB\xD0\xB0\xD0\xB1\xD0\xB2\xD0\xB3") + kEnd,
-                  {"\xD0\x97\xD0\xB0\xD0\xBB\xD0\xB0\xD0\xB1\xD0\xB2 v12 o1 g2 st0 new"}},
+            {"ABCDEFGHIJK v12 o1 g2 st0 new", "\xD0\x97\xD0\xB0\xD0\xBB\xD0\xB0\xD0\xB1\xD0\xB2 v12 o1 g2 st0 new"}},
+        ParseCase{"ACyrillicTableNameOfElevenCharactersIsReadWhole",
+                  Header(Repeat("\xD0\x97", 11)) + kEnd + Header(Repeat("\xD0\x97", 12)) + kEnd,
+                  {Repeat("\xD0\x97", 11) + " v12 o1 g2 st0 new"}},
         ParseCase{"CheckWithoutItsEndRecordIsDropped",
                   Header("1") + Line(1, "d", 1001) + Header("2") + kEnd,
                   {"2 v12 o1 g2 st0 new"}},
@@ -406,6 +412,7 @@ TEST_F(BillExchangeAnswer, DraftTablesHaveOneGuestNoLabelsAndCombosAsModifiers) 
   o.VisitID = 40;
   o.OrderID = 1;
   o.TableName = "Terrace twelve";
+  o.TableCode = "12";
   o.LabelsNumber = 2;
   o.Labels[0] = "A";
   o.SumToPay = 900;
@@ -424,7 +431,8 @@ TEST_F(BillExchangeAnswer, DraftTablesHaveOneGuestNoLabelsAndCombosAsModifiers) 
 
   const auto d = Records(draft);
   ASSERT_EQ(d[1].Keyword(), "TABL");
-  EXPECT_EQ(d[1].Field(5), "Terrace twe") << "table names are cut to 11 characters";
+  EXPECT_EQ(d[1].Field(5), "12") << "a name longer than the table field: the table's code";
+  EXPECT_EQ(d[1].Field(6), "12");
   EXPECT_EQ(d[1].Field(7), "1");
   EXPECT_EQ(d[1].Field(8), "123456789");
   EXPECT_EQ(d[2].fields, (std::vector<std::string>{"LBLS", ""}));
