@@ -139,7 +139,8 @@ class VQ7Reply {
 // and leave the reply not loaded; on success the reply is loaded when it is well-formed XML (check Loaded()). A
 // server that did not agree to the scrambler the call needs (the transport's assertion; for VQ7Call2, any server of
 // the old protocol) is such a failure, with the assertion's text. LastRequestWentOut() (Transport.h) tells after a
-// failure whether the POS server may have run the request.
+// failure whether the POS server may have run the request; ReplyTimedOut(error) whether the wait for its reply ran
+// out, so that the POS server may still be running it.
 //
 // VQ7Call: CallVQ7XMLRPCToStream (with the old-protocol fall-back), reply in memory.
 bool VQ7Call(std::string_view request, VQ7Reply& reply, std::string& error, std::string* replyText = nullptr);
@@ -147,3 +148,5 @@ bool VQ7Call(std::string_view request, VQ7Reply& reply, std::string& error, std:
 bool VQ7Call2(std::string_view request, VQ7Reply& reply, std::string& error, std::string* replyText = nullptr);
 // VQ7CallToFile: CallVQ7XMLRPC, the reply written to the file `resultPath` (a path; see os::MapPath) and loaded.
 bool VQ7CallToFile(std::string_view request, const std::string& resultPath, VQ7Reply& reply, std::string& error);
+// Whether a failed call's `error` says the reply did not come within [VQ7SERV] RecvTimeout.
+inline bool ReplyTimedOut(std::string_view error) { return error.find(". Error=10060 ") != std::string_view::npos; }

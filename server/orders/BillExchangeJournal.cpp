@@ -7,21 +7,41 @@ TSaveJournal::TLineMark TSaveJournal::MarkOf(const TNCheckLine& line) {
   return {line.Flag, line.Shifr, line.iQnt, line.ParShifr, line.Seat, line.Session, line.iPrice, line.Name};
 }
 
+std::vector<TSaveJournal::TLineMark> TSaveJournal::MarksOf(const TNCheck& check, int begin, int end) {
+  std::vector<TLineMark> marks;
+  end = std::min(end, check.FCheckLines.Count());
+  for (int i = std::max(begin, 0); i < end; ++i) marks.push_back(MarkOf(*check.FCheckLines.GetItem(i)));
+  return marks;
+}
+
 TSaveStart TSaveJournal::Start(const std::string& waiter, const TNCheck& check) {
   const int stored = std::max<int>(0, check.FStoredLines);
   std::lock_guard<std::mutex> lock(m_lock);
   DropOld(std::chrono::steady_clock::now());
   const auto it = m_entries.find(KeyOf(waiter, check));
-  if (it == m_entries.end()) return {stored, false};
-  const TEntry& entry = it->second;
+  if (it == m_entries.end()) return {stored, false, std::nullopt};
+  TEntry& entry = it->second;
   const int saved = static_cast<int>(entry.saved.size());
-  bool same = entry.storedLines == check.FStoredLines && check.FCheckLines.Count() >= stored + saved;
-  for (int i = 0; same && i < saved; ++i) same = MarkOf(*check.FCheckLines.GetItem(stored + i)) == entry.saved[i];
-  if (!same) {
+  const auto matches = [&](const std::vector<TLineMark>& marks, int from) {
+    if (check.FCheckLines.Count() < from + static_cast<int>(marks.size())) return false;
+    for (std::size_t i = 0; i < marks.size(); ++i)
+      if (!(MarkOf(*check.FCheckLines.GetItem(from + static_cast<int>(i))) == marks[i])) return false;
+    return true;
+  };
+  if (entry.storedLines != check.FStoredLines || !matches(entry.saved, stored)) {
     m_entries.erase(it);
-    return {stored, false};
+    return {stored, false, std::nullopt};
   }
-  return {stored + saved, entry.lastDraft};
+  if (entry.unsure && !matches(entry.unsureLines, stored + saved)) {
+    // The handheld no longer sends the lines of the possibly saved session: they are not sent again either way.
+    entry.unsure.reset();
+    entry.unsureLines.clear();
+    if (entry.saved.empty()) {
+      m_entries.erase(it);
+      return {stored, false, std::nullopt};
+    }
+  }
+  return {stored + saved, entry.lastDraft, entry.unsure};
 }
 
 void TSaveJournal::Saved(const std::string& waiter, const TNCheck& check, int end, bool draft) {
@@ -30,11 +50,42 @@ void TSaveJournal::Saved(const std::string& waiter, const TNCheck& check, int en
   if (end <= stored) return;
   TEntry entry;
   entry.storedLines = check.FStoredLines;
-  for (int i = stored; i < end; ++i) entry.saved.push_back(MarkOf(*check.FCheckLines.GetItem(i)));
+  entry.saved = MarksOf(check, stored, end);
   entry.lastDraft = draft;
+  Put(KeyOf(waiter, check), std::move(entry));
+}
+
+void TSaveJournal::Unsure(const std::string& waiter, const TNCheck& check, TUnsureSession session) {
+  const int stored = std::max<int>(0, check.FStoredLines);
+  session.begin = std::max(session.begin, stored);
+  session.end = std::min(session.end, check.FCheckLines.Count());
+  if (session.end <= session.begin) return;
+  TEntry entry;
+  entry.storedLines = check.FStoredLines;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto it = m_entries.find(KeyOf(waiter, check));
+    if (it != m_entries.end()) entry.lastDraft = it->second.lastDraft;
+  }
+  entry.saved = MarksOf(check, stored, session.begin);
+  entry.unsureLines = MarksOf(check, session.begin, session.end);
+  entry.unsure = std::move(session);
+  Put(KeyOf(waiter, check), std::move(entry));
+}
+
+void TSaveJournal::NotSaved(const std::string& waiter, const TNCheck& check) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  const auto it = m_entries.find(KeyOf(waiter, check));
+  if (it == m_entries.end()) return;
+  it->second.unsure.reset();
+  it->second.unsureLines.clear();
+  if (it->second.saved.empty()) m_entries.erase(it);
+}
+
+void TSaveJournal::Put(const TKey& key, TEntry entry) {
   entry.when = std::chrono::steady_clock::now();
   std::lock_guard<std::mutex> lock(m_lock);
-  m_entries[KeyOf(waiter, check)] = std::move(entry);
+  m_entries[key] = std::move(entry);
   while (m_entries.size() > kSaveJournalLimit) {
     auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
                                    [](const auto& a, const auto& b) { return a.second.when < b.second.when; });

@@ -7,14 +7,20 @@
 // whose check states the same count and carries the same lines there starts after them. The same holds after a
 // successful exchange whose answer the handheld never read. An entry ends when a check no longer matches it (once
 // the handheld has had the answer its stored count moves on), or after kSaveJournalKeep.
+//
+// A session whose reply was lost and whose outcome could not be read back either stays in the entry as possibly
+// saved, with what it takes to recognise it on the POS server: the handheld's next SYNC reads the order back before
+// anything of the check is sent again.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "server/orders/BillExchangeModel.h"
@@ -23,10 +29,21 @@
 inline constexpr std::chrono::hours kSaveJournalKeep{12};
 inline constexpr std::size_t kSaveJournalLimit = 4096;
 
+// A session sent whose outcome is not known: its lines, and how to find it among the order's sessions.
+struct TUnsureSession {
+  int begin = 0, end = 0;                            // the check's lines it holds, `end` exclusive
+  bool draft = false;                                // its draft flag
+  std::vector<int32_t> sessionsBefore;               // the order's sessions before it was sent
+  std::vector<std::pair<int32_t, int32_t>> items;    // its dishes and combos in order: id, quantity
+  bool late = false;                                 // the wait for its reply ran out: it may still be applied
+  std::chrono::steady_clock::time_point sent;        // when it was sent
+};
+
 // Where a check's saving starts.
 struct TSaveStart {
   int line = 0;                // index of the first line to save
   bool previousDraft = false;  // draft flag of the last session saved before it (false when none was)
+  std::optional<TUnsureSession> unsure;  // possibly saved, starting at `line`: to be read back before sending
 };
 
 class TSaveJournal {
@@ -38,6 +55,11 @@ class TSaveJournal {
   // The check's lines up to `end` (exclusive, counted from the check's first line) are on the POS server; the last
   // session saved had the draft flag `draft`.
   void Saved(const std::string& waiter, const TNCheck& check, int end, bool draft);
+  // The session holding the check's lines `session.begin` to `session.end` was sent, and whether the POS server
+  // applied it cannot be known now (the lines before it are saved).
+  void Unsure(const std::string& waiter, const TNCheck& check, TUnsureSession session);
+  // The possibly saved session was read back and is not on the POS server.
+  void NotSaved(const std::string& waiter, const TNCheck& check);
 
   std::size_t Size() const;
   void Clear();
@@ -55,6 +77,8 @@ class TSaveJournal {
     int16_t storedLines = 0;
     std::vector<TLineMark> saved;  // the check's lines from storedLines on that are on the POS server
     bool lastDraft = false;
+    std::vector<TLineMark> unsureLines;      // the lines after `saved` that may be on the POS server
+    std::optional<TUnsureSession> unsure;
     std::chrono::steady_clock::time_point when;
   };
   using TKey = std::tuple<std::string, int32_t, int32_t>;  // waiter, visit, order
@@ -63,6 +87,8 @@ class TSaveJournal {
     return {waiter, check.FVisitID, check.FOrderID};
   }
   static TLineMark MarkOf(const TNCheckLine& line);
+  static std::vector<TLineMark> MarksOf(const TNCheck& check, int begin, int end);
+  void Put(const TKey& key, TEntry entry);
   void DropOld(std::chrono::steady_clock::time_point now);
 
   mutable std::mutex m_lock;

@@ -2,6 +2,7 @@
 #include "server/orders/BillExchangeSave.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "platform/os/Paths.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
+#include "server/foundation/Transport.h"
 #include "server/foundation/VQ7Envelope.h"
 #include "server/orders/BillExchangeJournal.h"
 #include "server/orders/BufOrders.h"
@@ -19,15 +21,26 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// How long after it was sent a request whose reply ran late may still reach the POS server: twice the wait for a
+// reply.
+Clock::duration LateSettle() { return std::chrono::seconds(2 * std::max(1, g_VQ7SERV.iRecvTimeout)); }
+
+// What became of a request whose reply could not be judged.
+struct TLostReply {
+  bool lost = false;  // the request went out and no judgeable reply came: the POS server may have applied it
+  bool late = false;  // ... and the wait for the reply ran out: the POS server may not even be done with it yet
+};
+
 // Sends one prepared request and judges its reply: true only for a confirmed session, whose identifier goes into
-// `result` after "OK:"; every other outcome puts "ERR:" and the reason there.
-// `lost` (when given) is set when no judgeable reply came (not sent or not answered, an unreadable reply, no
-// session in an "Ok" reply): the POS server may have applied the request.
+// `result` after "OK:"; every other outcome puts "ERR:" and the reason there. `lost` (when given) tells whether the
+// request went out and no judgeable reply came (not answered, an unreadable reply, no session in an "Ok" reply).
 bool CallVQAction(const std::string& xml, const std::string& callName, const std::string& replyName, int32_t number,
-                  std::string& result, bool* lost = nullptr) {
-  bool ignored = false;
-  bool& unknown = lost != nullptr ? *lost : ignored;
-  unknown = true;
+                  std::string& result, TLostReply* lost = nullptr) {
+  TLostReply ignored;
+  TLostReply& unknown = lost != nullptr ? *lost : ignored;
+  unknown = {true, false};
   SaveVQ7XML(callName, xml, number);
   VQ7Reply reply;
   std::string error;
@@ -36,6 +49,8 @@ bool CallVQAction(const std::string& xml, const std::string& callName, const std
   if (!sent) {
     SaveMessage("Error on SaveOrder: " + error);
     result = std::string("ERR:") + kServerConnectionErrorText;
+    unknown.lost = LastRequestWentOut();
+    unknown.late = unknown.lost && ReplyTimedOut(error);
     return false;
   }
   SaveVQ7XML(replyName, replyText, number);
@@ -45,7 +60,7 @@ bool CallVQAction(const std::string& xml, const std::string& callName, const std
     return false;
   }
   if (!reply.IsOk()) {
-    unknown = false;
+    unknown.lost = false;
     const std::string text = reply.HasErrorText() ? reply.ErrorText() : kUnknownErrorText;
     SaveMessage("Error on SaveOrder: " + text);
     result = "ERR:" + text;
@@ -57,7 +72,7 @@ bool CallVQAction(const std::string& xml, const std::string& callName, const std
     result = std::string("ERR:") + kSessionNotConfirmedText;
     return false;
   }
-  unknown = false;
+  unknown.lost = false;
   const pugi::xml_attribute id = session.attribute("sessionID");
   if (!id) {
     result = std::string("ERR:") + kWrongParameterListText;
@@ -123,10 +138,40 @@ class TCheckSaver {
 
   bool SaveLines(TSaveStart start) {
     const int end = m_check.FCheckLines.Count();
+    if (start.unsure) {
+      // An earlier exchange sent the next session and could not learn whether it was saved: nothing is sent
+      // before the order shows whether it holds it.
+      TReadBack outcome = ReadBack(*start.unsure);
+      // A request whose reply ran late may reach the POS server long after: only once it has had the time to, its
+      // absence shows it was not saved.
+      if (outcome == TReadBack::NotSaved && start.unsure->late && Clock::now() - start.unsure->sent < LateSettle())
+        outcome = TReadBack::Unknown;
+      switch (outcome) {
+        case TReadBack::Unknown:
+          m_result = std::string("ERR:") + kSaveOutcomeUnknownText;
+          return false;
+        case TReadBack::Saved:
+          SaveJournal().Saved(m_waiterCode, m_check, start.unsure->end, start.unsure->draft);
+          if (start.unsure->end >= end) return true;
+          start.line = start.unsure->end;
+          start.previousDraft = start.unsure->draft;
+          break;
+        case TReadBack::NotSaved:
+          SaveJournal().NotSaved(m_waiterCode, m_check);
+          break;
+      }
+      m_known = m_sessionsRead;  // the order as just read, that session included when it is saved
+    }
     if (!m_known) ReadKnownSessions();
+    if (!m_known) {
+      // Without them a session whose reply is lost could be told neither saved nor not saved.
+      m_result = std::string("ERR:") + kOrderNotReadText;
+      return false;
+    }
     m_sessionsLeft = 1;
     for (int i = start.line + 1; i < end; ++i) m_sessionsLeft += Line(i).Flag == DishType::Divider;
     m_previousDraft = start.previousDraft;
+    m_sessionStart = start.line;
     Begin(false, g_DRAFTTODO.sActiveCourseCode);
 
     for (int i = start.line; i < end; ++i) {
@@ -134,6 +179,7 @@ class TCheckSaver {
       switch (line.Flag) {
         case DishType::Divider:
           if (i != start.line && !Send(i)) return false;
+          m_sessionStart = i;
           BeginCourse(line.Shifr);
           break;
         case DishType::Bludo:
@@ -219,12 +265,25 @@ class TCheckSaver {
   bool Send(int end) {
     CloseItem();
     const int32_t n = m_sessionsLeft--;
-    bool lost = false;
+    TLostReply lost;
     if (!CallVQAction(m_request->Xml(), "TMP\\CallSVORD_" + m_suffix, "TMP\\ResSVORD_" + m_suffix, n, m_result,
-                      &lost) &&
-        !(lost && AppliedAfterAll()))
-      return false;
-    if (m_known) m_known->push_back(SessionOfResult());
+                      &lost)) {
+      if (!lost.lost) return false;
+      TUnsureSession sent{m_sessionStart, end, m_draft, *m_known, m_sentItems, lost.late, Clock::now()};
+      TReadBack outcome = ReadBack(sent);
+      if (outcome == TReadBack::NotSaved && lost.late) outcome = TReadBack::Unknown;
+      switch (outcome) {
+        case TReadBack::NotSaved:
+          return false;
+        case TReadBack::Unknown:
+          SaveJournal().Unsure(m_waiterCode, m_check, std::move(sent));
+          m_result = std::string("ERR:") + kSaveOutcomeUnknownText;
+          return false;
+        case TReadBack::Saved:
+          break;
+      }
+    }
+    m_known->push_back(SessionOfResult());
     SaveJournal().Saved(m_waiterCode, m_check, end, m_draft);
     m_previousDraft = m_draft;
     return true;
@@ -235,51 +294,56 @@ class TCheckSaver {
     TBufOrder order;
     std::string why;
     if (!ReadOrderNow(m_check.FVisitID, m_check.FOrderID, order, &why)) {
-      SaveMessage("SaveOrder: the order's sessions could not be read before saving; a lost reply will count as "
-                  "failed: " + why);
+      SaveMessage("SaveOrder: the order's sessions could not be read before saving; nothing is sent: " + why);
       return;
     }
-    m_known.emplace();
+    m_known = SessionsOf(order);
+  }
+
+  static std::vector<int32_t> SessionsOf(const TBufOrder& order) {
+    std::vector<int32_t> sessions;
     for (const TBufOrderItem& line : order.OrderItems)
-      if (line.Session != 0 && std::find(m_known->begin(), m_known->end(), line.Session) == m_known->end())
-        m_known->push_back(line.Session);
+      if (line.Session != 0 && std::find(sessions.begin(), sessions.end(), line.Session) == sessions.end())
+        sessions.push_back(line.Session);
+    return sessions;
   }
 
   int32_t SessionOfResult() const {
     return m_result.rfind("OK:", 0) == 0 ? std::atoi(m_result.c_str() + 3) : 0;
   }
 
-  // After a lost reply: whether the order now holds a session it did not hold before with exactly the dishes and
-  // combos of the request, in order, and its draft flag. The result then confirms that session.
-  bool AppliedAfterAll() {
-    if (!m_known) return false;
+  enum class TReadBack { Saved, NotSaved, Unknown };
+
+  // After a lost reply: whether the order now holds a session that is not among the sessions before the request,
+  // with exactly its dishes and combos, in order, and its draft flag; Unknown when the order cannot be read. When it
+  // is saved, the result confirms that session.
+  TReadBack ReadBack(const TUnsureSession& sent) {
+    const std::vector<int32_t>& before = sent.sessionsBefore;
     TBufOrder order;
     std::string why;
     if (!ReadOrderNow(m_check.FVisitID, m_check.FOrderID, order, &why)) {
-      SaveMessage("SaveOrder: the order could not be read back after a lost reply: " + why);
-      return false;
+      SaveMessage("SaveOrder: the order could not be read back after a lost reply; the session is kept as possibly "
+                  "saved: " + why);
+      return TReadBack::Unknown;
     }
-    std::vector<int32_t> fresh;
-    for (const TBufOrderItem& line : order.OrderItems)
-      if (line.Session != 0 && std::find(m_known->begin(), m_known->end(), line.Session) == m_known->end() &&
-          std::find(fresh.begin(), fresh.end(), line.Session) == fresh.end())
-        fresh.push_back(line.Session);
-    for (const int32_t session : fresh) {
-      std::vector<std::pair<int32_t, int32_t>> items;
-      bool draft = false;
+    m_sessionsRead = SessionsOf(order);
+    for (const int32_t session : m_sessionsRead) {
+      if (std::find(before.begin(), before.end(), session) != before.end()) continue;
+      std::vector<std::pair<int32_t, int32_t>> held;
+      bool heldDraft = false;
       for (const TBufOrderItem& line : order.OrderItems) {
         if (line.Session != session || line.Parent != 0 || (line.Dish != 'd' && line.Dish != 'c')) continue;
-        items.emplace_back(line.Sifr, line.Qnt);
-        draft = line.Draft;
+        held.emplace_back(line.Sifr, line.Qnt);
+        heldDraft = line.Draft;
       }
-      if (items != m_sentItems || (!items.empty() && draft != m_draft)) continue;
+      if (held != sent.items || (!held.empty() && heldDraft != sent.draft)) continue;
       SaveMessage("SaveOrder: the reply was lost, but the order holds the session " + std::to_string(session) +
                   " with the sent dishes: it is saved");
       m_result = "OK:" + std::to_string(session);
-      return true;
+      return TReadBack::Saved;
     }
     SaveMessage("SaveOrder: the reply was lost and the order holds no new session with the sent dishes: not saved");
-    return false;
+    return TReadBack::NotSaved;
   }
 
   const TNCheck& m_check;
@@ -294,7 +358,9 @@ class TCheckSaver {
   bool m_itemOpen = false;
   bool m_comboOpen = false;
   int32_t m_sessionsLeft = 0;
-  std::optional<std::vector<int32_t>> m_known;            // null: unknown, a lost reply counts as failed
+  int m_sessionStart = 0;                                 // the first line of the open session
+  std::optional<std::vector<int32_t>> m_known;            // the order's sessions; null: not read
+  std::vector<int32_t> m_sessionsRead;                    // the order's sessions at the last read-back
   std::vector<std::pair<int32_t, int32_t>> m_sentItems;  // dishes and combos of the open session: id, quantity
 };
 

@@ -25,7 +25,10 @@
 // A session request whose reply is lost (no reply, a cut or unreadable one) may still have been applied: the order
 // is then read back, and a session the order did not hold before (`knownSessions`, the order's sessions before
 // this check; read from the POS server when null) with exactly the sent dishes counts as confirmed, so the handheld
-// is never told to send again what is already saved.
+// is never told to send again what is already saved. When the order cannot be read back either, the session is kept
+// in SaveJournal() as possibly saved and the check ends with kSaveOutcomeUnknownText; the next SaveOrder of the same
+// lines reads the order back before it sends anything. Nothing is sent while the order's sessions before saving
+// cannot be read (kOrderNotReadText): a lost reply could not be judged.
 bool SaveOrder(const TNCheck& check, int32_t waiterNumber, const std::string& waiterCode, std::string& result,
                const std::vector<int32_t>* knownSessions = nullptr);
 
@@ -39,3 +42,6 @@ inline constexpr const char* kWrongParameterListText = "Wrong parameter list";
 inline constexpr const char* kUnknownErrorText = "Unknown error";
 inline constexpr const char* kSessionNotConfirmedText = "The POS server did not confirm the saved session";
 inline constexpr const char* kUnreadableReplyText = "The reply of the POS server could not be read";
+inline constexpr const char* kSaveOutcomeUnknownText =
+    "Whether the POS server saved the lines cannot be known yet; they are checked before they are sent again";
+inline constexpr const char* kOrderNotReadText = "The order could not be read from the POS server; nothing was sent";

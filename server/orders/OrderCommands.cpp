@@ -94,9 +94,6 @@ struct TPosWork {
   const char* unknownErrorLine;
 };
 
-// The transport's text for a reply that did not come within [VQ7SERV] RecvTimeout.
-constexpr const char* kTimedOutError = ". Error=10060 ";
-
 constexpr TPosWork kPayOrder{"Error on PayOrder: ", "Error on PayOrder: Unknown error"};
 constexpr TPosWork kChangeCourse{"Error on ChangeSessionCourse: ", "Error on ChangeSessionCourse: Unknown error"};
 constexpr TPosWork kCloseSeat{"Error on CloseSeat: ", "Error on CloseSeat: Unknown error"};
@@ -122,7 +119,7 @@ TPosOutcome Exchange(const TPosWork& work, const std::string& request, const std
   if (!VQ7Call2(request, reply, error, &text)) {
     SaveMessage(work.errorPrefix + error);
     outcome.mayHaveRun = LastRequestWentOut();
-    outcome.mayStillRun = outcome.mayHaveRun && error.find(kTimedOutError) != std::string::npos;
+    outcome.mayStillRun = outcome.mayHaveRun && ReplyTimedOut(error);
     outcome.answer = kConnectionErrorAnswer;
     return outcome;
   }

@@ -303,17 +303,19 @@ TEST_F(BillExchangeTest, OpenNamesAndEveryValueGoIntoTheRequestEscaped) {
 }
 
 TEST_F(BillExchangeTest, ASessionIdentifierInTheReplyIsTheResultAndTheNextCheckIsSaved) {
+  const Ids a = Order("1");
+  const Ids b = Order("2");
   AnswerSaveOrderWith(
       R"(<?xml version="1.0" encoding="utf-8"?><VQ7QueryResult Status="Ok"><Session sessionID="55"/></VQ7QueryResult>)");
   auto checks = VQ7GetChecksFromDatagram(
-      handheld::BuildSyncPayload({Table({1, 1}, "1", {Dish(1001)}), Table({2, 1}, "2", {Dish(1002)})}, kWaiter, true));
+      handheld::BuildSyncPayload({Table(a, "1", {Dish(1001)}), Table(b, "2", {Dish(1002)})}, kWaiter, true));
   ASSERT_EQ(checks->Count(), 2);
   std::string result;
   EXPECT_TRUE(SaveOrder(*checks->First(), 1002, kWaiter, result));
   EXPECT_EQ(result, "OK:55");
   SaveJournal().Clear();
 
-  const std::string answer = Sync({Table({1, 1}, "1", {Dish(1001)}), Table({2, 1}, "2", {Dish(1002)})});
+  const std::string answer = Sync({Table(a, "1", {Dish(1001)}), Table(b, "2", {Dish(1002)})});
   EXPECT_EQ(Sent("SaveOrder"), 3);
   EXPECT_EQ(answer.rfind("TIME\n", 0), 0u) << answer;
 }
@@ -360,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"NotXml", "Service Unavailable", std::string("ERR:") + kUnreadableReplyText},
         ReplyCase{"AnotherDocument", kDeclaration + R"(<html><Session sessionID="5"/></html>)",
                   std::string("ERR:") + kUnreadableReplyText},
-        ReplyCase{"NoAnswerInTime", "", "ERR:Server connection error"}),
+        ReplyCase{"NoAnswerInTime", "", std::string("ERR:") + kSaveOutcomeUnknownText}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
 TEST_F(BillExchangeTest, ASyncThatFailsHalfWayAndIsRepeatedSavesEveryDishOnce) {
@@ -417,6 +419,107 @@ TEST_F(BillExchangeTest, ASaveWhoseReplyIsLostIsReadBackAndEveryDishIsSavedOnce)
     EXPECT_EQ(stored[1], "draft0 course1: Dish1001x1000 [Modi502]");
     EXPECT_EQ(stored[2], "draft0 course4: Dish1002x1000");
   }
+}
+
+// The reply to a session request is lost and the order cannot be read back either: the session is possibly saved.
+// The handheld's repeated SYNC sends nothing before the order has been read back, so every dish is saved once.
+TEST_F(BillExchangeTest, ASaveWhoseReplyAndReadBackAreLostIsReadBackBeforeTheRepeatSendsAnything) {
+  for (const bool applied : {true, false}) {
+    SCOPED_TRACE(applied ? "applied before its reply was cut" : "not applied, its reply cut");
+    ResetBufOrders();
+    SaveJournal().Clear();
+    const Ids a = Order(applied ? "1" : "2", 2, 1);
+    const std::vector<TSyncTable> tables = {Table(a, "t", {SentLine(Dish(1001)), SentLine(Modi(502, 1001)), Dish(1001),
+                                                           Modi(502, 1001), Course(kCourseMain), Dish(1002)}, 2)};
+    auto readsFail = std::make_shared<std::atomic<bool>>(false);
+    m_sim.SetHandler("GetOrder", [readsFail](simpos::SimCommandContext& ctx) {
+      if (*readsFail) return ctx.reply.Fail(7, "Lines broken");
+      simpos::SimCommandTable::Builtin().Find("GetOrder")(ctx);
+    });
+    int saves = 0;
+    m_sim.SetHandler("SaveOrder", [&, readsFail](simpos::SimCommandContext& ctx) {
+      if (++saves > 1 || applied) {
+        simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+      } else {
+        ctx.reply.Fail(3, "not taken");
+      }
+      if (saves == 1) {
+        m_sim.InjectFault("cut-reply*1");
+        *readsFail = true;
+      }
+    });
+    EXPECT_EQ(Sync(tables), std::string("ERR:") + kSaveOutcomeUnknownText);
+    EXPECT_EQ(SaveJournal().Size(), 1u);
+
+    // While the order still cannot be read, the repeat sends nothing and is told the same.
+    m_sim.ClearExchanges();
+    EXPECT_EQ(Sync(tables), std::string("ERR:") + kSaveOutcomeUnknownText);
+    EXPECT_TRUE(SavesSent().empty());
+
+    *readsFail = false;
+    m_sim.ClearExchanges();
+    const std::string answer = Sync(tables);
+    EXPECT_EQ(Records(answer).front().Keyword(), "TIME") << answer;
+    // Only what the POS server did not hold is sent: the second session, and the first one when it was not applied.
+    EXPECT_EQ(SavesSent().size(), applied ? 1u : 2u) << testing::PrintToString(SavesSent());
+    const std::vector<std::string> stored = Stored(a);
+    ASSERT_EQ(stored.size(), 3u) << testing::PrintToString(stored);
+    EXPECT_EQ(stored[1], "draft0 course1: Dish1001x1000 [Modi502]");
+    EXPECT_EQ(stored[2], "draft0 course4: Dish1002x1000");
+    for (const char* command : {"GetOrder", "SaveOrder"}) {
+      m_sim.SetHandler(command, [command = std::string(command)](simpos::SimCommandContext& ctx) {
+        simpos::SimCommandTable::Builtin().Find(command)(ctx);
+      });
+    }
+  }
+}
+
+// A reply that only ran late: the POS server may still apply the session after the read-back. Until it has had the
+// time to, a repeat sends nothing; then the order read back tells.
+TEST_F(BillExchangeTest, ASaveWhoseReplyRanLateIsNotSentAgainBeforeThePosServerHadTheTimeToApplyIt) {
+  for (const bool applied : {true, false}) {
+    SCOPED_TRACE(applied ? "applied after the server gave up waiting" : "never applied");
+    ResetBufOrders();
+    SaveJournal().Clear();
+    const Ids a = Order(applied ? "1" : "2", 2, 1);
+    const std::vector<TSyncTable> tables = {Table(a, "t", {SentLine(Dish(1001)), Dish(1002)}, 1)};
+    g_VQ7SERV.iRecvTimeout = 1;
+    auto saves = std::make_shared<std::atomic<int>>(0);
+    m_sim.SetHandler("SaveOrder", [saves, applied](simpos::SimCommandContext& ctx) {
+      if (++*saves == 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+        if (!applied) return ctx.reply.Fail(9, "too late");
+      }
+      simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+    });
+    const std::string first = Sync(tables);
+    if (applied) {
+      // Applied by the time the order is read back (the simulator's save holds the order), or unknown.
+      EXPECT_TRUE(first.rfind("TIME\n", 0) == 0 || first == std::string("ERR:") + kSaveOutcomeUnknownText) << first;
+      for (int i = 0; i < 200 && Stored(a).size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } else {
+      EXPECT_EQ(first, std::string("ERR:") + kSaveOutcomeUnknownText);
+      EXPECT_EQ(Sync(tables), std::string("ERR:") + kSaveOutcomeUnknownText);
+      EXPECT_EQ(*saves, 1);
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    const std::string answer = Sync(tables);
+    EXPECT_EQ(Records(answer).front().Keyword(), "TIME") << answer;
+    EXPECT_EQ(Stored(a).size(), 2u) << testing::PrintToString(Stored(a));
+    m_sim.SetHandler("SaveOrder", [](simpos::SimCommandContext& ctx) {
+      simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+    });
+  }
+}
+
+// Without the order's sessions before saving, a lost reply could not be judged: nothing is sent.
+TEST_F(BillExchangeTest, ACheckWhoseOrderCannotBeReadIsNotSent) {
+  const Ids a = Order("1", 2, 1);
+  m_sim.SetHandler("GetOrder", [](simpos::SimCommandContext& ctx) { ctx.reply.Fail(7, "Lines broken"); });
+  m_sim.ClearExchanges();
+  EXPECT_EQ(Sync({Table(a, "1", {SentLine(Dish(1001)), Dish(1002)}, 1)}), std::string("ERR:") + kOrderNotReadText);
+  EXPECT_TRUE(SavesSent().empty());
+  EXPECT_EQ(Stored(a).size(), 1u);
 }
 
 TEST_F(BillExchangeTest, AFailureBetweenTheSessionsOfOneCheckResumesAtTheFailedSession) {
