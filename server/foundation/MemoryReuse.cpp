@@ -3,9 +3,11 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,6 +38,11 @@ TReleases& Releases() {
 }  // namespace
 
 void KeepFreedMemoryForReuse() {
+  // A heap of the C library keeps what its threads freed at its own high-water mark; with one heap per session
+  // thread up to the library's default of eight per core, the process kept tens of heaps each at its own peak, and
+  // their sum grew all through a steady load. The sessions mostly wait for the POS server, so one heap per core is
+  // as fast and keeps a few peaks only.
+  ::mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
   ::mallopt(M_MMAP_THRESHOLD, kMapThreshold);
   ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
   Releases().trimThreshold = kTrimThreshold;

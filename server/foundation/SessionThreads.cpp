@@ -14,8 +14,12 @@
 
 namespace {
 
-// A thread that has waited this long without a job ends; a burst of handhelds keeps its threads for the next one.
-constexpr std::chrono::seconds kIdleLife{60};
+// A thread that has waited this long without a job ends; a burst of handhelds keeps its threads for the next one
+// close behind it.
+constexpr std::chrono::seconds kIdleLife{15};
+// While the load stays high, what the jobs freed is still handed back this often: it holds the memory of the recent
+// peak, not of the highest of the whole load.
+constexpr std::chrono::seconds kBusyRelease{30};
 // How long a release waits for the waiting threads to shrink their heaps.
 constexpr std::chrono::seconds kShrinkWait{2};
 
@@ -95,8 +99,9 @@ class TSessionThreadPool {
 
   // Looks at the jobs once per quiet spell, so that a session costs the pool no more than its counters: when jobs
   // ended since the last release and no more than a quarter of their peak (since that release) ran at once during
-  // the whole spell, the memory is released and the peak starts again from what runs then. The release runs
-  // outside the lock, so a job that starts meanwhile is not held up by it.
+  // the whole spell, or kBusyRelease has passed since the last release, the memory is released and the peak starts
+  // again from what runs then. The release runs outside the lock, so a job that starts meanwhile is not held up by
+  // it.
   void ReleaseWhenQuiet() {
     std::unique_lock lock(lock_);
     for (;;) {
@@ -105,8 +110,10 @@ class TSessionThreadPool {
       if (quiet_ != spell) continue;
       const bool few = spellPeak_ <= peak_ / 4;
       spellPeak_ = running_;
-      if (!endedSinceRelease_ || !few) continue;
+      const auto now = std::chrono::steady_clock::now();
+      if (!endedSinceRelease_ || (!few && now - lastRelease_ < kBusyRelease)) continue;
       endedSinceRelease_ = false;
+      lastRelease_ = now;
       peak_ = running_;
       lock.unlock();
       ReleaseFreedMemory([this] { ShrinkEveryHeap(); });
@@ -137,6 +144,7 @@ class TSessionThreadPool {
   std::int64_t shrinkRound_ = 0;  // asks the waiting threads to shrink their heaps when it changes
   int shrunk_ = 0;                // threads that did in this round
   bool endedSinceRelease_ = false;
+  std::chrono::steady_clock::time_point lastRelease_ = std::chrono::steady_clock::now();
   bool releaser_ = false;
   std::chrono::milliseconds quiet_{2000};
 };

@@ -1,9 +1,10 @@
 // The threads that run handheld sessions and refusals. Each job runs on one thread from its start to its end, as a
 // thread of its own would, but the thread is not made for it: a thread that has finished a job waits for the next,
 // so a connection costs no thread creation and the listener hands it over at once. Once the jobs running have stayed
-// at a quarter of their peak or fewer (none, after a burst) for a whole quiet spell, the memory the jobs freed is
-// handed back to the system (ReleaseFreedMemory), so that the process's memory follows the handhelds' recent peak,
-// not the highest of its life.
+// at a quarter of their peak or fewer (none, after a burst) for a whole quiet spell, and at least every half minute
+// under a steady load, the memory the jobs freed is handed back to the system (ReleaseFreedMemory), so that the
+// process's memory follows the handhelds' recent peak, not the highest of its life. A thread that waited a while
+// without a job ends.
 #pragma once
 
 #include <chrono>
