@@ -22,10 +22,13 @@ struct TSoakOptions {
   int seconds = 10;
   bool faults = true;
   int faultEveryMs = 300;  // mean pause between two armed faults
-  // Faults armed at random, as the POS simulator reads them; each is armed to fire once.
+  // Faults armed in turn in a shuffled order, as the POS simulator reads them; each fires once unless it gives its
+  // count. The bursts: three replies cut, two requests dropped, and the read right after a cut SaveOrder reply
+  // failing too.
   std::vector<std::string> faultKinds = {"drop", "drop-idle", "cut-reply", "slow=300", "error=99 Simulated POS failure",
-                                         "refuse", "silent"};
-  int posRestarts = 0;   // spread evenly over the run
+                                         "refuse", "silent", "cut-reply*3", "drop*2",
+                                         "cut-reply@SaveOrder*1>drop@GetOrder*1"};
+  int posRestarts = 0;   // spread evenly over the run: the POS server's process is killed and started empty
   int posDownMs = 2000;  // how long the POS server is away at a restart
   int posRecvTimeout = 3;  // [VQ7SERV] RecvTimeout of the order server, seconds: how long a silent POS holds it
   int dishesPerTable = 12;  // a table with this many saved dishes is paid in full and closed
@@ -36,8 +39,13 @@ struct TSoakOptions {
   unsigned seed = 0;        // 0: from the clock
   std::string wbx;
   std::string data;
+  std::string curve;  // where the memory samples are written, when set
   bool keep = false;  // keep the server's folder
   bool verbose = false;
+  // A POS server's life (the program run with --pos-life): its number, its port and the ledger it writes.
+  int posLife = -1;
+  int posPort = 0;
+  std::string ledger;
 };
 
 // A dish as its handheld holds it: a menu dish with a modifier whose open name is the dish's tag, unique over the run,
@@ -69,7 +77,8 @@ struct TTable {
   std::set<std::string> everSent;  // tags of every dish this table ever sent
   std::vector<TPayment> payments;
   bool closed = false;     // its final payment was told applied
-  bool abandoned = false;  // given up: its final payment kept failing
+  bool abandoned = false;  // given up: its final payment kept failing, or the POS server lost its order
+  bool lostWithPos = false;  // its order was lost with a POS server's life
 
   int64_t ToldTotal() const;
   int64_t ToldPaid() const;
@@ -85,17 +94,12 @@ struct TCounters {
   std::atomic<long> answersForeignDishes{0};  // ... that showed a dish of another table in a table
   std::atomic<long> refused{0};               // NOCOM answers
   std::atomic<long> dishesTold{0};            // dishes told saved so far
+  std::atomic<long> tablesLostWithPos{0};     // tables given up because their POS server's life ended
+  std::atomic<int> posLife{0};                // the POS server's life now: 0 at the start, one more at each restart
   std::mutex errorsLock;
   std::map<std::string, long> errors;  // first words of the failure texts, counted
 
   void Error(const std::string& what);
-};
-
-// What the POS simulator applied of each payment: per order (visit, order), the amounts asked and how much of each
-// went onto the order.
-struct TPosLedger {
-  std::mutex lock;
-  std::map<std::pair<int32_t, int32_t>, std::vector<std::pair<int64_t, int64_t>>> payments;
 };
 
 // One handheld: a waiter with tables of its own, working until the deadline.
@@ -120,6 +124,8 @@ class THandheld {
   std::optional<handheld::TReply> Ask(const std::string& command, const std::string& data, bool terminate = true);
   void Step();
   bool OpenTable();
+  // Gives up the open tables whose orders a killed POS server took with it.
+  void DropTablesOfEndedLives();
   void AddDishes(TTable& table);
   bool Sync();
   void CheckAnswer(const std::string& answer);
@@ -147,8 +153,13 @@ struct TMenuDish {
 const std::vector<TMenuDish>& SoakMenu();
 inline constexpr int32_t kTagModifier = 5002;
 
-// A handheld's waiter code and source address.
+// A handheld's waiter code, source address and table codes.
 std::string WaiterCodeOf(int index);
 std::string SourceAddressOf(int index);
+std::vector<std::string> TableCodesOf(int index);
+
+// Each life of the POS server numbers its visits from its own million on, so a visit tells the life it belongs to.
+inline constexpr int32_t kVisitsPerLife = 1000000;
+inline int LifeOfVisit(int32_t visit) { return visit / kVisitsPerLife; }
 
 }  // namespace soak

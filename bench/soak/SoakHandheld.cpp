@@ -36,6 +36,12 @@ std::string SourceAddressOf(int index) {
   return "127.0." + std::to_string(1 + (index - 1) / 250) + "." + std::to_string(1 + (index - 1) % 250);
 }
 
+std::vector<std::string> TableCodesOf(int index) {
+  std::vector<std::string> codes;
+  for (int t = 0; t < kTablesPerHandheld; ++t) codes.push_back(std::to_string(5000 + index * kTablesPerHandheld + t));
+  return codes;
+}
+
 int64_t TTable::ToldTotal() const {
   int64_t sum = 0;
   for (std::size_t i = 0; i < told; ++i) sum += dishes[i].price;
@@ -49,7 +55,7 @@ int64_t TTable::ToldPaid() const {
 }
 
 void TCounters::Error(const std::string& what) {
-  std::string key = what.substr(0, 60);
+  std::string key = what.substr(0, 110);
   std::replace(key.begin(), key.end(), '\n', ' ');
   std::lock_guard<std::mutex> lock(errorsLock);
   ++errors[key];
@@ -60,11 +66,20 @@ THandheld::THandheld(int index, const TSoakOptions& options, std::uint16_t port,
       m_options(options),
       m_counters(counters),
       m_waiter(WaiterCodeOf(index)),
+      m_tableCodes(TableCodesOf(index)),
       m_random(options.seed * 7919u + static_cast<unsigned>(index) * 104729u + 1u) {
   m_connect.port = port;
   m_connect.sourceAddress = SourceAddressOf(index);
   m_connect.timeoutMs = options.requestTimeoutMs;
-  for (int t = 0; t < kTablesPerHandheld; ++t) m_tableCodes.push_back(std::to_string(5000 + index * kTablesPerHandheld + t));
+}
+
+void THandheld::DropTablesOfEndedLives() {
+  for (TTable& t : m_tables) {
+    if (t.closed || t.abandoned || LifeOfVisit(t.visit) >= m_counters.posLife) continue;
+    t.abandoned = true;
+    t.lostWithPos = true;
+    ++m_counters.tablesLostWithPos;
+  }
 }
 
 std::optional<handheld::TReply> THandheld::Ask(const std::string& command, const std::string& data, bool terminate) {
@@ -173,12 +188,15 @@ bool THandheld::Sync() {
   const std::optional<handheld::TReply> reply = Ask("SYNC", handheld::BuildSyncPayload(payload, m_waiter, true), false);
   if (!reply) {
     ++m_counters.syncLost;
+    DropTablesOfEndedLives();
     return false;
   }
   const std::string text = reply->DataText();
   if (!StartsWith(text, "TIME\n")) {
     ++m_counters.syncErr;
     m_counters.Error("SYNC " + text);
+    // A waiter whose tables the POS server lost when it was started afresh opens new ones.
+    DropTablesOfEndedLives();
     return false;
   }
   ++m_counters.syncOk;
@@ -188,6 +206,7 @@ bool THandheld::Sync() {
     t.told = t.dishes.size();
   }
   CheckAnswer(text);
+  DropTablesOfEndedLives();
   return true;
 }
 
@@ -207,7 +226,8 @@ void THandheld::CheckAnswer(const std::string& answer) {
     if (t.closed || t.abandoned) continue;
     const auto it = shown.find({t.visit, t.order});
     if (it == shown.end()) {
-      without = true;
+      // An order of a POS server's ended life is rightly gone; any other must be there.
+      without |= LifeOfVisit(t.visit) >= m_counters.posLife;
       continue;
     }
     for (std::size_t i = 0; i < t.told; ++i) lacking |= it->second.count(t.dishes[i].tag) == 0;

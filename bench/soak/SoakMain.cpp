@@ -1,13 +1,25 @@
-// soak: N handhelds against a real WBX7 and the POS simulator for a while, with POS faults armed at random and the
-// POS server restarted on the way; then every dish a handheld was told is saved is looked for on the POS server
-// (exactly once, in its own order), every payment it was told is applied in the POS server's payments (exactly once),
-// and WBX7's memory (its RSS, sampled all along) is reported. Exits 1 when any of that does not hold.
+// soak: N handhelds against a real WBX7 and the POS simulator for a while, with POS faults armed alone and in bursts
+// and the POS server's process killed and started empty on the way; then every dish a handheld was told is saved is
+// looked for in what the POS server's lives applied (exactly once, in its own order), every payment it was told is
+// applied is looked for among the payments they applied (exactly once), and WBX7's memory (its RSS and threads,
+// sampled all along) is reported. Exits 1 when any of that does not hold.
+//
+// The POS simulator runs as this program started again with --pos-life: it takes faults and questions on its
+// standard input and writes every session and payment it applies to a ledger file as it applies them, so the ledger
+// outlives a POS server that is killed.
 //
 //   soak --handhelds 255 --seconds 1800 --pos-restarts 1
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -31,19 +43,22 @@ void Usage() {
   std::cerr
       << "usage: soak [--handhelds N] [--seconds S] [--no-faults] [--fault-every MS] [--faults LIST]\n"
          "            [--pos-restarts K] [--pos-down MS] [--think MS] [--dishes-per-table N] [--seed N]\n"
-         "            [--wbx PATH] [--data FILE] [--keep] [--verbose]\n"
+         "            [--request-timeout MS] [--idle S] [--curve FILE] [--wbx PATH] [--data FILE] [--keep]\n"
          "  --handhelds N      handhelds at once, each from an address of its own (default 8, at most 255)\n"
          "  --seconds S        how long they work (default 10)\n"
          "  --no-faults        arm no POS faults\n"
          "  --fault-every MS   mean pause between two faults armed at random (default 300)\n"
          "  --faults LIST      the faults to choose from, separated by commas, as vq7sim --fault reads them\n"
-         "                     (default drop,drop-idle,cut-reply,slow=300,error=99 ...,refuse,silent)\n"
-         "  --pos-restarts K   restart the POS server K times, evenly over the run (default 0)\n"
+         "                     (default drop,drop-idle,cut-reply,slow=300,error=99 ...,refuse,silent,\n"
+         "                     cut-reply*3,drop*2,cut-reply@SaveOrder*1>drop@GetOrder*1)\n"
+         "  --pos-restarts K   kill the POS server's process K times, evenly over the run, and start it empty\n"
+         "                     (default 0)\n"
          "  --pos-down MS      how long the POS server is away at a restart (default 2000)\n"
          "  --think MS         mean pause of a waiter between two requests (default 400)\n"
          "  --request-timeout MS  how long a handheld waits for an answer (default 30000)\n"
          "  --idle S           seconds WBX7 stays quiet after the run before its memory is read the last time (3)\n"
-         "  --keep             keep WBX7's folder (its log and TMP)\n";
+         "  --curve FILE       write WBX7's memory and threads, one sample a second, to FILE (CSV)\n"
+         "  --keep             keep WBX7's folder (its log and TMP) and the POS server's ledger\n";
 }
 
 TSoakOptions ParseOptions(int argc, char** argv) {
@@ -93,6 +108,14 @@ TSoakOptions ParseOptions(int argc, char** argv) {
       o.keep = true;
     } else if (arg == "--verbose") {
       o.verbose = true;
+    } else if (arg == "--curve") {
+      o.curve = value();
+    } else if (arg == "--pos-life") {
+      o.posLife = std::stoi(value());
+    } else if (arg == "--pos-port") {
+      o.posPort = std::stoi(value());
+    } else if (arg == "--ledger") {
+      o.ledger = value();
     } else {
       throw std::invalid_argument("unknown argument " + arg);
     }
@@ -106,27 +129,245 @@ TSoakOptions ParseOptions(int argc, char** argv) {
 
 // The restaurant with a waiter and four tables for each handheld; the waiters have the rights of the first
 // employee.
-void AddStaffAndTables(simpos::SimRestaurant& restaurant, const std::vector<std::unique_ptr<soak::THandheld>>& all) {
+void AddStaffAndTables(simpos::SimRestaurant& restaurant, int handhelds) {
   pugi::xml_node employees = restaurant.Section("Employees");
   pugi::xml_node tables = restaurant.Section("Tables");
   const pugi::xml_node model = employees.child("Item");
   if (!employees || !tables || !model) throw std::runtime_error("the restaurant has no Employees or Tables");
   int ident = 0;
-  for (const auto& h : all) {
+  for (int h = 0; h < handhelds; ++h) {
+    const std::string code = soak::WaiterCodeOf(h);
     pugi::xml_node waiter = employees.append_copy(model);
     waiter.attribute("Ident") = 70000 + ++ident;
-    waiter.attribute("Code") = h->WaiterCode().c_str();
-    waiter.attribute("Name") = ("Soak " + h->WaiterCode()).c_str();
+    waiter.attribute("Code") = code.c_str();
+    waiter.attribute("Name") = ("Soak " + code).c_str();
     waiter.remove_attribute("Tables");
-    for (const std::string& code : h->TableCodes()) {
+    for (const std::string& tableCode : soak::TableCodesOf(h)) {
       pugi::xml_node table = tables.append_child("Item");
       table.append_attribute("Ident") = 80000 + ++ident;
-      table.append_attribute("Code") = code.c_str();
-      table.append_attribute("Name") = ("Table " + code).c_str();
+      table.append_attribute("Code") = tableCode.c_str();
+      table.append_attribute("Name") = ("Table " + tableCode).c_str();
       table.append_attribute("TableUseKind") = "0";
       table.append_attribute("Status") = "3";
     }
   }
+}
+
+// ---- the POS server's life: this program run with --pos-life ----
+
+// Appends lines to the ledger with one write each, so that what was written stays when the process is killed.
+class TLedgerWriter {
+ public:
+  explicit TLedgerWriter(const std::string& path) : m_fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644)) {
+    if (m_fd < 0) throw std::runtime_error("cannot open the ledger " + path);
+  }
+  ~TLedgerWriter() { ::close(m_fd); }
+  void Write(const std::string& line) {
+    std::lock_guard<std::mutex> g(m_lock);
+    (void)!::write(m_fd, line.data(), line.size());
+  }
+
+ private:
+  std::mutex m_lock;
+  int m_fd;
+};
+
+// The POS simulator with the soak's restaurant, numbering its visits from its life's million on. Every session it
+// saves goes into the ledger as "S visit order tag" per tagged dish, every payment as "P visit order amount applied".
+// Standard input: "fault TEXT" arms a fault, "clear" clears them, "count" is answered "count N" with the requests
+// handled; the simulator stops at the end of the input (when the soak has gone).
+int RunPosLife(const TSoakOptions& options) {
+  ::signal(SIGPIPE, SIG_IGN);
+  simpos::SimOptions simOptions;
+  simOptions.port = options.posPort;
+  simOptions.key = kKey;
+  simOptions.journalLimit = 100;
+  simpos::PosSimulator pos(simOptions);
+  TLedgerWriter ledger(options.ledger);
+  try {
+    pos.Restaurant().Load(options.data);
+    AddStaffAndTables(pos.Restaurant(), options.handhelds);
+    pos.Restaurant().State<simpos::SimOrderBook>().NumberAfter(options.posLife * soak::kVisitsPerLife);
+    pos.SetHandler("SaveOrder", [&ledger](simpos::SimCommandContext& ctx) {
+      simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+      if (ctx.reply.Failed()) return;
+      const pugi::xml_node asked = ctx.cmd.child("Order");
+      const std::string ids =
+          std::to_string(asked.attribute("visit").as_int()) + " " + std::to_string(asked.attribute("orderIdent").as_int());
+      std::string lines;
+      for (const pugi::xml_node& dish : ctx.cmd.child("Session").children("Dish"))
+        for (const pugi::xml_node& modi : dish.children("Modi"))
+          if (*modi.attribute("openName").value() != 0)
+            lines += "S " + ids + " " + modi.attribute("openName").value() + "\n";
+      ledger.Write(lines);
+    });
+    pos.SetHandler("PayOrder", [&ledger](simpos::SimCommandContext& ctx) {
+      const pugi::xml_node asked = ctx.cmd.child("Order");
+      simpos::SimOrderBook& book = ctx.restaurant.State<simpos::SimOrderBook>();
+      const simpos::SimOrder* order =
+          book.FindOrder(asked.attribute("visit").as_int(), asked.attribute("orderIdent").as_int());
+      const int64_t before = order != nullptr ? simpos::SimOrderBook::ToPay(*order) : 0;
+      simpos::SimCommandTable::Builtin().Find("PayOrder")(ctx);
+      if (ctx.reply.Failed() || order == nullptr) return;
+      ledger.Write("P " + std::to_string(asked.attribute("visit").as_int()) + " " +
+                   std::to_string(asked.attribute("orderIdent").as_int()) + " " +
+                   std::to_string(ctx.cmd.child("Payment").attribute("amount").as_llong()) + " " +
+                   std::to_string(before - simpos::SimOrderBook::ToPay(*order)) + "\n");
+    });
+    pos.Start();
+  } catch (const std::exception& e) {
+    std::cout << "failed " << e.what() << std::endl;
+    return 1;
+  }
+  std::cout << "listening" << std::endl;
+  for (std::string line; std::getline(std::cin, line);) {
+    try {
+      if (line.rfind("fault ", 0) == 0) {
+        pos.InjectFault(line.substr(6));
+      } else if (line == "clear") {
+        pos.ClearFaults();
+      } else if (line == "count") {
+        std::cout << "count " << pos.ExchangeCount() << std::endl;
+      }
+    } catch (const std::exception& e) {
+      std::cerr << "soak POS: " << e.what() << "\n";
+    }
+  }
+  pos.Stop();
+  return 0;
+}
+
+// A life of the POS server, seen from the soak: started as a process, asked over a pipe, killed without warning.
+class TPosProcess {
+ public:
+  TPosProcess(const TSoakOptions& options, std::string ledger) : m_options(options), m_ledger(std::move(ledger)) {}
+  ~TPosProcess() { End(false); }
+
+  // Starts the life `life` with an empty order book; false when it does not listen.
+  bool Start(int life) {
+    std::lock_guard<std::mutex> g(m_lock);
+    const std::vector<std::string> args = {
+        "/proc/self/exe",      "--pos-life", std::to_string(life), "--pos-port", std::to_string(m_options.posPort),
+        "--handhelds",         std::to_string(m_options.handhelds), "--data", m_options.data, "--ledger", m_ledger};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0) return false;
+    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+      ::close(toChild[0]);
+      ::close(toChild[1]);
+      return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(toChild[0], 0);
+      ::dup2(fromChild[1], 1);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    if (pid < 0) {
+      ::close(toChild[1]);
+      ::close(fromChild[0]);
+      return false;
+    }
+    m_pid = pid;
+    m_in = toChild[1];
+    m_out = ::fdopen(fromChild[0], "r");
+    if (Hear() == "listening") return true;
+    EndLocked(true);
+    return false;
+  }
+
+  // Kills the process: its orders are gone.
+  void Kill() { End(true); }
+  // Ends the process by closing its input.
+  void Stop() { End(false); }
+  bool Running() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_pid > 0;
+  }
+
+  void Fault(const std::string& text) { Say("fault " + text); }
+  void ClearFaults() { Say("clear"); }
+  // Requests the life handled so far; 0 when it cannot tell.
+  long ExchangeCount() {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!SayLocked("count")) return 0;
+    const std::string answer = Hear();
+    return answer.rfind("count ", 0) == 0 ? std::atol(answer.c_str() + 6) : 0;
+  }
+
+ private:
+  void Say(const std::string& line) {
+    std::lock_guard<std::mutex> g(m_lock);
+    SayLocked(line);
+  }
+  bool SayLocked(const std::string& line) {
+    if (m_pid <= 0) return false;
+    const std::string text = line + "\n";
+    return ::write(m_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+  std::string Hear() {
+    char buffer[256];
+    if (m_out == nullptr || std::fgets(buffer, sizeof buffer, m_out) == nullptr) return {};
+    std::string line = buffer;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+  }
+  void End(bool kill) {
+    std::lock_guard<std::mutex> g(m_lock);
+    EndLocked(kill);
+  }
+  void EndLocked(bool kill) {
+    if (m_pid <= 0) return;
+    if (kill) ::kill(m_pid, SIGKILL);
+    ::close(m_in);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    if (m_out != nullptr) std::fclose(m_out);
+    m_out = nullptr;
+    m_in = -1;
+    m_pid = -1;
+  }
+
+  const TSoakOptions& m_options;
+  std::string m_ledger;
+  std::mutex m_lock;
+  pid_t m_pid = -1;
+  int m_in = -1;
+  FILE* m_out = nullptr;
+};
+
+// What the POS server's lives applied, read back from the ledger: the orders each dish tag went into, and per order
+// the payments (amount asked, amount applied).
+struct TPosLedger {
+  std::map<std::string, std::vector<std::pair<int32_t, int32_t>>> dishes;
+  std::map<std::pair<int32_t, int32_t>, std::vector<std::pair<int64_t, int64_t>>> payments;
+};
+
+TPosLedger ReadLedger(const std::string& path) {
+  TPosLedger ledger;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string kind;
+    int32_t visit = 0, order = 0;
+    fields >> kind >> visit >> order;
+    if (kind == "S") {
+      std::string tag;
+      fields >> tag;
+      ledger.dishes[tag].emplace_back(visit, order);
+    } else if (kind == "P") {
+      int64_t amount = 0, applied = 0;
+      fields >> amount >> applied;
+      ledger.payments[{visit, order}].emplace_back(amount, applied);
+    }
+  }
+  return ledger;
 }
 
 // A number of /proc/<pid>/status ("VmRSS:" in kB, "Threads:"); 0 when it cannot be read.
@@ -138,12 +379,19 @@ long ProcStatus(pid_t pid, const std::string& field) {
 }
 long RssKb(pid_t pid) { return ProcStatus(pid, "VmRSS:"); }
 
+// WBX7's memory and threads through the run, one sample per period: the curve and its figures.
 struct TMemory {
+  struct TSample {
+    double seconds;
+    long kb, threads;
+  };
   std::mutex lock;
-  long start = 0, min = 0, peak = 0, last = 0;
+  Clock::time_point began = Clock::now();
+  long start = 0, min = 0, peak = 0, last = 0, lastThreads = 0;
   long samples = 0;
   long threadsPeak = 0;
-  void Add(long kb, long threads = 0) {
+  std::vector<TSample> curve;
+  void Add(long kb, long threads) {
     if (kb <= 0) return;
     std::lock_guard<std::mutex> g(lock);
     threadsPeak = std::max(threadsPeak, threads);
@@ -151,6 +399,25 @@ struct TMemory {
     min = std::min(min, kb);
     peak = std::max(peak, kb);
     last = kb;
+    lastThreads = threads;
+    curve.push_back({std::chrono::duration<double>(Clock::now() - began).count(), kb, threads});
+  }
+  // About `rows` samples spread over the run, the last one included.
+  void Print(std::ostream& out, std::size_t rows) {
+    std::lock_guard<std::mutex> g(lock);
+    const std::size_t step = std::max<std::size_t>(1, curve.size() / rows);
+    out << "WBX7 memory curve (s, RSS kB, threads):\n";
+    auto row = [&](const TSample& e) {
+      out << "  " << static_cast<long>(e.seconds) << " " << e.kb << " " << e.threads << "\n";
+    };
+    for (std::size_t i = 0; i < curve.size(); i += step) row(curve[i]);
+    if (!curve.empty() && (curve.size() - 1) % step != 0) row(curve.back());
+  }
+  void Write(const std::string& path) {
+    std::lock_guard<std::mutex> g(lock);
+    std::ofstream out(path);
+    out << "seconds,rss_kb,threads\n";
+    for (const TSample& e : curve) out << e.seconds << "," << e.kb << "," << e.threads << "\n";
   }
 };
 
@@ -181,16 +448,28 @@ class TWorker {
   std::thread m_thread;
 };
 
-// A fault text armed to fire once: "slow=300" becomes "slow*1=300".
-std::string Once(const std::string& kind) {
-  const std::size_t equals = kind.find('=');
-  return equals == std::string::npos ? kind + "*1" : kind.substr(0, equals) + "*1" + kind.substr(equals);
+// A fault text as it is armed: each fault that gives no count fires once ("slow=300" becomes "slow*1=300"); a burst's
+// faults joined by ">" each keep their own count.
+std::string ArmText(const std::string& kind) {
+  std::string out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t next = kind.find('>', from);
+    const std::string part = kind.substr(from, next == std::string::npos ? std::string::npos : next - from);
+    const std::size_t equals = part.find('=');
+    const std::string name = part.substr(0, equals);
+    out += name.find('*') != std::string::npos ? part
+                                               : name + "*1" + (equals == std::string::npos ? "" : part.substr(equals));
+    if (next == std::string::npos) return out;
+    out += ">";
+    from = next + 1;
+  }
 }
 
 struct TFigures {
   long dishesTold = 0, foundOnce = 0, duplicates = 0, missing = 0, misplaced = 0, savedNotTold = 0;
   long paymentsTold = 0, paidOnce = 0, paidTwice = 0, paidMissing = 0, paidThoughToldFailed = 0, paidAnswerLost = 0;
-  long tablesClosed = 0, tablesAbandoned = 0;
+  long tablesClosed = 0, tablesAbandoned = 0, tablesLost = 0;
   std::vector<std::string> examples;
 
   void Example(const std::string& what) {
@@ -198,26 +477,15 @@ struct TFigures {
   }
 };
 
-// Holds what the handhelds were told against the POS simulator's orders and payments.
-TFigures Check(simpos::PosSimulator& pos, soak::TPosLedger& ledger,
-               const std::vector<std::unique_ptr<soak::THandheld>>& handhelds) {
+// Holds what the handhelds were told against what the POS server's lives applied.
+TFigures Check(const TPosLedger& ledger, const std::vector<std::unique_ptr<soak::THandheld>>& handhelds) {
   TFigures f;
-  std::map<std::string, std::vector<std::pair<int32_t, int32_t>>> found;  // tag -> the orders that hold it
-  {
-    auto lock = pos.LockRestaurant();
-    const simpos::SimOrderBook& book = pos.Restaurant().State<simpos::SimOrderBook>();
-    for (const auto& visit : book.Visits())
-      for (const auto& order : visit->orders)
-        for (const simpos::SimSession& session : order->sessions)
-          for (const simpos::SimDish& dish : session.dishes)
-            for (const simpos::SimModifier& modifier : dish.modifiers)
-              if (!modifier.openName.empty()) found[modifier.openName].emplace_back(visit->visitID, order->orderID);
-  }
-  std::lock_guard<std::mutex> g(ledger.lock);
+  const auto& found = ledger.dishes;
   for (const auto& h : handhelds) {
     for (const soak::TTable& t : h->Tables()) {
       f.tablesClosed += t.closed;
-      f.tablesAbandoned += t.abandoned;
+      f.tablesAbandoned += t.abandoned && !t.lostWithPos;
+      f.tablesLost += t.lostWithPos;
       const std::pair<int32_t, int32_t> ids{t.visit, t.order};
       for (std::size_t i = 0; i < t.dishes.size(); ++i) {
         const std::string& tag = t.dishes[i].tag;
@@ -286,6 +554,8 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
+  if (options.posLife >= 0) return RunPosLife(options);
+  ::signal(SIGPIPE, SIG_IGN);
   std::cout << "soak: " << options.handhelds << " handhelds, " << options.seconds << " s, faults "
             << (options.faults ? "every ~" + std::to_string(options.faultEveryMs) + " ms" : std::string("off"))
             << ", " << options.posRestarts << " POS restart(s), seed " << options.seed << std::endl;
@@ -297,43 +567,29 @@ int main(int argc, char** argv) {
     std::cerr << "soak: no free port\n";
     return 1;
   }
+  options.posPort = posPort;
 
   soak::TCounters counters;
   std::vector<std::unique_ptr<soak::THandheld>> handhelds;
   for (int i = 0; i < options.handhelds; ++i)
     handhelds.push_back(std::make_unique<soak::THandheld>(i, options, port, counters));
 
-  simpos::SimOptions simOptions;
-  simOptions.port = posPort;
-  simOptions.key = kKey;
-  simOptions.journalLimit = 100;
-  simpos::PosSimulator pos(simOptions);
-  soak::TPosLedger ledger;
-  try {
-    pos.Restaurant().Load(options.data);
-    AddStaffAndTables(pos.Restaurant(), handhelds);
-    pos.SetHandler("PayOrder", [&ledger](simpos::SimCommandContext& ctx) {
-      const pugi::xml_node asked = ctx.cmd.child("Order");
-      simpos::SimOrderBook& book = ctx.restaurant.State<simpos::SimOrderBook>();
-      const simpos::SimOrder* order =
-          book.FindOrder(asked.attribute("visit").as_int(), asked.attribute("orderIdent").as_int());
-      const int64_t before = order != nullptr ? simpos::SimOrderBook::ToPay(*order) : 0;
-      simpos::SimCommandTable::Builtin().Find("PayOrder")(ctx);
-      if (ctx.reply.Failed() || order == nullptr) return;
-      std::lock_guard<std::mutex> g(ledger.lock);
-      ledger.payments[{asked.attribute("visit").as_int(), asked.attribute("orderIdent").as_int()}].emplace_back(
-          ctx.cmd.child("Payment").attribute("amount").as_llong(), before - simpos::SimOrderBook::ToPay(*order));
-    });
-    pos.Start();
-  } catch (const std::exception& e) {
-    std::cerr << "soak: POS simulator: " << e.what() << "\n";
+  std::error_code ignored;
+  const std::filesystem::path ledgerDir = std::filesystem::temp_directory_path() /
+                                          ("soak-ledger-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(ledgerDir, ignored);
+  const std::string ledgerFile = (ledgerDir / "ledger").string();
+  TPosProcess pos(options, ledgerFile);
+  if (!pos.Start(0)) {
+    std::cerr << "soak: the POS simulator did not start\n";
     return 1;
   }
+  const std::string posAddress = "127.0.0.1:" + std::to_string(posPort);
 
   handheld::TServerProcess server;
   handheld::TServerSetup setup;
   setup.program = options.wbx;
-  setup.ini = "[WBX]\r\nPort=" + std::to_string(port) + "\r\nDTWT=0\r\n[VQ7SERV]\r\nServAddr=" + pos.Address() +
+  setup.ini = "[WBX]\r\nPort=" + std::to_string(port) + "\r\nDTWT=0\r\n[VQ7SERV]\r\nServAddr=" + posAddress +
               "\r\nServPWD=" + kKey + "\r\nStationID=15\r\nPayStationID=15\r\nRefUpdateTime=3600\r\nRecvTimeout=" +
               std::to_string(options.posRecvTimeout) + "\r\n[PAYOFF]\r\nReceiptMaketCode=1\r\nPaymentCode=1\r\n";
   if (!server.Start(setup) || !server.WaitListening(port)) {
@@ -366,13 +622,23 @@ int main(int argc, char** argv) {
   if (options.faults && !options.faultKinds.empty()) {
     faults = std::make_unique<TWorker>([&](auto wait) {
       std::minstd_rand random(options.seed);
-      std::size_t armedAt = 0;
+      // Every kind in turn, in a shuffled order, so that even a short run arms each burst.
+      std::vector<std::string> deck;
+      long armedAt = 0;
       while (wait(std::chrono::milliseconds(options.faultEveryMs / 2 + random() % (options.faultEveryMs + 1)))) {
-        // A fault waits for a request to fire on: while the POS server gets few, faults are not piled up.
-        if (pos.ExchangeCount() < armedAt + 3) continue;
-        armedAt = pos.ExchangeCount();
-        const std::string& kind = options.faultKinds[random() % options.faultKinds.size()];
-        pos.InjectFault(Once(kind));
+        // A fault waits for a request to fire on: while the POS server gets few, faults are not piled up. A POS
+        // server started afresh counts from 0 again.
+        const long count = pos.ExchangeCount();
+        if (count < armedAt) armedAt = 0;
+        if (count < armedAt + 3) continue;
+        armedAt = count;
+        if (deck.empty()) {
+          deck = options.faultKinds;
+          std::shuffle(deck.begin(), deck.end(), random);
+        }
+        const std::string kind = deck.back();
+        deck.pop_back();
+        pos.Fault(ArmText(kind));
         std::lock_guard<std::mutex> g(armedLock);
         ++armed[kind.substr(0, kind.find('='))];
       }
@@ -387,22 +653,14 @@ int main(int argc, char** argv) {
       const auto at = began + runFor * k / (options.posRestarts + 1);
       while (Clock::now() < at)
         if (!wait(std::chrono::duration_cast<std::chrono::milliseconds>(at - Clock::now()))) return;
-      pos.Stop();
-      std::cout << "POS server stopped at " << options.seconds * k / (options.posRestarts + 1) << " s" << std::endl;
+      pos.Kill();
+      counters.posLife = k;
+      std::cout << "POS server killed at " << options.seconds * k / (options.posRestarts + 1) << " s" << std::endl;
       wait(std::chrono::milliseconds(options.posDownMs));
-      {
-        auto lock = pos.LockRestaurant();
-        pos.Restaurant().State<simpos::SimOrderBook>().RestartVersions();
-      }
-      for (int tries = 0; !pos.Running() && tries < 100; ++tries) {
-        try {
-          pos.Start();
-        } catch (const std::exception& e) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-      }
+      for (int tries = 0; !pos.Start(k) && tries < 100; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       ++restarts;
-      std::cout << "POS server back, its versions from 0 again" << std::endl;
+      std::cout << "POS server started again, empty" << std::endl;
     }
   });
 
@@ -425,19 +683,29 @@ int main(int argc, char** argv) {
   for (std::thread& t : threads) t.join();
   threads.clear();
   pos.ClearFaults();
-  if (!pos.Running()) pos.Start();
+  if (!pos.Running()) pos.Start(counters.posLife);
 
   // The end of the shift: every handheld sends what it still holds, with no fault armed.
   for (auto& h : handhelds) threads.emplace_back([&h] { h->Settle(); });
   for (std::thread& t : threads) t.join();
   std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
-  memory.Add(RssKb(pid));
+  memory.Add(RssKb(pid), ProcStatus(pid, "Threads:"));
   sampler.Stop();
   const bool alive = server.Running();
 
-  const TFigures f = Check(pos, ledger, handhelds);
   const std::optional<int> status = server.Stop(30000);
   pos.Stop();
+  // How often a save's outcome had to wait for the handheld's next exchange, and how often a read-back settled it.
+  const std::string log = server.Log();
+  auto occurrences = [&log](const std::string& text) {
+    long n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  const long possiblySaved = occurrences("the session is kept as possibly saved");
+  const long readBackSaved = occurrences("with the sent dishes: it is saved");
+  const TFigures f = Check(ReadLedger(ledgerFile), handhelds);
+  if (!options.keep) std::filesystem::remove_all(ledgerDir, ignored);
 
   std::cout << "requests: SYNC " << counters.syncOk << " answered, " << counters.syncErr << " failed, "
             << counters.syncLost << " unanswered; NEWORD " << counters.newOk << "/" << counters.newErr << "/"
@@ -452,13 +720,18 @@ int main(int argc, char** argv) {
   std::cout << "payments told applied " << f.paymentsTold << ", applied once " << f.paidOnce << ", applied again "
             << f.paidTwice << ", not applied " << f.paidMissing << "; told failed but applied "
             << f.paidThoughToldFailed << "; unanswered or told unknown, applied once " << f.paidAnswerLost << "\n";
-  std::cout << "tables closed " << f.tablesClosed << ", given up " << f.tablesAbandoned << "\n";
+  std::cout << "tables closed " << f.tablesClosed << ", given up " << f.tablesAbandoned << ", lost with a POS life "
+            << f.tablesLost << "\n";
   std::cout << "SYNC answers that left out an open table " << counters.answersWithoutTable
             << ", lacked a saved dish " << counters.answersLackingDishes << ", showed another table's dish "
             << counters.answersForeignDishes << "\n";
+  std::cout << "saves whose reply was lost and read back as saved " << readBackSaved
+            << ", kept as possibly saved for the next exchange " << possiblySaved << "\n";
+  memory.Print(std::cout, 40);
+  if (!options.curve.empty()) memory.Write(options.curve);
   std::cout << "WBX7 memory (RSS, kB): start " << memory.start << ", min " << memory.min << ", peak " << memory.peak
             << ", end " << memory.last << " after " << options.idleSeconds << " s quiet (" << memory.samples
-            << " samples); threads at most " << memory.threadsPeak
+            << " samples); threads at most " << memory.threadsPeak << ", after the run " << memory.lastThreads
             << "\n";
   std::cout << "WBX7 " << (alive ? "ran to the end" : "ENDED DURING THE RUN") << ", exit status "
             << (status ? std::to_string(*status) : std::string("none (killed)")) << "\n";

@@ -73,6 +73,16 @@ std::string CommandOf(std::string_view request) {
   return doc.child("VQ7Query").child("VQ7CMD").attribute("CMD").value();
 }
 
+// The CMD of a request text as faults are picked by it, without reading the document: the first CMD attribute's
+// value.
+std::string QuickCommandOf(std::string_view request) {
+  const size_t at = request.find(" CMD=\"");
+  if (at == std::string_view::npos) return {};
+  const size_t begin = at + 6;
+  const size_t end = request.find('"', begin);
+  return end == std::string_view::npos ? std::string() : std::string(request.substr(begin, end - begin));
+}
+
 }  // namespace
 
 struct PosSimulator::Connection {
@@ -311,8 +321,9 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
   };
   auto addFault = [&](const char* name) { ex.fault = ex.fault.empty() ? std::string(name) : ex.fault + "," + name; };
 
-  const bool drop = faults_.Fire(SimFault::Drop).has_value();
-  const bool silent = !drop && faults_.Fire(SimFault::Silent).has_value();
+  const std::string asked = QuickCommandOf(ex.request);
+  const bool drop = faults_.Fire(SimFault::Drop, asked).has_value();
+  const bool silent = !drop && faults_.Fire(SimFault::Silent, asked).has_value();
   if (drop || silent) {
     ex.command = CommandOf(ex.request);
     addFault(drop ? "drop" : "silent");
@@ -321,13 +332,13 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
     if (silent) WaitForPeerOrStop(c.fd);
     return false;
   }
-  if (const auto slow = faults_.Fire(SimFault::Slow)) {
+  if (const auto slow = faults_.Fire(SimFault::Slow, asked)) {
     addFault("slow");
     if (!Pause(slow->delayMs)) return false;
   }
 
   std::string status;
-  if (const auto error = faults_.Fire(SimFault::ErrorStatus)) {
+  if (const auto error = faults_.Fire(SimFault::ErrorStatus, asked)) {
     addFault("error");
     SimReply reply;
     reply.Fail(error->errorN, error->errorText);
@@ -363,8 +374,8 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
   PutU32(word, R);
   head.insert(head.end(), word, word + 4);
 
-  const bool cut = faults_.Fire(SimFault::CutReply).has_value();
-  const bool dropIdle = !cut && faults_.Fire(SimFault::DropIdle).has_value();
+  const bool cut = faults_.Fire(SimFault::CutReply, asked).has_value();
+  const bool dropIdle = !cut && faults_.Fire(SimFault::DropIdle, asked).has_value();
   if (cut) addFault("cut-reply");
   if (dropIdle) addFault("drop-idle");
   Record(ex);

@@ -31,6 +31,12 @@ int ParseNumber(std::string_view text, std::string_view what) {
 }  // namespace
 
 SimFaultSpec SimFaultSpec::Parse(std::string_view text) {
+  const size_t next = text.find('>');
+  if (next != std::string_view::npos) {
+    SimFaultSpec first = Parse(text.substr(0, next));
+    first.then.push_back(Parse(text.substr(next + 1)));
+    return first;
+  }
   std::string_view value;
   const size_t equals = text.find('=');
   if (equals != std::string_view::npos) {
@@ -42,6 +48,12 @@ SimFaultSpec SimFaultSpec::Parse(std::string_view text) {
   if (star != std::string_view::npos) {
     wanted.times = ParseNumber(text.substr(star + 1), "count");
     text = text.substr(0, star);
+  }
+  const size_t at = text.find('@');
+  if (at != std::string_view::npos) {
+    wanted.command = std::string(text.substr(at + 1));
+    text = text.substr(0, at);
+    if (wanted.command.empty()) throw std::invalid_argument("fault " + std::string(text) + "@ names no command");
   }
   bool known = false;
   for (const FaultName& n : kNames) {
@@ -80,12 +92,15 @@ void SimFaults::Clear() {
   specs_.clear();
 }
 
-std::optional<SimFaultSpec> SimFaults::Fire(SimFault kind) {
+std::optional<SimFaultSpec> SimFaults::Fire(SimFault kind, std::string_view command) {
   std::lock_guard<std::mutex> lock(lock_);
   for (auto it = specs_.begin(); it != specs_.end(); ++it) {
-    if (it->kind != kind || it->times == 0) continue;
+    if (it->kind != kind || it->times == 0 || (!it->command.empty() && it->command != command)) continue;
     SimFaultSpec fired = *it;
-    if (it->times > 0 && --it->times == 0) specs_.erase(it);
+    if (it->times > 0 && --it->times == 0) {
+      specs_.erase(it);
+      specs_.insert(specs_.end(), fired.then.begin(), fired.then.end());
+    }
     return fired;
   }
   return std::nullopt;

@@ -29,9 +29,13 @@ struct SimFaultSpec {
   int delayMs = 0;         // Slow
   int32_t errorN = 0;      // ErrorStatus
   std::string errorText;   // ErrorStatus
+  std::string command;     // fires only on requests with this CMD; empty: on any
+  std::vector<SimFaultSpec> then;  // armed once this one has fired its last time
 
-  // "NAME[*TIMES][=VALUE]": "drop-idle*1", "slow=1500", "slow*2=300", "error=17 Table is locked". Raises
-  // std::invalid_argument for a text it cannot read.
+  // "NAME[@COMMAND][*TIMES][=VALUE]": "drop-idle*1", "slow=1500", "slow*2=300", "error=17 Table is locked",
+  // "cut-reply@SaveOrder*1"; faults joined by ">" fire one after the other: "cut-reply@SaveOrder*1>drop@GetOrder*1"
+  // drops the first GetOrder after a SaveOrder's reply was cut. Raises std::invalid_argument for a text it cannot
+  // read.
   static SimFaultSpec Parse(std::string_view text);
   std::string Name() const;
 };
@@ -41,8 +45,8 @@ class SimFaults {
  public:
   void Add(SimFaultSpec wanted);
   void Clear();
-  // The fault of that kind when it fires now (counting it down), or nothing.
-  std::optional<SimFaultSpec> Fire(SimFault kind);
+  // The fault of that kind when it fires now on a request with that CMD (counting it down), or nothing.
+  std::optional<SimFaultSpec> Fire(SimFault kind, std::string_view command = {});
 
  private:
   std::mutex lock_;

@@ -139,6 +139,12 @@ void SimOrderBook::CloseOrder(SimOrder& order) {
   FinishVisit(*visit);
 }
 
+void SimOrderBook::NumberAfter(int32_t first) {
+  nextVisit_ = std::max(nextVisit_, first);
+  nextSession_ = std::max(nextSession_, first);
+  nextUni_ = std::max(nextUni_, first);
+}
+
 void SimOrderBook::RestartVersions() {
   version_ = 0;
   for (const auto& v : visits_)

@@ -153,6 +153,9 @@ class SimOrderBook {
   // The POS server restarted with its orders kept: its version count begins again at 0, and every order's version
   // with it, as a real server's does.
   void RestartVersions();
+  // Visits, sessions and lines made from now on are numbered after `first` (a POS server that was started afresh
+  // numbers on from where its earlier life stopped, so no identifier is given twice).
+  void NumberAfter(int32_t first);
 
   // What a dish or combo line comes to: price x quantity / 1000, plus its modifiers for a dish.
   static int64_t DishAmount(const SimDish& dish);

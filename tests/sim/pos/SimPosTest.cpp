@@ -207,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
     testnames::ByPrint{});
 
 TEST(FaultTexts, RefusesWhatItCannotRead) {
-  for (const char* text : {"", "explode", "slow", "slow=abc", "drop*x", "drop=5", "error=x y"}) {
+  for (const char* text : {"", "explode", "slow", "slow=abc", "drop*x", "drop=5", "error=x y", "drop@*1", "drop>",
+                           "cut-reply>explode"}) {
     EXPECT_THROW(SimFaultSpec::Parse(text), std::invalid_argument) << text;
   }
 }
@@ -223,6 +224,21 @@ TEST(SimFaults, FireAsOftenAsTold) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(faults.Fire(SimFault::Slow)->delayMs, 5);
   faults.Clear();
   EXPECT_FALSE(faults.Fire(SimFault::Slow));
+}
+
+// A burst: the GetOrder right after a cut SaveOrder reply is dropped, whatever other requests come between.
+TEST(SimFaults, FireOnTheirCommandAndOneAfterTheOther) {
+  simpos::SimFaults faults;
+  faults.Add(SimFaultSpec::Parse("cut-reply@SaveOrder*2>drop@GetOrder*1"));
+  EXPECT_FALSE(faults.Fire(SimFault::Drop, "GetOrder"));
+  EXPECT_FALSE(faults.Fire(SimFault::CutReply, "GetOrder"));
+  EXPECT_TRUE(faults.Fire(SimFault::CutReply, "SaveOrder"));
+  EXPECT_FALSE(faults.Fire(SimFault::Drop, "GetOrder"));
+  EXPECT_TRUE(faults.Fire(SimFault::CutReply, "SaveOrder"));
+  EXPECT_FALSE(faults.Fire(SimFault::CutReply, "SaveOrder"));
+  EXPECT_FALSE(faults.Fire(SimFault::Drop, "SaveOrder"));
+  EXPECT_TRUE(faults.Fire(SimFault::Drop, "GetOrder"));
+  EXPECT_FALSE(faults.Fire(SimFault::Drop, "GetOrder"));
 }
 
 // --- over the wire, in-process ---
