@@ -103,8 +103,9 @@ KITCHEN_RUN=$RUN/kitchen
 [ "$KITCHEN_PASS" = 1 ] && server_folder "$KITCHEN_RUN" "WBX7 kitchen" "$KITCHEN_WBX_PORT" 1
 
 # The handheld: its program folder (program, bitmaps, registry) and its device folder (\Telvra\, \TEMP\) with the
-# settings that name the demo's WBX7, English texts, the hall plan, and the portable printer on COM8, whose library
-# writes what it prints into \Telvra\COM8.txt.
+# settings that name the demo's WBX7, the hall plan, and the portable printer on COM8, whose library writes what it
+# prints into \Telvra\COM8.txt. The demo's menu is bilingual: the Russian language slot (LANG 0) sends its names to
+# the printer in Windows-1251, and the printer is set to that code table (CHRST 46), so the bills print every name.
 HANDHELD_PROGRAM=$RUN/FerranoQL7
 HANDHELD=$RUN/handheld
 mkdir -p "$HANDHELD_PROGRAM" "$HANDHELD/Telvra" "$HANDHELD/TEMP"
@@ -116,12 +117,12 @@ cat > "$HANDHELD/Telvra/frqsettings7.xml" <<XML
 <SETTINGS>
 <SERV IP="127.0.0.1" PORT="$WBX_PORT"/>
 <PING IP="127.0.0.1" WaitTime="10" TryNumber="3"/>
-<LANG Use="12"/>
+<LANG Use="0"/>
 <CAN CC="1" QOS="0" CLC="2" DDQ="1"/>
 <WINCE>
 <Plan Use="1"/>
 <PlanNR Use="1"/>
-<EXTDEV Use="3" COM="8" CHRST="0"/>
+<EXTDEV Use="3" COM="8" CHRST="46"/>
 </WINCE>
 </SETTINGS>
 XML

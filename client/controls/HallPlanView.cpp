@@ -9,6 +9,7 @@
 #include "client/controls/ControlSettings.h"
 #include "client/controls/Layout.h"
 #include "client/controls/Palette.h"
+#include "client/core/ClientSettings.h"
 #include "client/core/TableList.h"
 #include "client/core/WaiterSession.h"
 
@@ -22,15 +23,18 @@ constexpr std::size_t kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 constexpr std::size_t kColourTableOffset = kFileHeaderSize + kInfoHeaderSize;  // 54
 constexpr LONG kLargestSide = 16384;
 constexpr int kBoxMargin = 5;
+constexpr std::uint32_t kZoomStep = 50;    // thousandths per zoom step
+constexpr std::uint32_t kZoomInLimit = 1000;  // zooming in stops once the scale is above 1:1
 
 const CHallPlans* SessionPlans() { return g_pSession ? g_pSession->m_pHallPlans.get() : nullptr; }
 const CTableList* SessionTables() { return g_pSession ? g_pSession->m_pTables.get() : nullptr; }
 
-// A base scale of 0 (or below) from the settings would divide by zero: the layout's default stands in.
+// The base scale in thousandths. The settings reader keeps it within (0, 1]; a value set since that still falls
+// outside (or rounds to nothing) gets the layout's default, so that the plan always has a size.
 std::uint32_t BaseScale() {
-  const double scale = PlanSettings().scale;
-  const auto thousandths = std::uint32_t(std::max(0.0, scale * 1000));
-  return thousandths > 0 ? thousandths : std::uint32_t(ByLayout(0.66666, 0.33333) * 1000);
+  double scale = PlanSettings().scale;
+  if (!(scale > 0.0 && scale <= 1.0) || scale * 1000 < kZoomStep) scale = ByLayout(kPlanScale, kPlanNRScale);
+  return std::uint32_t(scale * 1000);
 }
 
 bool SupportedFormat(const BITMAPINFOHEADER& h) {
@@ -169,15 +173,16 @@ void CHallPlanView::Invalidate() {
 }
 
 void CHallPlanView::ZoomIn() {
-  if (scale_ > 1000) return;
-  scale_ += 50;
+  if (scale_ > kZoomInLimit) return;
+  scale_ += kZoomStep;
   tableTextHeight_ += textStep_;
   Invalidate();
 }
 
+// Zooming out stops at the base scale; a scale of one step or less is never stepped below (it would wrap).
 void CHallPlanView::ZoomOut() {
-  if (scale_ <= PlanSettings().scale * 1000) return;
-  scale_ -= 50;
+  if (scale_ <= BaseScale() || scale_ <= kZoomStep) return;
+  scale_ -= kZoomStep;
   tableTextHeight_ -= textStep_;
   Invalidate();
 }
@@ -255,12 +260,12 @@ void CHallPlanView::PaintPicture(HDC hdc) const {
 
 void CHallPlanView::PaintTable(HDC hdc, const CPlanTablePos& position, const LOGFONT& baseFont) const {
   const CTableList* tables = SessionTables();
-  const CTableOrder* order = tables ? FindTableOrder(*tables, position.code) : nullptr;
+  const CTableOrder* order = tables ? FindTableOrder(*tables, position.name) : nullptr;
   const bool busy = order && order->state == 2;
   const bool odd = order && order->state != 1 && order->state != 2;
-  const char16_t* text = order ? position.text : position.code;
-  COLORREF textColour = palette::kTableText;
-  if (busy) textColour = order->preCheck ? palette::kTablePrecheckText : palette::kTableBusyText;
+  const char16_t* text = order ? position.text : position.name;
+  COLORREF textColour = busy ? palette::kTableBusyText : palette::kTableText;
+  if (order && !odd && order->preCheck) textColour = palette::kTablePrecheckText;
 
   LOGFONT lf = baseFont;
   lf.lfHeight = LONG(tableTextHeight_);
@@ -301,7 +306,7 @@ const CPlanTablePos* CHallPlanView::TableAtPoint(std::u16string& name, int x, in
   const int by = int((int(scrollY_ * s) - top_ + y) / s);
   const PlanViewSettings settings = PlanSettings();
   const CPlanTablePos* hit = FindTableNear(*plan, bx, by, settings.tapWidth / 2, settings.tapHeight / 2);
-  if (hit) name = hit->code;
+  if (hit) name = hit->name;
   return hit;
 }
 
@@ -309,12 +314,29 @@ int CHallPlanView::TablePopupPos(std::u16string_view tableName, int& x, int& y) 
   const CHallPlan* plan = CurrentPlan();
   if (!plan) return 0;
   const std::u16string_view table = tableName.substr(0, tableName.find(u'.'));
-  const CPlanTablePos* position = plan->FindTablePos(table);
+  const CPlanTablePos* position = nullptr;
+  for (const CPlanTablePos& p : plan->positions) {
+    if (!table.empty() && std::u16string_view(p.name) == table) {
+      position = &p;
+      break;
+    }
+  }
+  // The main screen knows a picked table by its code too.
+  if (!position) position = plan->FindTablePos(table);
   if (!position) return 0;
   const double s = ScaleFactor();
   x = std::max(0, int((position->left - scrollX_) * s + left_ - ByLayout(50, 25)));
   y = std::max(top_, int((position->top - scrollY_) * s + top_ - 10));
   return 1;
+}
+
+void CHallPlanView::PlansReplaced() {
+  const CHallPlans* plans = SessionPlans();
+  if (!plans || planIndex_ >= GetPlanCount(*plans)) planIndex_ = 0;
+  highlight_ = nullptr;
+  picture_.clear();
+  LoadPlanBitmap();
+  Invalidate();
 }
 
 void CHallPlanView::SetHighlight(const CPlanTablePos* position) {

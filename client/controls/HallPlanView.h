@@ -33,6 +33,9 @@ class CHallPlanView {
   const CPlanTablePos* TableAtPoint(std::u16string& name, int x, int y) const;
   // Where the owner places its pop-up for a table (a sub-table is placed at its table): 1 when it is on the plan.
   int TablePopupPos(std::u16string_view tableName, int& x, int& y) const;
+  // The session's plans were replaced: the view drops the old plan's picture and highlight and shows the plan at
+  // its index again (the first when there are fewer plans now).
+  void PlansReplaced();
   void SetHighlight(const CPlanTablePos* position);
   void ClearHighlight();
 

@@ -96,6 +96,9 @@ class CScopedFont {
   HGDIOBJ old_;
 };
 
+// A modifier group's counters are this wide, in the cell's corners.
+constexpr int kCounterWidth = 20;
+
 // A cell of the menu grid, drawn in its own memory context.
 class CMenuButtonDrawing {
  public:
@@ -151,9 +154,46 @@ class CMenuButtonDrawing {
   void DrawTextButton() {
     DrawFilledFrame();
     const RECT area{m_, 1, local_.right - m_, local_.bottom - 1};
-    DrawShrinkingText(dc_, area, look_.textHeight, look_.textSmallest, look_.textWeight, text_.text,
-                      text_.background, text_.foreground);
+    if (HasCounters()) {
+      DrawNameBetweenCounters(area);
+    } else {
+      DrawShrinkingText(dc_, area, look_.textHeight, look_.textSmallest, look_.textWeight, text_.text,
+                        text_.background, text_.foreground);
+    }
     DrawFolderMark();
+  }
+
+  bool HasCounters() const {
+    return (cell_.kind == kCellSchemeGroup || cell_.kind == kCellLineGroup) &&
+           (cell_.minimum != 0 || cell_.maximum != 0);
+  }
+
+  // A group's name keeps clear of its counters: the upper line beside the chosen count (top right), the lower line
+  // between the minimum (bottom left) and the maximum (bottom right).
+  void DrawNameBetweenCounters(const RECT& area) {
+    const int counter = kCounterWidth + 2;
+    const int h = look_.textHeight;
+    const int upperRight = cell_.minimum != 0 ? local_.right - counter : area.right;
+    const int lowerLeft = cell_.minimum != 0 ? counter : area.left;
+    const int lowerRight = cell_.maximum != 0 ? local_.right - counter : area.right;
+    const int counterTop = local_.bottom - 1 - h;
+    // The upper band ends where the bottom counters begin when the name stands on one line; two lines share the
+    // height above and beside the counters.
+    const RECT upper{area.left, area.top, upperRight, std::max(area.top + 1, (area.top + area.bottom) / 2)};
+    const RECT lower{lowerLeft, upper.bottom, lowerRight, area.bottom};
+    CDcTextMeasure measure(dc_);
+    const CTextFit fit = FitTwoBands(measure, upper.Width(), lower.Width(), look_.textHeight, look_.textSmallest,
+                                     look_.textWeight, text_.text);
+    measure.SelectFont(fit.height, look_.textWeight);
+    SetTextColor(dc_, text_.foreground);
+    SetBkColor(dc_, text_.background);
+    SetBkMode(dc_, TRANSPARENT);
+    if (!fit.twoLines) {
+      DrawLineInArea(dc_, fit.upper, RECT{area.left, area.top, upperRight, std::max(area.top + 1, counterTop)});
+      return;
+    }
+    DrawLineInArea(dc_, fit.upper, upper);
+    DrawLineInArea(dc_, fit.lower, lower);
   }
 
   void DrawFilledFrame() {
@@ -182,9 +222,10 @@ class CMenuButtonDrawing {
     const int right = local_.right;
     const int bottom = local_.bottom;
     const int h = look_.textHeight;
-    if (cell_.minimum != 0) DrawCounter(RECT{1, bottom - 1 - h, 21, bottom - 1}, cell_.minimum, false);
-    if (cell_.maximum != 0) DrawCounter(RECT{right - 21, bottom - 1 - h, right - 1, bottom - 1}, cell_.maximum, false);
-    if (cell_.minimum != 0) DrawCounter(RECT{right - 21, 1, right - 1, 1 + h}, cell_.chosen, true);
+    const int w = kCounterWidth;
+    if (cell_.minimum != 0) DrawCounter(RECT{1, bottom - 1 - h, 1 + w, bottom - 1}, cell_.minimum, false);
+    if (cell_.maximum != 0) DrawCounter(RECT{right - 1 - w, bottom - 1 - h, right - 1, bottom - 1}, cell_.maximum, false);
+    if (cell_.minimum != 0) DrawCounter(RECT{right - 1 - w, 1, right - 1, 1 + h}, cell_.chosen, true);
   }
 
   void DrawCounter(const RECT& area, int value, bool chosen) {
@@ -279,25 +320,52 @@ void CMenuCellPainter::PaintTableButton(const CMenuCell& cell) const {
   }
   if (order->state != 1 && order->state != 2) return;
   BlitResourceBitmap(hdc_, cell.bitmaps[order->state], cell);
-  const RECT area = look_.highRes ? RECT{cell.left + 28, cell.top + 2, cell.left + 98, cell.top + 26}
-                                  : RECT{cell.left + 14, cell.top + 1, cell.left + 49, cell.top + 13};
   // The owner's colours come back afterwards: the next cell may be a framed button drawn in them.
   const int saved = SaveDC(hdc_);
-  {
-    CScopedFont font(hdc_, look_.highRes ? 26 : 14, FW_BOLD);
-    DrawTableName(*order, area);
-  }
+  DrawTableName(*order, cell);
   RestoreDC(hdc_, saved);
 }
 
-void CMenuCellPainter::DrawTableName(const CTableOrder& order, RECT area) const {
+// The name in the button's label plate, in a smaller font when it is too wide for it; a name that does not fit the
+// plate even so takes the button's width, and then two lines, so that every table can be told apart.
+void CMenuCellPainter::DrawTableName(const CTableOrder& order, const CMenuCell& cell) const {
   const bool busy = order.state == 2;
-  SetBkMode(hdc_, OPAQUE);
-  SetBkColor(hdc_, busy ? ordercolours::kTableBusyBackground : ordercolours::kTableBackground);
-  SetTextColor(hdc_, order.preCheck ? ordercolours::kTablePrecheckText
-                                    : busy ? ordercolours::kTableBusyText : ordercolours::kTableText);
+  const COLORREF background = busy ? ordercolours::kTableBusyBackground : ordercolours::kTableBackground;
+  const COLORREF text = order.preCheck ? ordercolours::kTablePrecheckText
+                                       : busy ? ordercolours::kTableBusyText : ordercolours::kTableText;
+  const RECT plate = look_.highRes ? RECT{cell.left + 28, cell.top + 2, cell.left + 98, cell.top + 26}
+                                   : RECT{cell.left + 14, cell.top + 1, cell.left + 49, cell.top + 13};
+  const RECT wide{cell.left + 1, plate.top, cell.left + cell.width - 1, plate.bottom};
   const std::u16string_view name = order.Name();
-  DrawText(hdc_, name.data(), int(name.size()), &area, DT_SINGLELINE | DT_CENTER | DT_BOTTOM | DT_NOPREFIX);
+  CDcTextMeasure measure(hdc_);
+  const CTableLabelFit label = FitTableLabel(measure, plate, wide, look_.highRes ? 26 : 14,
+                                             look_.highRes ? 16 : 9, FW_BOLD, name);
+  measure.SelectFont(label.fit.height, FW_BOLD);
+  SetBkMode(hdc_, OPAQUE);
+  SetBkColor(hdc_, background);
+  SetTextColor(hdc_, text);
+  RECT area = label.area;
+  if (area.left == plate.left && area.right == plate.right) {
+    DrawText(hdc_, name.data(), int(name.size()), &area, DT_SINGLELINE | DT_CENTER | DT_BOTTOM | DT_NOPREFIX);
+    return;
+  }
+  // Beyond the plate the label is a plate of its own: filled and framed in the text's colour.
+  HPEN pen = CreatePen(PS_SOLID, 1, busy ? ordercolours::kTableBusyBackground : ordercolours::kTableText);
+  HBRUSH brush = CreateSolidBrush(background);
+  HGDIOBJ oldPen = SelectObject(hdc_, pen);
+  HGDIOBJ oldBrush = SelectObject(hdc_, brush);
+  Rectangle(hdc_, area.left - 1, area.top - 1, area.right + 1, area.bottom + 1);
+  SelectObject(hdc_, oldBrush);
+  SelectObject(hdc_, oldPen);
+  DeleteObject(brush);
+  DeleteObject(pen);
+  if (!label.fit.twoLines) {
+    DrawLineInArea(hdc_, label.fit.upper, area);
+    return;
+  }
+  const int middle = area.top + area.Height() / 2;
+  DrawLineInArea(hdc_, label.fit.upper, RECT{area.left, area.top, area.right, middle});
+  DrawLineInArea(hdc_, label.fit.lower, RECT{area.left, middle, area.right, area.bottom});
 }
 
 void CMenuCellPainter::PaintSmallMenuButton(const CMenuCell& cell) const {

@@ -43,7 +43,7 @@ class CMenuCellPainter {
   void PaintBitmapButton(const CMenuCell& cell) const;
   void PaintFramedTextButton(const CMenuCell& cell) const;
   void PaintTableButton(const CMenuCell& cell) const;
-  void DrawTableName(const CTableOrder& order, gui::RECT area) const;
+  void DrawTableName(const CTableOrder& order, const CMenuCell& cell) const;
   void PaintSmallMenuButton(const CMenuCell& cell) const;
   void PaintMenuButton(const CMenuCell& cell) const;
 

@@ -118,3 +118,76 @@ std::vector<std::u16string_view> SplitSmallButtonText(CTextMeasure& measure, int
   }
   return {upper, rest};
 }
+
+namespace {
+
+// Every break point of a text (after each blank, or full stop, or hyphen, by the break search's kind), in order.
+std::vector<int> BreakPoints(std::u16string_view text) {
+  std::vector<int> points;
+  for (int point = FindBreakPoint(text, 0), base = 0; point > 0 && base + point < int(text.size());
+       point = FindBreakPoint(text.substr(std::size_t(base)), 0)) {
+    base += point;
+    points.push_back(base);
+  }
+  return points;
+}
+
+std::u16string_view TrimRight(std::u16string_view text) {
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  return text;
+}
+
+// The text on one line at the first height from `height` down to the smallest at which it fits; 0 when none does.
+int OneLineHeight(CTextMeasure& measure, int width, int height, int smallest, int weight, std::u16string_view text) {
+  const int floor = std::max(smallest, kSmallestFontHeight);
+  for (int h = std::max(height, floor);; h = std::max(floor, ShrunkHeight(h))) {
+    measure.SelectFont(h, weight);
+    if (Fits(measure, text, width)) return h;
+    if (h <= floor) return 0;
+  }
+}
+
+}  // namespace
+
+CTextFit FitTwoBands(CTextMeasure& measure, int upperWidth, int lowerWidth, int height, int smallest, int weight,
+                     std::u16string_view text) {
+  const int floor = std::max(smallest, kSmallestFontHeight);
+  const std::vector<int> points = BreakPoints(text);
+  for (int h = std::max(height, floor);; h = std::max(floor, ShrunkHeight(h))) {
+    measure.SelectFont(h, weight);
+    if (Fits(measure, text, upperWidth)) return CTextFit{h, false, text, {}};
+    for (auto p = points.rbegin(); p != points.rend(); ++p) {
+      const std::u16string_view upper = TrimRight(text.substr(0, std::size_t(*p)));
+      const std::u16string_view lower = text.substr(std::size_t(*p));
+      if (Fits(measure, upper, upperWidth) && Fits(measure, lower, lowerWidth)) return CTextFit{h, true, upper, lower};
+    }
+    if (h > floor) continue;
+    if (points.empty()) return CTextFit{h, false, text, {}};
+    int chosen = points.front();
+    for (int p : points) {
+      if (Fits(measure, TrimRight(text.substr(0, std::size_t(p))), upperWidth)) chosen = p;
+    }
+    return CTextFit{h, true, TrimRight(text.substr(0, std::size_t(chosen))), text.substr(std::size_t(chosen))};
+  }
+}
+
+CTableLabelFit FitTableLabel(CTextMeasure& measure, const RECT& plate, const RECT& wide, int height, int smallest,
+                             int weight, std::u16string_view text) {
+  // The plate takes a font shrunk by a fifth at most: a smaller one reads worse than a wider label.
+  const int plateSmallest = std::max(smallest, height * 4 / 5);
+  if (const int h = OneLineHeight(measure, plate.Width(), height, plateSmallest, weight, text)) {
+    return {plate, CTextFit{h, false, text, {}}};
+  }
+  if (const int h = OneLineHeight(measure, wide.Width(), height, smallest, weight, text)) {
+    return {wide, CTextFit{h, false, text, {}}};
+  }
+  RECT twoLines = wide;
+  twoLines.bottom = wide.top + 2 * wide.Height();
+  // Two lines start at the first font of which two lines fit the label's height.
+  int start = std::max(height, 1);
+  for (measure.SelectFont(start, weight); start > smallest && 2 * measure.Measure(text).cy > twoLines.Height();
+       measure.SelectFont(start, weight)) {
+    start = std::max(smallest, ShrunkHeight(start));
+  }
+  return {twoLines, FitShrinkingText(measure, twoLines.Width(), twoLines.Height(), start, smallest, weight, text)};
+}

@@ -79,3 +79,22 @@ CTextFit FitShrinkingText(CTextMeasure& measure, int areaWidth, int areaHeight, 
 // and two lines fit its height; three when the rest is still too wide, three lines fit, and it breaks again.
 std::vector<std::u16string_view> SplitSmallButtonText(CTextMeasure& measure, int areaWidth, int areaHeight,
                                                       std::u16string_view text);
+
+// A text over two bands of different widths, as a group cell's name between its counters: on one line in the
+// upper band when it fits there, otherwise broken at a blank, full stop or hyphen so that the upper part fits the
+// upper band and the rest the lower band; while no break does, the font shrinks to 0.9 of its height down to the
+// smallest. At the smallest the furthest break whose upper part fits is taken (the rest cut at the right), or one
+// line when there is no break at all.
+CTextFit FitTwoBands(CTextMeasure& measure, int upperWidth, int lowerWidth, int height, int smallest, int weight,
+                     std::u16string_view text);
+
+// Where a table button's name stands: in its label plate when the name fits there at a font between `height` and
+// four fifths of it (not below `smallest`); else on one line across the wide area (the cell's width) at a font down
+// to `smallest`; else in two lines over the wide area made twice as high. The area is what the painter fills with
+// the label's background.
+struct CTableLabelFit {
+  gui::RECT area;
+  CTextFit fit;
+};
+CTableLabelFit FitTableLabel(CTextMeasure& measure, const gui::RECT& plate, const gui::RECT& wide, int height,
+                             int smallest, int weight, std::u16string_view text);

@@ -11,6 +11,9 @@ CImageCache* g_pImageCache = nullptr;
 
 void CreateAppObjects() {
   g_pSession = new CWaiterSession;
+  // The plans of the last run: the main screen shows them at once, and the first synchronisation compares them
+  // with the server's.
+  LoadPlansFile(*g_pSession->m_pHallPlans);
   g_pImageCache = new CImageCache;
   CLog::Create(0);
 }

@@ -120,6 +120,12 @@ const TFields<TChkFmSettings> kChkFmFields = {{"PW", &TChkFmSettings::PW},
                                               {"SW", &TChkFmSettings::SW},
                                               {"SAD", &TChkFmSettings::SAD}};
 
+// A plan's base scale shows the picture smaller than 1:1 or at 1:1; anything else (0, a negative number, a text
+// that is no number, a size the zoom could never reach) would leave the plan with nothing to show.
+void BoundPlanScale(double& scale, double otherwise) {
+  if (!(scale > 0.0 && scale <= 1.0)) scale = otherwise;
+}
+
 template <class T>
 void ApplyFields(const TAttributes& a, T& group, TFields<T> fields) {
   for (const TField<T>& f : fields) {
@@ -258,8 +264,14 @@ bool CClientSettings::ApplyXml(std::string_view xml) {
   });
 
   WithElement(layout, "BAT", [&](const TAttributes& a) { a.Bounded("PCR", BAT.PCR, 10, 49, 15); });
-  WithElement(layout, "Plan", [&](const TAttributes& a) { ApplyFields(a, Plan, kPlanFields); });
-  WithElement(layout, "PlanNR", [&](const TAttributes& a) { ApplyFields(a, PlanNR, kPlanFields); });
+  WithElement(layout, "Plan", [&](const TAttributes& a) {
+    ApplyFields(a, Plan, kPlanFields);
+    BoundPlanScale(Plan.Scale, kPlanScale);
+  });
+  WithElement(layout, "PlanNR", [&](const TAttributes& a) {
+    ApplyFields(a, PlanNR, kPlanFields);
+    BoundPlanScale(PlanNR.Scale, kPlanNRScale);
+  });
   WithElement(layout, "ORDFCL", [&](const TAttributes& a) {
     ApplyFields(a, ORDFCL, kOrdFclFields);
     a.Bounded("QDN", QDN, 0, 3, 1);

@@ -96,6 +96,9 @@ struct TVq7Settings {  // read only, kept with the waiter's rights
 struct TBatSettings {
   int PCR = 15;  // battery percentage at or below which the indicator turns red
 };
+// The hall plan's base scales of the two layouts: what a settings file without a sound Scale leaves.
+inline constexpr double kPlanScale = 0.66666;
+inline constexpr double kPlanNRScale = 0.33333;
 struct TPlanSettings {
   std::uint8_t Use;
   double Scale;
@@ -155,8 +158,8 @@ class CClientSettings {
   TVq7Settings VQ7;
 
   TBatSettings BAT;
-  TPlanSettings Plan = {1, 0.66666, 14, 700, 50, 50};
-  TPlanSettings PlanNR = {0, 0.33333, 10, 700, 50, 50};
+  TPlanSettings Plan = {1, kPlanScale, 14, 700, 50, 50};
+  TPlanSettings PlanNR = {0, kPlanNRScale, 10, 700, 50, 50};
   TOrdFclSettings ORDFCL = {40, 256, 1, 62, 256, 68, 90, 20, 32, 28};
   TOrdFclSettings ORDFCLNR = {20, 125, 1, 31, 128, 34, 45, 12, 16, 16};
   int QDN = 1;  // decimals of quantities of dishes that set none, shared by ORDFCL and ORDFCLNR

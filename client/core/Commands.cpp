@@ -20,7 +20,6 @@ constexpr std::size_t kTableNameMatch = 11;  // characters of a name compared wh
 constexpr std::size_t kSeatLabelMax = 4;
 constexpr std::size_t kErrorTextMax = 255;
 constexpr int kMaxGuests = 10;
-constexpr char16_t kSeparatorRefusal[] = u"A table name or seat label may not hold \";\" or \"|\".";
 
 std::int32_t ToInt(std::string_view text) { return std::atoi(std::string(text).c_str()); }
 
@@ -91,7 +90,7 @@ TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table
                                  std::string_view seatLabels, bool prices) {
   TNewOrderAnswer answer;
   if (HoldsRequestSeparator(table) || seatLabels.find(';') != std::string_view::npos) {
-    answer.error = "ERR:" + WideToUtf8String(kSeparatorRefusal);
+    answer.error = "ERR:" + WideToUtf8String(GetString(kTextSeparatorRefusal));
     return answer;
   }
   std::vector<std::string>& unanswered = session.m_UnansweredNewOrders;
@@ -362,7 +361,7 @@ int CWaiterSession::AddSeat(std::u16string_view tableName, std::string_view labe
   if (!table) return 0;
   // A separator in the label would shift the request's fields and the seat labels of later answers.
   if (HoldsRequestSeparator(labelUtf8)) {
-    error = kSeparatorRefusal;
+    error = GetString(kTextSeparatorRefusal);
     return 0;
   }
   TStatusResult result = StatusExchange(*this, "ADDPLS", OrderPrefix(*table, m_WaiterCode) + std::string(labelUtf8));

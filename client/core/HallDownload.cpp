@@ -79,13 +79,12 @@ bool FetchPicture(CWaiterSession& session, int serverIndex, CHallPlan& plan) {
 
 namespace {
 
-// The download itself; false when a request failed.
-bool DownloadHallPlans(CWaiterSession& session, CHallPlans& plans) {
+// The plan list and each plan's table positions, into an empty vector; the server's index of each plan kept goes to
+// serverIndex (plans are kept once per name, and the server is asked by its own index whatever names came before).
+// False when a request failed.
+bool DownloadPlanList(CWaiterSession& session, CHallPlans& plans, std::vector<int>& serverIndex) {
   std::string list;
   if (!HallExchange(session, "HLLST", {}, list)) return false;
-  // The server's index of each plan the session holds: plans are kept once per name, and the server is asked
-  // by its own index whatever names came before.
-  std::vector<int> serverIndex;
   const std::vector<std::u16string> names = ReadHallList(list);
   for (std::size_t index = 0; index < names.size(); ++index) {
     if (FindPlanByName(plans, names[index])) continue;
@@ -93,17 +92,40 @@ bool DownloadHallPlans(CWaiterSession& session, CHallPlans& plans) {
     serverIndex.push_back(static_cast<int>(index));
   }
   for (std::size_t i = 0; i < plans.size(); ++i) {
-    if (!plans[i].positions.empty()) continue;
     std::string positions;
     if (!HallExchange(session, "HLPOS", std::to_string(serverIndex[i]), positions)) return false;
     ReadHallPositions(positions, plans[i]);
   }
+  return true;
+}
+
+// The pictures: those the cache holds, the others from the server. False when a request failed.
+bool FetchPictures(CWaiterSession& session, CHallPlans& plans, const std::vector<int>& serverIndex) {
   ReadPlansFileQuick(plans);
   for (std::size_t i = 0; i < plans.size(); ++i) {
     if (plans[i].IsNullPlan() || plans[i].HasPicture()) continue;
     if (!FetchPicture(session, serverIndex[i], plans[i])) return false;
   }
-  SavePlansFile(plans);
+  return true;
+}
+
+bool SamePosition(const CPlanTablePos& a, const CPlanTablePos& b) {
+  return a.left == b.left && a.top == b.top && WideView(a.name) == WideView(b.name) &&
+         WideView(a.text) == WideView(b.text) && WideView(a.code) == WideView(b.code);
+}
+
+// The same plans in the same order, each with the same table positions (the pictures are not compared: the server
+// never changes a plan's picture while it runs).
+bool SamePlans(const CHallPlans& held, const CHallPlans& server) {
+  if (held.size() != server.size()) return false;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const CHallPlan& a = held[i];
+    const CHallPlan& b = server[i];
+    if (a.Name() != b.Name() || a.positions.size() != b.positions.size()) return false;
+    for (std::size_t j = 0; j < a.positions.size(); ++j) {
+      if (!SamePosition(a.positions[j], b.positions[j])) return false;
+    }
+  }
   return true;
 }
 
@@ -142,12 +164,39 @@ void ReadHallPositions(std::string_view data, CHallPlan& plan) {
 
 int CWaiterSession::LoadHallPlans() {
   CHallPlans& plans = *m_pHallPlans;
-  if (!plans.empty()) return 1;
+  if (!plans.empty() && m_bHallPlansChecked) return 1;
   m_pConnection.reset();
-  if (DownloadHallPlans(*this, plans)) return 1;
-  // Plans half downloaded would count as held from now on: the next synchronisation starts again instead.
-  plans.clear();
-  return 0;
+  CHallPlans server;
+  std::vector<int> serverIndex;
+  // A failed download leaves the plans held as they were (none at all rather than half of them) and is tried
+  // again by the next synchronisation.
+  if (!DownloadPlanList(*this, server, serverIndex)) return 0;
+  if (!plans.empty() && SamePlans(plans, server)) {
+    m_bHallPlansChecked = 1;
+    return 1;
+  }
+  if (!FetchPictures(*this, server, serverIndex)) return 0;
+  SavePlansFile(server);
+  m_bHallPlansChecked = 1;
+  if (plans.empty()) {
+    // Nothing shows plans while there are none: they are the session's at once.
+    plans = std::move(server);
+  } else {
+    std::lock_guard<std::mutex> hold(m_RefreshedPlansLock);
+    m_pRefreshedPlans = std::make_unique<CHallPlans>(std::move(server));
+  }
+  return 1;
+}
+
+bool CWaiterSession::TakeRefreshedPlans() {
+  std::unique_ptr<CHallPlans> refreshed;
+  {
+    std::lock_guard<std::mutex> hold(m_RefreshedPlansLock);
+    refreshed = std::move(m_pRefreshedPlans);
+  }
+  if (!refreshed) return false;
+  m_pHallPlans = std::move(refreshed);
+  return true;
 }
 
 void CWaiterSession::ListPlanTables(std::vector<std::u16string>& codes, std::vector<std::u16string>& names) const {

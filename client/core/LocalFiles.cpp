@@ -7,6 +7,7 @@
 
 #include "client/core/Log.h"
 #include "client/core/Status.h"
+#include "client/core/Strings.h"
 #include "client/core/TableList.h"
 #include "client/core/TextFile.h"
 #include "client/core/TextUtil.h"
@@ -173,7 +174,7 @@ int WriteTablesFile(const CTableList& tables, std::string_view waiterCode, const
   const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
-    StatusShowError(u"Tables file write error.");
+    StatusShowError(GetString(kTextTablesWriteError));
     return 0;
   }
   return 1;

@@ -4,14 +4,20 @@
 #include <string>
 #include <string_view>
 
-// Number of message indexes (0 to 143).
-inline constexpr int kStringCount = 144;
+// Number of message indexes (0 to 148).
+inline constexpr int kStringCount = 149;
+// Texts of the program's own messages beyond the table the server's releases share.
+inline constexpr int kTextUnsentOrders = 144;     // "Some orders have not been sent to the server yet. Send them now?"
+inline constexpr int kTextBadPort = 145;          // "The port must be a number from 1 to 65535."
+inline constexpr int kTextSeparatorRefusal = 146; // "A table name or seat label may not hold ";" or "|"."
+inline constexpr int kTextTablesWriteError = 147; // "Tables file write error."
+inline constexpr int kTextNumberTooLarge = 148;   // "The number is too large."
 // Length of one text buffer of GetString in wide characters, terminating zero included.
 inline constexpr int kStringBufferLength = 256;
 
 // The text of message `index` in the current language slot, at most 255 characters. The text lives in one of four
 // buffers used in turn: it stays valid until four further calls, so callers that keep it copy it. An index without a
-// text in the slot (or outside 0 to 143, or a slot outside 0 to 14) gives an empty text. Calls from several threads
+// text in the slot (or outside 0 to 148, or a slot outside 0 to 14) gives an empty text. Calls from several threads
 // take distinct buffers, but a text is still overwritten four calls later, whichever thread makes them.
 const char16_t* GetString(int index);
 

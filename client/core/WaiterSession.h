@@ -88,6 +88,8 @@ class CWaiterSession {
   std::uint8_t m_bSyncAfterRegistration = 0;
 
   std::unique_ptr<CHallPlans> m_pHallPlans;
+  // The plans were compared with the server's in this run (the first synchronisation that reaches them).
+  std::uint8_t m_bHallPlansChecked = 0;
 
   // From the rights answer.
   std::int32_t m_RightsA = 0, m_RightsB = 0, m_RightsC = 0;
@@ -106,6 +108,9 @@ class CWaiterSession {
   // Held for every request exchange with the order server. Recursive as the critical section it stands for:
   // the synchronisation worker holds it for its whole run while the commands it calls run inside it.
   std::recursive_mutex m_Lock;
+  // Plans a synchronisation refreshed, waiting for TakeRefreshedPlans; guarded by m_RefreshedPlansLock.
+  std::unique_ptr<CHallPlans> m_pRefreshedPlans;
+  std::mutex m_RefreshedPlansLock;
 
   std::uint8_t m_LastSyncResult = SYNC_RESULT_OK;
   CServerDateTime m_ServerTime;
@@ -173,8 +178,13 @@ class CWaiterSession {
   // LMNU33: the prices of a price table code, which also replace the session's price lists.
   int RequestPrices(std::string_view priceTableCode, PriceList& dishPrices,
                     PriceList& modifierPrices);
-  // HLLST, HLPOS and HLIMG as needed, then the plan cache file.
+  // HLLST, HLPOS and HLIMG as needed, then the plan cache file. Plans held already (the cache read at start) are
+  // compared with the server's list and positions once a run; when they differ, the server's are fetched (pictures
+  // only where the cache has none) and wait in TakeRefreshedPlans for the screen that shows them.
   int LoadHallPlans();
+  // Puts plans that a synchronisation refreshed in place of the session's; true when it did. For the
+  // user-interface thread: the screens hold positions of the plans they show and must let them go first.
+  bool TakeRefreshedPlans();
   // Every table position of every plan, in order: its code and its name.
   void ListPlanTables(std::vector<std::u16string>& codes, std::vector<std::u16string>& names) const;
 

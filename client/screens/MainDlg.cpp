@@ -23,8 +23,6 @@ namespace {
 
 constexpr int kSureText = 47;  // "Are you sure?"
 constexpr int kNewText = 117;  // "New"
-// Asked before a log-off would drop orders that the server has not received yet.
-constexpr const char16_t* kUnsentOrdersText = u"Some orders have not been sent to the server yet. Send them now?";
 
 constexpr UINT kFrontDelayMs = 100;
 constexpr UINT kPlansPollMs = 500;
@@ -104,6 +102,7 @@ void CMainDlg::OnInitDialog() {
   CreatePageCells();
   if (HallPlansInUse()) CreatePlanControls();
   m_bPlanMode = 0;
+  if (g_pSession) g_pSession->TakeRefreshedPlans();
   if (HallPlansInUse()) {
     m_PlanCountSeen = HallPlanCount();
     if (m_PlanCountSeen > 0) {
@@ -488,10 +487,11 @@ bool CMainDlg::HasUnsentOrders() const {
 bool CMainDlg::SendUnsentOrders() {
   m_bTimersBlocked = 1;
   const bool send =
-      ScreenMessageBox(hwnd, kUnsentOrdersText, GetString(kTitleMessage), MB_YESNO | MB_ICONQUESTION) == IDYES;
+      ScreenMessage(hwnd, kTextUnsentOrders, kTitleMessage, MB_YESNO | MB_ICONQUESTION) == IDYES;
   if (send) {
     if (g_pSession) g_pSession->m_bBusy = 0;
     RunSyncDialog(hwnd, false);
+    AdoptRefreshedPlans();
     TakeScreenBack();
   }
   m_bTimersBlocked = 0;
@@ -535,11 +535,26 @@ void CMainDlg::Synchronise(bool periodic) {
   if (g_pSession) g_pSession->m_bBusy = 0;
   RunSyncDialog(hwnd, false);
   if (!IsWindow(hwnd)) return;
+  AdoptRefreshedPlans();
   TakeScreenBack();
   UpdateWaiterLabel();
   InvalidateRect(hwnd, nullptr, 1);
   m_bBusy = 0;
   m_bTimersBlocked = 0;
+}
+
+// Plans that the synchronisation found changed on the server take the place of the ones shown: the view lets go
+// of the old plan's picture and positions, and the plan controls follow the new number of plans.
+void CMainDlg::AdoptRefreshedPlans() {
+  if (!g_pSession || !g_pSession->TakeRefreshedPlans()) return;
+  m_pPickedPos = nullptr;
+  m_Picked = 0;
+  if (!m_pPlanView) return;
+  HideSubTables();
+  m_pPlanView->PlansReplaced();
+  m_PlanCountSeen = HallPlanCount();
+  if (m_PlanCountSeen == 0) m_bPlanMode = 0;
+  LayOut();
 }
 
 void CMainDlg::TogglePlanMode() {
@@ -586,6 +601,8 @@ void CMainDlg::OnPlanClick(LPARAM point) {
   if (!m_pPlanView) return;
   m_pPickedPos = m_pPlanView->TableAtPoint(m_PickedTable, GET_X_LPARAM(point), GET_Y_LPARAM(point));
   m_Picked = m_pPickedPos ? 1 : 0;
+  // A new order on the table is opened under its code, the table number the new-order dialog takes.
+  if (m_pPickedPos) m_PickedTable = WideView(m_pPickedPos->code);
   if (!m_pPickedPos) {
     m_pPlanView->ClearHighlight();
     return;

@@ -109,6 +109,7 @@ class CMainDlg : public CScreenShell {
   bool HasUnsentOrders() const;
   bool SendUnsentOrders();
   void Synchronise(bool periodic);
+  void AdoptRefreshedPlans();
   void TogglePlanMode();
   void OnPlanClick(gui::LPARAM point);
   void OnSubTablePicked();

@@ -294,6 +294,7 @@ int CMainDlg::RunOrder(int slot, const std::u16string& tableText, int guests) {
   m_bBusy = 0;
   if (choice == ORDER_EXIT_SYNC) {
     RunSyncDialog(hwnd, true);
+    AdoptRefreshedPlans();
     TakeScreenBack();
     // Only the synchronisation that just ran can ask for the table again; an older result never does.
     if (g_pSession->m_LastSyncResult == SYNC_RESULT_QUANTITY_LIMIT) {

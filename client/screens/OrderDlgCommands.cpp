@@ -25,7 +25,6 @@ namespace {
 // Quantities are thousandths and sums hundredths in 32 bits: what the pad may set stays inside them.
 constexpr int64_t kMaxQuantityUnits = INT_MAX / 1000;
 constexpr int64_t kMaxSumUnits = INT_MAX / 100;
-constexpr const char16_t* kTooLarge = u"The number is too large.";
 
 // A number typed on the pad: whole units and up to three decimals of the first `limit` characters.
 struct TypedNumber {
@@ -132,7 +131,7 @@ void COrderDlg::SetQuantity() {
   if (text.empty()) return;
   const TypedNumber n = ReadTypedNumber(text, 11, kMaxQuantityUnits);
   if (n.tooLarge) {
-    MessageText(kTooLarge, 86);
+    MessageText(std::u16string(GetString(kTextNumberTooLarge)), 86);
     return;
   }
   if (!QuantityAllowed(text, g_Settings.QDN)) return;
@@ -153,7 +152,7 @@ void COrderDlg::StepQuantity(int delta) {
   const int64_t quantity = int64_t(line.quantity) + delta;
   if (quantity < 100) return;
   if (quantity > int64_t(kMaxQuantityUnits) * 1000) {
-    MessageText(kTooLarge, 86);
+    MessageText(std::u16string(GetString(kTextNumberTooLarge)), 86);
     return;
   }
   line.quantity = int32_t(quantity);
@@ -359,7 +358,7 @@ void COrderDlg::Pay() {
   if (text.empty()) return;
   const TypedNumber n = ReadTypedNumber(text, 20, kMaxSumUnits);
   if (n.tooLarge || Hundredths(n) > INT_MAX) {
-    MessageText(kTooLarge, 86);
+    MessageText(std::u16string(GetString(kTextNumberTooLarge)), 86);
     return;
   }
   const int64_t paid = Hundredths(n);

@@ -228,7 +228,7 @@ void CSeatDlg::CreateControls() {
                 ByLayout(2017u, 2015u));
   const int keyboardLeft = W - e - 2;
   const int clearLeft = keyboardLeft - e - 2;
-  const int editWidth = Hr(70);
+  const int editWidth = ByLayout(120, 70);
   const int editLeft = std::max(W / 2 + 5, 15 + 2 * buttonSize.cx);
   m_LabelEdit = std::make_unique<CEditBox>(hwnd, kLabelEdit, std::min(editLeft, clearLeft - 4 - editWidth),
                                            rowTop + (buttonSize.cy - e) / 2, editWidth, e, Hr(18), FW_BOLD);
@@ -475,8 +475,16 @@ void CSeatDlg::AddSeat() {
   }
   SetKeyTargetWindow(hwnd);
   ShowFullScreen(hwnd);
-  CKeyboardDlg::HideKeyboard();
   ShowLabelEditor();
+  LeaveLabelEdit();
+}
+
+// After a seat was added or closed the waiter is back at the list: the boxes of the step gave the focus back to
+// the label edit, which would keep the keyboard up and the close button hidden.
+void CSeatDlg::LeaveLabelEdit() {
+  if (m_Opened) SetFocus(m_Opened->hwnd);
+  CKeyboardDlg::HideKeyboard();
+  Show(kClose, true);
 }
 
 void CSeatDlg::CloseSeat() {
@@ -493,6 +501,7 @@ void CSeatDlg::CloseSeat() {
   }
   SetKeyTargetWindow(hwnd);
   ShowFullScreen(hwnd);
+  LeaveLabelEdit();
 }
 
 int CSeatDlg::SeparatorInsertAfter() const {

@@ -92,6 +92,7 @@ class CSeatDlg : public CScreenShell, public CSeatListOwner {
   void HideKeyboardShowClose();
   void ShowLabelEditor();
 
+  void LeaveLabelEdit();
   void AddSeat();
   void CloseSeat();
   void ShowError(const std::u16string& text);

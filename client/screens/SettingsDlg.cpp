@@ -20,7 +20,6 @@ constexpr int kVersionText = 0;   // "Version %s"
 constexpr int kSaveText = 6;      // "Save settings"
 constexpr int kSureText = 47;     // "Are you sure?"
 constexpr int kEntryMax = 19;
-constexpr const char16_t* kBadPortText = u"The port must be a number from 1 to 65535.";
 
 }  // namespace
 
@@ -146,7 +145,7 @@ void CSettingsDlg::ChangePort() {
   if (pad.Result().empty()) return;
   const int port = ParsePort(pad.Result());
   if (port == 0) {
-    ScreenMessageBox(hwnd, kBadPortText, GetString(kTitleError), MB_OK);
+    ScreenMessage(hwnd, kTextBadPort, kTitleError, MB_OK);
     return;
   }
   g_Settings.SERV.PORT = port;

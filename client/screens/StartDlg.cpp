@@ -127,6 +127,10 @@ void CStartDlg::OnInitDialog() {
   m_Width = GetSystemMetrics(SM_CXSCREEN);
   m_Height = GetSystemMetrics(SM_CYSCREEN);
   SetScreenLayout(m_Width, m_Height);
+  // The program's icon, for the task list, in both system sizes.
+  for (WPARAM size : {ICON_BIG, ICON_SMALL}) {
+    SendMessage(hwnd, WM_SETICON, size, reinterpret_cast<LPARAM>(LoadIcon(nullptr, kProgramIcon)));
+  }
   ShowFullScreen(hwnd);
 
   LoadBitmaps();

@@ -11,6 +11,7 @@
 class CStartDlg : public CScreenShell {
  public:
   static constexpr int kTemplate = 129;
+  static constexpr gui::UINT kProgramIcon = 101;
   static constexpr gui::UINT kExitButton = 1101;
   static constexpr gui::UINT kLoginButton = 1102;
   static constexpr gui::UINT kSettingsButton = 1103;

@@ -313,6 +313,60 @@ TEST_F(CommandsTest, HallPlansAreAskedForByTheServersIndexAndKeepOnlyWholePictur
   EXPECT_EQ(names[3], u"Bar");
 }
 
+std::vector<std::string> Asked(const THandheldPeer& peer) {
+  std::vector<std::string> asked;
+  for (const TPeerRequest& r : peer.Requests()) asked.push_back(r.command + " " + r.Text());
+  return asked;
+}
+
+// A start from the plans an earlier run stored: the first synchronisation asks for the list and the positions
+// only, once a run, and keeps the plans when the server's are the same. When they differ the server's are fetched,
+// pictures only where none is stored, and wait for the screen that shows the plans to take them.
+TEST_F(CommandsTest, StoredHallPlansAreComparedWithTheServersOnceARun) {
+  CHallPlans earlier;
+  earlier.emplace_back(u"Main");
+  earlier[0].picture = {'B', 'M', 1, 2, 3};
+  CPlanTablePos table;
+  table.left = 10;
+  table.top = 20;
+  CopyWide(table.name, 80, u"Table 1");
+  CopyWide(table.text, 80, u"1");
+  CopyWide(table.code, 12, u"101");
+  earlier[0].positions.push_back(table);
+  SavePlansFile(earlier);
+  LoadPlansFile(*m_session->m_pHallPlans);  // as the start does
+  ASSERT_EQ(m_session->m_pHallPlans->size(), 1u);
+
+  // This run's answers, and the next run's: the server moved table 1 and has a Terrace.
+  m_peer.AnswerData("HLLST", "Main\n\r");
+  m_peer.AnswerData("HLLST", "Main\nTerrace\n\r");
+  m_peer.AnswerData("HLPOS", "1;Table 1;101;10;20!");
+  m_peer.AnswerData("HLPOS", "1;Table 1;101;15;20!");
+  m_peer.AnswerData("HLPOS", "7;Table 7;107;5;6!");
+  m_peer.AnswerData("HLIMG", PicturePage(4, "BMxy", true));
+  EXPECT_EQ(m_session->LoadHallPlans(), 1);
+  EXPECT_EQ(m_session->LoadHallPlans(), 1);
+  EXPECT_EQ(Asked(m_peer), (std::vector<std::string>{"HLLST ", "HLPOS 0"}));
+  EXPECT_FALSE(m_session->TakeRefreshedPlans());
+  EXPECT_EQ(m_session->m_pHallPlans->front().picture, earlier[0].picture);
+
+  m_session->m_bHallPlansChecked = 0;  // the next run
+  EXPECT_EQ(m_session->LoadHallPlans(), 1);
+  EXPECT_EQ(m_session->m_pHallPlans->size(), 1u) << "the plans shown stay until the screen takes the new ones";
+  ASSERT_TRUE(m_session->TakeRefreshedPlans());
+  const CHallPlans& plans = *m_session->m_pHallPlans;
+  ASSERT_EQ(plans.size(), 2u);
+  EXPECT_EQ(plans[0].positions[0].left, 15);
+  EXPECT_EQ(plans[0].picture, earlier[0].picture) << "from the cache";
+  EXPECT_EQ(std::string(plans[1].picture.begin(), plans[1].picture.end()), "BMxy");
+  EXPECT_EQ(Asked(m_peer), (std::vector<std::string>{"HLLST ", "HLPOS 0", "HLLST ", "HLPOS 0", "HLPOS 1",
+                                                     "HLIMG 1.0"}));
+  CHallPlans cached;
+  LoadPlansFile(cached);
+  ASSERT_EQ(cached.size(), 2u);
+  EXPECT_EQ(cached[0].positions[0].left, 15);
+}
+
 TEST_F(CommandsTest, AHallDownloadThatFailsHalfWayIsDoneAgainNextTime) {
   m_peer.AnswerData("HLLST", "Main\nTerrace\n\r");
   m_peer.AnswerData("HLPOS", "1;Table 1;101;10;20!");

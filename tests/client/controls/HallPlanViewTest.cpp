@@ -1,6 +1,6 @@
 // The hall plan view with the demo restaurant's halls: the picture as the POS server stores it, the tables placed by
-// their codes, the boxes showing the waiter's orders, taps, zoom and scroll; and the picture reader refusing what is
-// not a sound bitmap file.
+// their codes, the boxes showing the waiter's orders (found by the tables' names, as the POS server names them),
+// taps, zoom and scroll; and the picture reader refusing what is not a sound bitmap file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -72,11 +72,13 @@ class HallPlanViewTest : public ::testing::TestWithParam<controlstest::ScreenSiz
     g_pSession = new CWaiterSession;
     LoadDemoPlans(*g_pSession->m_pHallPlans);
     CTableList& tables = *g_pSession->m_pTables;
-    AddOrder(tables, 0, u"1", 1);
-    AddOrder(tables, 1, u"2", 2);
-    AddOrder(tables, 2, u"3", 2, 1);
-    AddOrder(tables, 3, u"6.1", 2);  // table 6 has no order of its own, only a sub-table
-    AddOrder(tables, 4, u"7", 5);
+    AddOrder(tables, 0, u"Table 1", 1);
+    AddOrder(tables, 1, u"Table 2", 2);
+    AddOrder(tables, 2, u"Table 3", 2, 1);
+    AddOrder(tables, 3, u"Table 6.1", 2);  // table 6 has no order of its own, only a sub-table
+    AddOrder(tables, 4, u"Table 7", 5);
+    AddOrder(tables, 5, u"Table 5", 1, 1);
+    AddOrder(tables, 6, u"4", 2);  // named by the code of table 4: not table 4's order
     view = std::make_unique<CHallPlanView>(screen.parent, 411, 0, Hr(20), ScreenWidth(), Hr(220));
     screen.handler = [this](UINT msg, WPARAM, LPARAM, LRESULT& result) {
       if (msg != WM_PAINT) return false;
@@ -103,9 +105,20 @@ class HallPlanViewTest : public ::testing::TestWithParam<controlstest::ScreenSiz
     return POINT{LONG((pos->left - view->scrollX()) * s), LONG((pos->top - view->scrollY()) * s + Hr(20))};
   }
   // Inside the box, in its margin left of the table's text.
+  // In the box's margin above the table's text.
   COLORREF BoxColour(const std::u16string& code) {
     const POINT p = OnScreen(code);
-    return screen.driver.Pixel(screen.parent, p.x - 7, p.y);
+    return screen.driver.Pixel(screen.parent, p.x, p.y - ByLayout(10, 8));
+  }
+  // Whether the text of a table's box is green somewhere (a small font's edges blend into the box).
+  bool TextIsGreen(const std::u16string& code) {
+    const POINT p = OnScreen(code);
+    for (int y = p.y - Hr(6); y <= p.y + Hr(6); ++y)
+      for (int x = p.x - Hr(20); x <= p.x + Hr(20); ++x) {
+        const COLORREF c = screen.driver.Pixel(screen.parent, x, y);
+        if (GetGValue(c) > GetRValue(c) + 60 && GetGValue(c) > GetBValue(c) + 60) return true;
+      }
+    return false;
   }
 
   ControlScreen screen{GetParam()};
@@ -120,7 +133,12 @@ TEST_P(HallPlanViewTest, DemoHallShowsTheWaitersOrdersOnTheTables) {
   EXPECT_EQ(BoxColour(u"2"), palette::kTableBusyBox) << shot;
   EXPECT_EQ(BoxColour(u"6"), palette::kTableBusyBox) << "a table shows its first sub-table; " << shot;
   EXPECT_EQ(BoxColour(u"1"), palette::kTableBox) << shot;
-  EXPECT_EQ(BoxColour(u"4"), palette::kTableBox) << shot;
+  EXPECT_EQ(BoxColour(u"4"), palette::kTableBox) << "an order named by the table's code is not its order; " << shot;
+  // A printed pre-check shows green in either state, as on the table buttons.
+  EXPECT_TRUE(TextIsGreen(u"3")) << shot;
+  EXPECT_TRUE(TextIsGreen(u"5")) << "state 1; " << shot;
+  EXPECT_FALSE(TextIsGreen(u"1")) << shot;
+  EXPECT_FALSE(TextIsGreen(u"2")) << shot;
   view->NextPlan();
   screen.Screenshot(screen.parent, "hall_plan_terrace");
   view->NextPlan();
@@ -129,13 +147,15 @@ TEST_P(HallPlanViewTest, DemoHallShowsTheWaitersOrdersOnTheTables) {
   EXPECT_EQ(view->planIndex(), 0) << "after the last plan comes the first";
 }
 
-TEST_P(HallPlanViewTest, TapOnATableGivesItsCode) {
+TEST_P(HallPlanViewTest, TapOnATableGivesItsName) {
   view->LoadPlanBitmap();
   for (const std::u16string code : {u"1", u"4", u"5", u"8"}) {
     const POINT p = OnScreen(code);
     std::u16string name = u"stale";
-    EXPECT_NE(view->TableAtPoint(name, p.x + 3, p.y + 2), nullptr);
-    EXPECT_EQ(name, code);
+    const CPlanTablePos* hit = view->TableAtPoint(name, p.x + 3, p.y + 2);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(std::u16string(hit->code), code);
+    EXPECT_EQ(name, u"Table " + code);
   }
   std::u16string name = u"stale";
   EXPECT_EQ(view->TableAtPoint(name, ScreenWidth() - 2, Hr(20) + 2), nullptr);
@@ -145,10 +165,14 @@ TEST_P(HallPlanViewTest, TapOnATableGivesItsCode) {
 TEST_P(HallPlanViewTest, PopupOfASubTableStandsAtItsTable) {
   view->LoadPlanBitmap();
   int x = -1, y = -1;
-  ASSERT_EQ(view->TablePopupPos(u"5.2", x, y), 1);
   const POINT p = OnScreen(u"5");
-  EXPECT_EQ(x, std::max(0, int(p.x - ByLayout(50, 25))));
-  EXPECT_EQ(y, std::max(Hr(20), int(p.y - 10)));
+  for (const std::u16string table : {u"Table 5.2", u"Table 5", u"5.2"}) {
+    x = -1;
+    y = -1;
+    ASSERT_EQ(view->TablePopupPos(table, x, y), 1) << "by its name, or by its code";
+    EXPECT_EQ(x, std::max(0, int(p.x - ByLayout(50, 25))));
+    EXPECT_EQ(y, std::max(Hr(20), int(p.y - 10)));
+  }
   EXPECT_EQ(view->TablePopupPos(u"31", x, y), 0) << "table 31 is on no plan";
 }
 
@@ -193,6 +217,25 @@ TEST_P(HallPlanViewHighRes, TapReachesHalfTheTapWidthFromATable) {
   std::u16string name;
   EXPECT_NE(view->TableAtPoint(name, p.x + 25, p.y), nullptr);
   EXPECT_EQ(view->TableAtPoint(name, p.x + 26, p.y), nullptr);
+}
+
+// A base scale the settings should never hold (the reader replaces it) still leaves the zoom within its range:
+// zooming out stops at the layout's base scale and never wraps below zero.
+TEST_P(HallPlanViewHighRes, ZoomingOutNeverWrapsTheScale) {
+  for (const double base : {0.0, -1.0, 0.04, 2.0}) {
+    g_Settings.Plan.Scale = base;
+    view = std::make_unique<CHallPlanView>(screen.parent, 411, 0, 40, 480, 440);
+    view->LoadPlanBitmap();
+    for (int i = 0; i < 14; ++i) view->ZoomOut();
+    EXPECT_EQ(view->scale(), 666u) << base;
+    view->ZoomIn();
+    EXPECT_EQ(view->scale(), 716u) << base;
+  }
+  g_Settings.Plan.Scale = 0.1;
+  view = std::make_unique<CHallPlanView>(screen.parent, 411, 0, 40, 480, 440);
+  view->ZoomIn();
+  for (int i = 0; i < 14; ++i) view->ZoomOut();
+  EXPECT_EQ(view->scale(), 100u);
 }
 
 TEST_P(HallPlanViewHighRes, ZeroScaleFromTheSettingsDividesByNothing) {

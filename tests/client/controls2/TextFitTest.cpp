@@ -151,3 +151,72 @@ INSTANTIATE_TEST_SUITE_P(
     testnames::ByPrint{});
 
 }  // namespace
+
+// A group cell's name between its counters: a wide upper band beside the chosen count, a narrower lower band
+// between the minimum and the maximum.
+struct BandCase {
+  const char16_t* text;
+  int upperWidth;
+  int lowerWidth;
+  int expectedHeight;
+  const char16_t* upper;
+  const char16_t* lower;  // null: one line
+};
+
+class TwoBands : public testing::TestWithParam<BandCase> {};
+
+TEST_P(TwoBands, KeepEachLineWithinItsBand) {
+  const BandCase& c = GetParam();
+  CFixedAdvanceMeasure font;
+  const CTextFit fit = FitTwoBands(font, c.upperWidth, c.lowerWidth, 14, 10, 400, c.text);
+  EXPECT_EQ(fit.height, c.expectedHeight);
+  EXPECT_EQ(std::u16string(fit.upper), std::u16string(c.upper));
+  EXPECT_EQ(fit.twoLines, c.lower != nullptr);
+  if (c.lower) {
+    EXPECT_EQ(std::u16string(fit.lower), std::u16string(c.lower));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoBands,
+    testing::Values(BandCase{u"Soup", 54, 34, 14, u"Soup", nullptr},
+                    BandCase{u"Salad of the day", 100, 60, 14, u"Salad of the", u"day"},
+                    // Shrinks until a break puts both parts within their bands.
+                    BandCase{u"Salad of the day", 54, 40, 10, u"Salad of", u"the day"},
+                    // At the smallest font the furthest break whose upper part fits is taken.
+                    BandCase{u"Salad of the day", 40, 20, 10, u"Salad of", u"the day"},
+                    BandCase{u"Pepperoncini", 30, 30, 10, u"Pepperoncini", nullptr}));
+
+struct LabelCase {
+  const char16_t* text;
+  bool inPlate;
+  bool twoLines;
+  int expectedHeight;
+};
+
+class TableLabel : public testing::TestWithParam<LabelCase> {};
+
+// The label plate of a 240 x 320 table button (35 x 12) and the button's width (61).
+TEST_P(TableLabel, FitsThePlateOrTheButton) {
+  const LabelCase& c = GetParam();
+  CFixedAdvanceMeasure font;
+  const gui::RECT plate{14, 1, 49, 13};
+  const gui::RECT wide{1, 1, 62, 13};
+  const CTableLabelFit label = FitTableLabel(font, plate, wide, 14, 9, 700, c.text);
+  EXPECT_EQ(label.area.left, c.inPlate ? plate.left : wide.left);
+  EXPECT_EQ(label.area.right, c.inPlate ? plate.right : wide.right);
+  EXPECT_EQ(label.fit.twoLines, c.twoLines);
+  EXPECT_EQ(label.fit.height, c.expectedHeight);
+  EXPECT_EQ(label.area.Height(), c.twoLines ? 24 : 12);
+  // Whatever is drawn fits its line.
+  font.SelectFont(label.fit.height, 700);
+  EXPECT_LE(font.Measure(label.fit.upper).cx, label.area.Width());
+  EXPECT_LE(font.Measure(label.fit.lower).cx, label.area.Width());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TableLabel,
+                         testing::Values(LabelCase{u"12", true, false, 14},
+                                         LabelCase{u"Table 5", true, false, 11},
+                                         LabelCase{u"Table 5.1", false, false, 12},
+                                         LabelCase{u"Terrace 12", false, false, 12},
+                                         LabelCase{u"Business lunch table", false, true, 10}));

@@ -31,10 +31,18 @@ std::string TempRoot(const char* name) {
 TEST(AppTest, ObjectsLiveFromBeforeTheFirstWindowUntilAfterTheLoop) {
   const std::string root = TempRoot("t7-app");
   ASSERT_TRUE(os::SetDeviceRoot(root));
+  // The hall plan an earlier run stored.
+  fs::create_directories(os::DevicePath("\\TEMP\\"));
+  CHallPlans stored;
+  stored.emplace_back(u"Main hall");
+  stored[0].picture = {'B', 'M', 0, 0};
+  SavePlansFile(stored);
   gui::test::Driver driver(480, 640);
   bool seen = false;
   driver.Then([&] {
     EXPECT_NE(g_pSession, nullptr);
+    ASSERT_EQ(g_pSession->m_pHallPlans->size(), 1u) << "the session starts from the stored plans";
+    EXPECT_EQ(g_pSession->m_pHallPlans->front().Name(), u"Main hall");
     EXPECT_NE(g_pLog, nullptr);
     EXPECT_EQ(g_pSession->m_WaiterName, u"Waiter");
     EXPECT_TRUE(g_pSession->m_WaiterCode.empty());

@@ -149,6 +149,31 @@ TEST_P(MainScreenTest, PageCellsReachTheFifteenthTable) {
   EXPECT_TRUE(g_pSession->m_WaiterCode.empty());
 }
 
+// Long table names stay readable on the table buttons: a name too wide for the button's label plate is set in a
+// smaller font, and past that in a label as wide as the button, in two lines when it must.
+TEST_P(MainScreenTest, LongTableNamesFitTheirButtons) {
+  Table(0, u"Table 5");
+  Table(1, u"Terrace 12");
+  Table(2, u"12").state = 1;
+  Table(3, u"Business lunch table").preCheck = 1;
+  Table(4, u"Терраса 12").state = 1;
+  Table(5, u"Table 5.1");
+  WaitForMain("the main screen");
+  script.Do([this] {
+    const std::string shot = SaveScreenshot(driver, Main()->hwnd, "main-long-names", GetParam());
+    // The second button's label reaches beyond the plate, to the button's left edge, in the busy table's red.
+    const CMenuCell& cell = Main()->TablePanel().cells[1];
+    const int plateMiddle = cell.top + ByLayout(14, 7);
+    EXPECT_EQ(driver.Pixel(Main()->hwnd, cell.left + 3, plateMiddle), gui::RGB(255, 0, 0)) << shot;
+    // A short name keeps to the plate: the first button's left edge shows the button's own picture.
+    const CMenuCell& shortName = Main()->TablePanel().cells[2];
+    EXPECT_NE(driver.Pixel(Main()->hwnd, shortName.left + 3, shortName.top + ByLayout(14, 7)), gui::RGB(255, 0, 0))
+        << shot;
+  });
+  LogOff();
+  EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+}
+
 // Table 5's order is in the second slot; picking table 5 on the plan opens that order, not the first slot's.
 TEST_P(MainScreenTest, TablePickedOnThePlanOpensItsOwnOrder) {
   Plans();

@@ -302,19 +302,32 @@ TEST_P(SeatDialog, AddsAndClosesSeatsOnTheServer) {
   script.Do([this] { TapCell(m_driver, m_dialog.hwnd, m_dialog.TopBar(), CSeatDlg::kOpenedPage); });
   script.Do([this] { TapControl(m_driver, m_dialog.hwnd, CSeatDlg::kLabelEdit); });
   script.Do([this] { m_driver.Type(u"Bob"); });
-  script.Do([this] { Post(CSeatDlg::kAddSeat); });
+  script.Do([this] { EXPECT_FALSE(Visible(CSeatDlg::kClose)) << "the keyboard stands in its place"; });
+  script.Do([this] { TapControl(m_driver, m_dialog.hwnd, CSeatDlg::kAddSeat); });
   script.WaitFor([] { return Order().guests == 4; }, "the seat added");
+  // The dialog can be left at once: the close button is back, the keyboard gone, without a tap on the list.
   script.Do([this] {
     EXPECT_EQ(m_dialog.OpenedList()->RowCount(), 4);
     EXPECT_EQ(m_dialog.OpenedList()->Selected().label, u"Bob");
+    EXPECT_TRUE(Visible(CSeatDlg::kClose));
+    EXPECT_FALSE(CKeyboardDlg::IsKeyboardVisible());
   });
   script.Do([this] { TapRow(m_dialog.OpenedList()->hwnd, 1); });
-  script.Do([this] { Post(CSeatDlg::kCloseSeat); });
+  script.Do([this] { TapControl(m_driver, m_dialog.hwnd, CSeatDlg::kCloseSeat); });
   script.WaitFor([] { return Order().closedSeats.size() == 4 && Order().closedSeats[1]; }, "the seat closed");
-  script.Do([this] { EXPECT_EQ(m_dialog.OpenedList()->RowCount(), 3); });
+  script.Do([this] {
+    EXPECT_EQ(m_dialog.OpenedList()->RowCount(), 3);
+    EXPECT_TRUE(Visible(CSeatDlg::kClose));
+  });
+  // And after a seat added with the label edit still holding the focus.
+  script.Do([this] { TapControl(m_driver, m_dialog.hwnd, CSeatDlg::kLabelEdit); });
+  script.Do([this] { m_driver.Type(u"Al"); });
+  script.Do([this] { TapControl(m_driver, m_dialog.hwnd, CSeatDlg::kAddSeat); });
+  script.WaitFor([] { return Order().guests == 5; }, "the second seat added");
+  script.Do([this] { EXPECT_TRUE(Visible(CSeatDlg::kClose)); });
   RunScript(m_dialog, script);
   EXPECT_TRUE(m_driver.MessageBoxes().empty());
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"ADDPLS", "CLSPLS"}));
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"ADDPLS", "CLSPLS", "ADDPLS"}));
   EXPECT_EQ(std::u16string(WideView(Order().seatLabels[3])), u"Bob");
 }
 

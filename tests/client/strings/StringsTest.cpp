@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "client/core/Strings.h"
 #include "resources/lang/StringTable.h"
@@ -63,6 +64,26 @@ TEST_F(StringsTest, TheCompiledTableIsOrderedByIdAndHasNothingForSlotThree) {
     }
     EXPECT_NE(id / lang::kSlotIdStep, 3) << i;
   }
+}
+
+// The program's own messages (the log-off question, the port refusal, ...) speak every language a slot holds.
+TEST_F(StringsTest, TheProgramsOwnMessagesHaveATextInEverySlotWithTexts) {
+  const std::pair<int, const char16_t*> english[] = {
+      {kTextUnsentOrders, u"Some orders have not been sent to the server yet. Send them now?"},
+      {kTextBadPort, u"The port must be a number from 1 to 65535."},
+      {kTextSeparatorRefusal, u"A table name or seat label may not hold \";\" or \"|\"."},
+      {kTextTablesWriteError, u"Tables file write error."},
+      {kTextNumberTooLarge, u"The number is too large."}};
+  for (const auto& [index, text] : english) {
+    EXPECT_EQ(Text(12, index), text);
+    for (int slot = 0; slot < 15; ++slot) {
+      if (slot == 3 || slot == 12) continue;
+      EXPECT_NE(Text(slot, index), u"") << "slot " << slot << ", message " << index;
+      EXPECT_NE(Text(slot, index), text) << "slot " << slot << ", message " << index;
+    }
+  }
+  SetDeviceLanguage("uk");
+  EXPECT_EQ(Text(9, kTextNumberTooLarge), u"Число завелике.");
 }
 
 TEST_F(StringsTest, TheTitleIsTheSameInEverySlotWithTexts) {
