@@ -3,13 +3,6 @@
 // command (the last one stays in force). A command without an answer gets its connection closed.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -22,6 +15,7 @@
 #include <vector>
 
 #include "common/Datagram.h"
+#include "platform/os/Socket.h"
 
 namespace commandstest {
 
@@ -35,22 +29,14 @@ struct TPeerRequest {
 class THandheldPeer {
  public:
   THandheldPeer() {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listen_, 16) != 0)
-      throw std::runtime_error("handheld peer cannot listen");
-    socklen_t len = sizeof at;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&at), &len);
-    port_ = ntohs(at.sin_port);
+    listen_ = os::Socket::Listen(os::NetAddress::Loopback(0), 16);
+    if (!listen_.Valid()) throw std::runtime_error("handheld peer cannot listen");
+    port_ = listen_.LocalAddress().port;
     thread_ = std::thread([this] { AcceptLoop(); });
   }
   ~THandheldPeer() {
-    stop_ = true;
-    ::shutdown(listen_, SHUT_RDWR);
+    stop_.Cancel();
     thread_.join();
-    ::close(listen_);
   }
   THandheldPeer(const THandheldPeer&) = delete;
   THandheldPeer& operator=(const THandheldPeer&) = delete;
@@ -98,36 +84,27 @@ class THandheldPeer {
 
  private:
   void AcceptLoop() {
-    while (!stop_) {
-      int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) return;
-      Serve(fd);
-      ::close(fd);
+    for (;;) {
+      os::Socket connection = listen_.Accept(nullptr, os::Deadline::Never(), &stop_);
+      if (!connection.Valid()) return;
+      Serve(connection);
     }
   }
 
-  bool ReadExactly(int fd, char* bytes, std::size_t size) {
-    while (size > 0) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 15000) <= 0 || stop_) return false;
-      ssize_t n = ::recv(fd, bytes, size, 0);
-      if (n <= 0) return false;
-      bytes += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
+  bool ReadExactly(const os::Socket& connection, char* bytes, std::size_t size) {
+    return connection.RecvExactly(bytes, size, os::Deadline::In(kReadPatienceMs), &stop_);
   }
 
-  void Serve(int fd) {
+  void Serve(const os::Socket& connection) {
     const char greeting[] = "Connected";
-    ::send(fd, greeting, sizeof greeting - 1, MSG_NOSIGNAL);
+    connection.SendAll(greeting, sizeof greeting - 1, os::Deadline::Never(), &stop_);
     for (;;) {
       TPeerRequest r;
-      if (!ReadExactly(fd, reinterpret_cast<char*>(&r.header), DATAGRAM_HEADER_SIZE)) return;
+      if (!ReadExactly(connection, reinterpret_cast<char*>(&r.header), DATAGRAM_HEADER_SIZE)) return;
       if (r.header.FullLength < static_cast<std::int32_t>(DATAGRAM_HEADER_SIZE) || r.header.FullLength > 2000000)
         return;
       r.data.resize(static_cast<std::size_t>(r.header.FullLength) - DATAGRAM_HEADER_SIZE);
-      if (!ReadExactly(fd, r.data.data(), r.data.size())) return;
+      if (!ReadExactly(connection, r.data.data(), r.data.size())) return;
       r.command = DatagramCommand(r.header);
       std::vector<char> answer;
       {
@@ -140,13 +117,15 @@ class THandheldPeer {
         if (found->second.size() > 1) found->second.pop_front();
       }
       if (answer.empty()) return;
-      if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size())) return;
+      if (!connection.SendAll(answer.data(), answer.size(), os::Deadline::Never(), &stop_)) return;
     }
   }
 
-  int listen_ = -1;
+  static constexpr int kReadPatienceMs = 15000;  // a request that has not come whole by then never will
+
+  os::Socket listen_;
   std::uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
+  os::SocketCancel stop_;
   std::thread thread_;
   mutable std::mutex lock_;
   std::map<std::string, std::deque<std::vector<char>>> answers_;
