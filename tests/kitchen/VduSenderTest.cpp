@@ -1,9 +1,6 @@
 // The sender behind InitDLL and SendOrder, with its datagrams caught in the test and read back as a display would.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +8,7 @@
 
 #include "KitchenTestSupport.h"
 #include "kitchen/display/VduSender.h"
+#include "platform/os/Socket.h"
 #include "sim/kds/decoder/KdsDecoder.h"
 
 namespace {
@@ -185,20 +183,17 @@ TEST_F(VduSenderTest, RestCodeZeroIsAcceptedWithAWarning) {
 }
 
 TEST_F(VduSenderTest, APortInUseIsLoggedAndLeavesTheRestCodeUnset) {
-  const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
-  const std::uint16_t port = ntohs(address.sin_port);
+  const os::NetAddress any = os::NetAddress::Any(0);
+  os::Socket taken = os::Socket::Udp(&any);
+  ASSERT_TRUE(taken.Valid());
+  const std::uint16_t port = taken.LocalAddress().port;
 
   EXPECT_FALSE(m_sender->InitDLL(port, kRestCode));
   EXPECT_NE(Log().find("Can not create socket on port " + std::to_string(port) + " Bind socket error"),
             std::string::npos)
       << Log();
   EXPECT_FALSE(Send({TestOrder{}})) << "the rest code was not stored";
-  ::close(taken);
+  taken.Close();
   EXPECT_TRUE(m_sender->InitDLL(port, kRestCode)) << "a later call sets up what the first could not";
   EXPECT_TRUE(Send({TestOrder{}}));
 }
