@@ -2,6 +2,9 @@
 // the bounds that keep a faulty peer from making a failed read look like a message.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <cstdint>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -91,16 +94,14 @@ TEST_F(ChannelExports, AnAddressThatCannotBeUsedGives2001) {
 }
 
 TEST_F(ChannelExports, NobodyListeningGivesTheRefusedConnectionCode) {
-    // A port that was just free: bind, note it, close.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    socklen_t len = sizeof at;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&at), &len);
-    ::close(probe);
-    EXPECT_EQ(Open("127.0.0.1:" + std::to_string(ntohs(at.sin_port))), 10061);
+    // A port that was just free: take one, note it, let it go.
+    std::uint16_t port;
+    {
+        const os::Socket probe = os::Socket::Listen(os::NetAddress::Loopback(0), 1);
+        ASSERT_TRUE(probe.Valid());
+        port = probe.LocalAddress().port;
+    }
+    EXPECT_EQ(Open("127.0.0.1:" + std::to_string(port)), 10061);
 }
 
 TEST_F(ChannelExports, HandshakeAgreesAKeyAndNamesTheChannel) {

@@ -1,17 +1,15 @@
 // A one-connection peer on loopback for channel tests: accepts one connection and runs a script on it.
 #pragma once
 
-#include <arpa/inet.h>
 #include <functional>
 #include <mutex>
-#include <netinet/in.h>
 #include <stdexcept>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 #include "channel/MarrowGate.h"
+#include "platform/os/Socket.h"
 
 class ScriptedPeer {
 public:
@@ -19,41 +17,35 @@ public:
     using Script = std::function<void(int fd)>;
 
     explicit ScriptedPeer(Script script) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listen_, 4) != 0)
+        listen_ = os::Socket::Listen(os::NetAddress::Loopback(0), 4);
+        if (!listen_.Valid())
             throw std::runtime_error("scripted peer cannot listen");
-        socklen_t len = sizeof at;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&at), &len);
-        port_ = ntohs(at.sin_port);
+        port_ = listen_.LocalAddress().port;
         thread_ = std::thread([this, script = std::move(script)] {
-            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
+            os::Socket connection = listen_.Accept(nullptr, os::Deadline::Never(), &stop_);
+            if (!connection.Valid())
                 return;
+            int fd;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                accepted_ = fd;
+                accepted_ = std::move(connection);
+                fd = ::dup(accepted_.Handle());
             }
-            script(::dup(fd));
+            script(fd);
             // The connection ends with the script, as a real peer's would.
             std::lock_guard<std::mutex> lock(mutex_);
-            ::close(accepted_);
-            accepted_ = -1;
+            accepted_.Close();
         });
     }
 
     ~ScriptedPeer() {
         // Wakes a script still waiting for the client, then waits for it.
-        ::shutdown(listen_, SHUT_RDWR);
+        stop_.Cancel();
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (accepted_ >= 0)
-                ::shutdown(accepted_, SHUT_RDWR);
+            accepted_.ShutdownBoth();
         }
         Join();
-        ::close(listen_);
     }
 
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -66,9 +58,10 @@ public:
     }
 
 private:
-    int listen_ = -1;
+    os::Socket listen_;
+    os::SocketCancel stop_;
     uint16_t port_ = 0;
     std::mutex mutex_;
-    int accepted_ = -1;  // the connection while its script runs
+    os::Socket accepted_;  // the connection while its script runs
     std::thread thread_;
 };
