@@ -1,12 +1,6 @@
 // The POS simulator's listener, the server side of the transport per connection, and request dispatch.
 #include "sim/pos/PosSimulator.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -17,10 +11,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "common/Pack.h"
-#include "common/Scrambler.h"
-#include "common/Stream.h"
-#include "server/foundation/TransportProtocol.h"
+#include "sim/poswire/Wire.h"
 
 namespace simpos {
 
@@ -59,13 +50,6 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-std::vector<uint8_t> Packed(const std::string& text, TLzwWorkspace& work) {
-  BufferStream source(text.data(), text.size());
-  MemoryStream packed;
-  Pack(source, packed, work);
-  return packed.TakeBytes();
-}
-
 // The CMD of a request text, empty when it has none.
 std::string CommandOf(std::string_view request) {
   pugi::xml_document doc;
@@ -86,11 +70,10 @@ std::string QuickCommandOf(std::string_view request) {
 }  // namespace
 
 struct PosSimulator::Connection {
-  int fd = -1;
+  os::Socket socket;
   int id = 0;
   std::thread thread;
   std::atomic<bool> finished{false};
-  TLzwWorkspace work;  // the packer's memory, kept for the connection's requests
 };
 
 PosSimulator::PosSimulator(SimOptions options) : options_(std::move(options)) {}
@@ -107,27 +90,17 @@ void PosSimulator::Start() {
   }
   if (!options_.dumpDir.empty()) std::filesystem::create_directories(options_.dumpDir);
 
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error(std::string("cannot open a socket: ") + std::strerror(errno));
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(static_cast<uint16_t>(options_.port));
-  if (::inet_pton(AF_INET, options_.bindAddress.c_str(), &sa.sin_addr) != 1) {
-    ::close(fd);
+  os::NetAddress at;
+  os::NetError failed;
+  if (!os::ResolveIPv4(options_.bindAddress, static_cast<uint16_t>(options_.port), at, &failed))
     throw std::runtime_error("not an IPv4 address: " + options_.bindAddress);
-  }
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 64) != 0) {
-    const std::string why = std::strerror(errno);
-    ::close(fd);
-    throw std::runtime_error("cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.port) +
-                             ": " + why);
-  }
-  socklen_t length = sizeof sa;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length);
-  port_ = ntohs(sa.sin_port);
-  listenFd_ = fd;
+  os::Socket listener = os::Socket::Listen(at, 64, &failed);
+  if (!listener.Valid())
+    throw std::runtime_error("cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.port) + ": " +
+                             failed.Message());
+  port_ = listener.LocalAddress().port;
+  listener_ = std::move(listener);
+  stopWaits_.Reset();
   stopping_ = false;
   running_ = true;
   acceptThread_ = std::thread([this] { AcceptLoop(); });
@@ -140,16 +113,9 @@ void PosSimulator::Stop() {
     stopping_ = true;
   }
   pauseWake_.notify_all();
-  ::shutdown(listenFd_, SHUT_RDWR);
+  stopWaits_.Cancel();
   acceptThread_.join();
-  ::close(listenFd_);
-  listenFd_ = -1;
-  {
-    std::lock_guard<std::mutex> lock(connectionsLock_);
-    for (const auto& c : connections_) {
-      if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
-    }
-  }
+  listener_.Close();
   ReapFinished(true);
 }
 
@@ -173,16 +139,17 @@ void PosSimulator::ReapFinished(bool all) {
 
 void PosSimulator::AcceptLoop() {
   while (!stopping_) {
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
+    os::NetError failed;
+    os::Socket socket = listener_.Accept(nullptr, os::Deadline::Never(), &stopWaits_, &failed);
+    if (!socket.Valid()) {
       if (stopping_) break;
-      if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (failed.failure != os::NetFailure::Cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
     ++accepted_;
     ReapFinished(false);
     auto connection = std::make_unique<Connection>();
-    connection->fd = fd;
+    connection->socket = std::move(socket);
     Connection& c = *connection;
     {
       std::lock_guard<std::mutex> lock(connectionsLock_);
@@ -197,18 +164,13 @@ void PosSimulator::Serve(Connection& c) {
   if (faults_.Fire(SimFault::Refuse)) {
     Log(Timestamp() + " conn " + std::to_string(c.id) + " refused (fault refuse)");
   } else {
-    int32_t flags = 0;
-    uint32_t seed = 0;
-    if (Handshake(c, flags, seed)) {
-      while (!stopping_ && ServeRequest(c, flags, seed)) {
+    poswire::Agreement agreed;
+    if (Handshake(c, agreed)) {
+      while (!stopping_ && ServeRequest(c, agreed)) {
       }
     }
   }
-  {
-    std::lock_guard<std::mutex> lock(connectionsLock_);
-    ::close(c.fd);
-    c.fd = -1;
-  }
+  c.socket.Close();
   {
     std::lock_guard<std::mutex> lock(journalLock_);
     ++closed_;
@@ -217,47 +179,44 @@ void PosSimulator::Serve(Connection& c) {
   c.finished = true;
 }
 
-bool PosSimulator::Handshake(Connection& c, int32_t& flags, uint32_t& seed) {
-  posio::TuneSocket(c.fd, 0);
+bool PosSimulator::Handshake(Connection& c, poswire::Agreement& agreed) {
+  c.socket.SetNoDelay();
   uint8_t word[12];
-  int err = 0;
-  if (posio::RecvAll(c.fd, word, 4, err) != 4) return false;
-  const uint32_t hello = GetU32(word);
-  if (hello == HelloVersioned) {
+  if (!c.socket.RecvExactly(word, 4, os::Deadline::Never(), &stopWaits_)) return false;
+  const uint32_t hello = poswire::GetLe32(word);
+  if (hello == poswire::kHelloVersioned) {
     if (faults_.Fire(SimFault::RejectHello)) {
       Log(Timestamp() + " conn " + std::to_string(c.id) + " versioned hello rejected (fault reject-hello)");
       return false;
     }
-    if (posio::RecvAll(c.fd, word, 4, err) != 4) return false;
-    const int32_t requested = static_cast<int32_t>(GetU32(word));
+    if (!c.socket.RecvExactly(word, 4, os::Deadline::Never(), &stopWaits_)) return false;
+    const int32_t requested = static_cast<int32_t>(poswire::GetLe32(word));
     if (options_.protocol == ProtocolMode::Versioned) {
-      const int32_t version = std::clamp(requested & FlagVersionMask, 1, DefaultFlags & FlagVersionMask);
-      flags = (requested & FlagSymmetric) | (options_.pack ? (requested & FlagPack) : 0) | version;
-      seed = options_.baseRandseed.value_or(RandomSeed());
-      PutU32(word, HandshakeAnswerVersioned);
-      PutU32(word + 4, static_cast<uint32_t>(flags));
-      PutU32(word + 8, seed);
-      return posio::SendAll(c.fd, word, 12, err);
+      const int32_t version =
+          std::clamp(requested & poswire::kVersionBits, 1, poswire::kClientFlags & poswire::kVersionBits);
+      agreed.flags = (requested & poswire::kSymmetric) | (options_.pack ? (requested & poswire::kPacked) : 0) | version;
+      agreed.seed = options_.baseRandseed.value_or(RandomSeed());
+      poswire::PutLe32(word, poswire::kAnswerVersioned);
+      poswire::PutLe32(word + 4, static_cast<uint32_t>(agreed.flags));
+      poswire::PutLe32(word + 8, agreed.seed);
+      return c.socket.SendAll(word, 12, os::Deadline::Never(), &stopWaits_);
     }
-  } else if (hello != HelloOld) {
+  } else if (hello != poswire::kHelloOld) {
     Log(Timestamp() + " conn " + std::to_string(c.id) + " unknown hello, closed");
     return false;
   }
-  flags = OldProtocolFlags;
-  seed = 0;
-  PutU32(word, HandshakeAnswerOld);
-  return posio::SendAll(c.fd, word, 4, err);
+  agreed = poswire::Agreement{poswire::kOldFlags, 0};
+  poswire::PutLe32(word, poswire::kAnswerOld);
+  return c.socket.SendAll(word, 4, os::Deadline::Never(), &stopWaits_);
 }
 
-bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
-  const bool versioned = (flags & FlagVersionMask) > 0;
-  const bool symmetric = (flags & FlagSymmetric) != 0;
-  const bool packed = (flags & FlagPack) != 0;
-  const std::string& key = options_.key;
+bool PosSimulator::ServeRequest(Connection& c, const poswire::Agreement& agreed) {
+  const bool versioned = agreed.Versioned();
+  const int32_t flags = agreed.flags;
+  const os::Deadline never = os::Deadline::Never();
 
   uint8_t word[8];
-  int err = 0;
-  if (posio::RecvAll(c.fd, word, 4, err) != 4) return false;
+  if (!c.socket.RecvExactly(word, 4, never, &stopWaits_)) return false;
   // The service time is the simulator's own work: its socket calls are timed apart and left out, as the order
   // server's benchmark leaves out the order server's own.
   const auto began = std::chrono::steady_clock::now();
@@ -268,48 +227,29 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
     onSocket += std::chrono::steady_clock::now() - start;
     return result;
   };
-  const uint32_t blockSize = GetU32(word);
+  const uint32_t blockSize = poswire::GetLe32(word);
   if (blockSize > kMaxRequestBlock) return false;
   std::vector<uint8_t> block(blockSize);
-  if (socketCall([&] { return posio::RecvAll(c.fd, block.data(), blockSize, err); }) != blockSize) return false;
-  if (!versioned || symmetric) {
-    EncodeDecode(block.data(), static_cast<int32_t>(blockSize), key, seed);
-  } else {
-    Decode2(block.data(), static_cast<int32_t>(blockSize), key, seed);
-  }
+  if (!socketCall([&] { return c.socket.RecvExactly(block.data(), blockSize, never, &stopWaits_); })) return false;
 
   SimExchange ex;
   ex.connection = c.id;
   ex.versioned = versioned;
   ex.flags = flags;
-  size_t at = 0;
-  if (versioned) {
-    if (blockSize < 2 || blockSize < 2u + block[0]) return false;
-    ex.connectName.assign(reinterpret_cast<const char*>(block.data() + 1), block[0]);
-    at = 1u + block[0];
-    const uint8_t type = block[at++];
-    if (type == RequestTypeNumbered) {
-      if (blockSize < at + 4) return false;
-      ex.clientRequestNumber = static_cast<int32_t>(GetU32(block.data() + at));
-      at += 4;
-    }
+  poswire::Request request;
+  std::string problem;
+  if (!poswire::OpenRequest(std::move(block), agreed, options_.key, request, problem)) {
+    Log(Timestamp() + " conn " + std::to_string(c.id) + " request could not be read (" + problem + "), closed");
+    return false;
   }
-  if (packed) {
-    BufferStream body(block.data() + at, blockSize - at);
-    MemoryStream text;
-    if (UnPack(body, text, c.work) != PACK_OK) {
-      Log(Timestamp() + " conn " + std::to_string(c.id) + " request could not be unpacked, closed");
-      return false;
-    }
-    ex.request = text.Text();
-  } else {
-    ex.request.assign(reinterpret_cast<const char*>(block.data() + at), blockSize - at);
-  }
+  ex.connectName = request.connectName;
+  if (request.numbered) ex.clientRequestNumber = request.number;
+  ex.request = std::move(request.text);
 
   // The exchange is recorded before any reply byte goes out, so a test that has its reply finds it recorded.
   auto logLine = [&](const std::string& status) {
     std::string line = Timestamp() + " conn " + std::to_string(c.id) + (versioned ? " v" : " old") +
-                       (versioned ? std::to_string(flags & FlagVersionMask) : std::string()) + " flags=0x";
+                       (versioned ? std::to_string(flags & poswire::kVersionBits) : std::string()) + " flags=0x";
     char hex[8];
     std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(flags));
     line += hex;
@@ -329,7 +269,7 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
     addFault(drop ? "drop" : "silent");
     Record(ex);
     logLine("");
-    if (silent) WaitForPeerOrStop(c.fd);
+    if (silent) WaitForPeerOrStop(c.socket);
     return false;
   }
   if (const auto slow = faults_.Fire(SimFault::Slow, asked)) {
@@ -351,27 +291,14 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
     status = ok ? "Ok" : "Error";
   }
 
-  std::vector<uint8_t> body =
-      packed ? Packed(ex.reply, c.work) : std::vector<uint8_t>(ex.reply.begin(), ex.reply.end());
-  const uint32_t R = static_cast<uint32_t>(body.size());
+  std::vector<uint8_t> body = poswire::SealReply(ex.reply, agreed, options_.key);
   std::vector<uint8_t> head;
   if (versioned) {
     ex.requestNumber = ex.clientRequestNumber != 0 ? ex.clientRequestNumber : ++nextRequestNumber_;
-    PutU32(word, static_cast<uint32_t>(ex.requestNumber));
+    poswire::PutLe32(word, static_cast<uint32_t>(ex.requestNumber));
     head.assign(word, word + 4);
-    // Pieces of 64 KB counted from the start of the body, each scrambled on its own.
-    for (size_t offset = 0; offset < body.size(); offset += ReceivePieceSize) {
-      const int32_t n = static_cast<int32_t>(std::min(ReceivePieceSize, body.size() - offset));
-      if (symmetric) {
-        EncodeDecode(body.data() + offset, n, key, seed);
-      } else {
-        Encode2(body.data() + offset, n, key, seed);
-      }
-    }
-  } else {
-    EncodeDecode(body.data(), static_cast<int32_t>(R), key, 0);
   }
-  PutU32(word, R);
+  poswire::PutLe32(word, static_cast<uint32_t>(body.size()));
   head.insert(head.end(), word, word + 4);
 
   const bool cut = faults_.Fire(SimFault::CutReply, asked).has_value();
@@ -382,14 +309,14 @@ bool PosSimulator::ServeRequest(Connection& c, int32_t flags, uint32_t seed) {
 
   const size_t sending = cut ? body.size() / 2 : body.size();
   bool delivered = socketCall([&] {
-    return posio::SendAll(c.fd, head.data(), head.size(), err) &&
-           (sending == 0 || posio::SendAll(c.fd, body.data(), sending, err));
+    return c.socket.SendAll(head.data(), head.size(), never, &stopWaits_) &&
+           (sending == 0 || c.socket.SendAll(body.data(), sending, never, &stopWaits_));
   });
   serviceNanos_ +=
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began - onSocket).count();
   if (delivered && !cut && versioned) {
     uint8_t ok = 0;
-    if (posio::RecvAll(c.fd, &ok, 1, err) != 1 || ok != OkRes) {
+    if (!c.socket.RecvExactly(&ok, 1, never, &stopWaits_) || ok != poswire::kAcknowledge) {
       logLine(status + " (no acknowledgement)");
       return false;
     }
@@ -495,14 +422,9 @@ bool PosSimulator::Pause(int ms) {
   return !stopping_;
 }
 
-void PosSimulator::WaitForPeerOrStop(int fd) {
-  while (!stopping_) {
-    pollfd p{fd, POLLIN | POLLRDHUP, 0};
-    const int n = ::poll(&p, 1, 100);
-    if (n < 0 && errno != EINTR) return;
-    if (n <= 0) continue;
-    char scratch[4096];
-    if (::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) <= 0) return;
+void PosSimulator::WaitForPeerOrStop(const os::Socket& socket) {
+  char scratch[4096];
+  while (!stopping_ && socket.RecvSome(scratch, sizeof scratch, os::Deadline::Never(), &stopWaits_) > 0) {
   }
 }
 

@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/Socket.h"
 #include "sim/pos/SimCommands.h"
 #include "sim/pos/SimFaults.h"
 #include "sim/pos/SimRestaurant.h"
+#include "sim/poswire/Wire.h"
 
 namespace simpos {
 
@@ -114,15 +116,15 @@ class PosSimulator {
   struct Connection;
   void AcceptLoop();
   void Serve(Connection& connection);
-  bool Handshake(Connection& c, int32_t& flags, uint32_t& seed);
-  bool ServeRequest(Connection& c, int32_t flags, uint32_t seed);
+  bool Handshake(Connection& c, poswire::Agreement& agreed);
+  bool ServeRequest(Connection& c, const poswire::Agreement& agreed);
   // Numbers the exchange, keeps a copy and dumps it.
   void Record(SimExchange& exchange);
   void Log(const std::string& line) const;
   // Waits for ms or until Stop; false when stopping.
   bool Pause(int ms);
   // Waits until the peer closes the connection or the simulator stops.
-  void WaitForPeerOrStop(int fd);
+  void WaitForPeerOrStop(const os::Socket& socket);
   void ReapFinished(bool all);
 
   SimOptions options_;
@@ -133,7 +135,8 @@ class PosSimulator {
   std::mutex handlersLock_;
   std::map<std::string, SimHandler, std::less<>> handlers_;
 
-  int listenFd_ = -1;
+  os::Socket listener_;
+  os::SocketCancel stopWaits_;  // wakes the accept loop and every connection's wait at Stop
   int port_ = 0;
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};

@@ -1,13 +1,8 @@
 // A POS transport client of the peers' own: handshake, sealed request, reply in pieces, acknowledgement.
 #include "sim/poswire/PosClient.h"
 
-#include <poll.h>
-
 #include <stdexcept>
 #include <vector>
-
-#include "platform/os/SocketError.h"
-#include "sim/poswire/PeerSocket.h"
 
 namespace poswire {
 
@@ -29,11 +24,7 @@ int PortOf(const std::string& text) {
   return port;
 }
 
-// A connection that has been idle and is readable was closed or spoken on by the server: it cannot carry a request.
-bool Dropped(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, 0) != 0;
-}
+os::Deadline After(int seconds) { return seconds > 0 ? os::Deadline::In(seconds * 1000) : os::Deadline::Never(); }
 
 }  // namespace
 
@@ -42,10 +33,7 @@ PosClient::PosClient(std::string address, ClientOptions options)
 
 PosClient::~PosClient() { Close(); }
 
-void PosClient::Close() {
-  CloseSocket(fd_);
-  fd_ = -1;
-}
+void PosClient::Close() { socket_.Close(); }
 
 bool PosClient::Call(std::string_view request, std::string& reply, std::string& error) {
   if (!serverIsOld_) {
@@ -60,9 +48,9 @@ bool PosClient::CallTwoPass(std::string_view request, std::string& reply, std::s
 }
 
 bool PosClient::Receive(void* data, std::size_t size, int seconds, const char* step, std::string& error) {
-  int code = 0;
-  if (RecvExactly(fd_, data, size, seconds, code)) return true;
-  error = step + os::SocketErrorText(code);
+  os::NetError failed;
+  if (socket_.RecvExactly(data, size, After(seconds), nullptr, &failed)) return true;
+  error = failed.Text(step);
   return false;
 }
 
@@ -70,13 +58,18 @@ bool PosClient::Connect(std::int32_t flags, std::string& error) {
   const std::size_t colon = address_.find(':');
   const std::string host = address_.substr(0, colon);
   const int port = colon == std::string::npos ? kDefaultPort : PortOf(address_.substr(colon + 1));
-  int code = 0;
-  bool resolving = false;
-  fd_ = ConnectTo(host, port, options_.replySeconds, code, resolving);
-  if (fd_ < 0) {
-    error = (resolving ? "Decode address " + address_ : "connect " + host) + os::SocketErrorText(code);
+  os::NetAddress to;
+  os::NetError failed;
+  if (!os::ResolveIPv4(host, static_cast<std::uint16_t>(port), to, &failed)) {
+    error = failed.Text("Decode address " + address_);
     return false;
   }
+  socket_ = os::Socket::Connect(to, After(options_.replySeconds), nullptr, &failed);
+  if (!socket_.Valid()) {
+    error = failed.Text("connect " + host);
+    return false;
+  }
+  socket_.SetNoDelay();
   if (Handshake(flags, error)) return true;
   Close();
   return false;
@@ -87,9 +80,9 @@ bool PosClient::Handshake(std::int32_t flags, std::string& error) {
   const bool versioned = (flags & kVersionBits) != 0;
   PutLe32(hello, versioned ? kHelloVersioned : kHelloOld);
   PutLe32(hello + 4, static_cast<std::uint32_t>(flags));
-  int code = 0;
-  if (!SendAll(fd_, hello, versioned ? 8 : 4, code)) {
-    error = "send handshake" + os::SocketErrorText(code);
+  os::NetError failed;
+  if (!socket_.SendAll(hello, versioned ? 8 : 4, After(options_.replySeconds), nullptr, &failed)) {
+    error = failed.Text("send handshake");
     return false;
   }
   std::uint8_t answer[8];
@@ -103,7 +96,7 @@ bool PosClient::Handshake(std::int32_t flags, std::string& error) {
     error = "Illegal handshake received";
     return false;
   }
-  if (!RecvExactly(fd_, answer, 8, options_.handshakeSeconds, code)) {
+  if (!socket_.RecvExactly(answer, 8, After(options_.handshakeSeconds))) {
     error = "Illegal handshake information received";
     return false;
   }
@@ -120,8 +113,8 @@ bool PosClient::Exchange(std::int32_t flags, std::string_view request, std::stri
   const auto fits = [&] {
     return wantVersioned ? agreed_.Versioned() && agreed_.Symmetric() == wantSymmetric : !agreed_.Versioned();
   };
-  if (fd_ >= 0 && (Dropped(fd_) || !fits())) Close();
-  if (fd_ < 0 && !Connect(flags, error)) return false;
+  if (socket_.Valid() && (socket_.PeerHasDropped() || !fits())) Close();
+  if (!socket_.Valid() && !Connect(flags, error)) return false;
 
   const auto fail = [&](std::string text) {
     error = std::move(text);
@@ -135,9 +128,11 @@ bool PosClient::Exchange(std::int32_t flags, std::string_view request, std::stri
   const std::vector<std::uint8_t> block = SealRequest(sealed, agreed_, options_.key);
   std::uint8_t word[4];
   PutLe32(word, static_cast<std::uint32_t>(block.size()));
-  int code = 0;
-  if (!SendAll(fd_, word, 4, code)) return fail("send request size" + os::SocketErrorText(code));
-  if (!SendAll(fd_, block.data(), block.size(), code)) return fail("send request body" + os::SocketErrorText(code));
+  const os::Deadline sending = After(options_.replySeconds);
+  os::NetError failed;
+  if (!socket_.SendAll(word, 4, sending, nullptr, &failed)) return fail(failed.Text("send request size"));
+  if (!socket_.SendAll(block.data(), block.size(), sending, nullptr, &failed))
+    return fail(failed.Text("send request body"));
 
   if (agreed_.Versioned()) {
     if (!Receive(word, 4, options_.replySeconds, "recv Result Request Number", error)) return fail(error);
@@ -147,11 +142,11 @@ bool PosClient::Exchange(std::int32_t flags, std::string_view request, std::stri
   const std::uint32_t length = GetLe32(word);
   if (length > kLongestReply) return fail("recv Result XML length: " + std::to_string(length) + " bytes announced");
   std::vector<std::uint8_t> body(length);
-  if (!RecvExactly(fd_, body.data(), body.size(), options_.replySeconds, code))
-    return fail("Disconnected receiving reply: " + os::SocketErrorMessage(code == 0 ? 10054 : code));
+  if (!socket_.RecvExactly(body.data(), body.size(), After(options_.replySeconds), nullptr, &failed))
+    return fail("Disconnected receiving reply: " + failed.Message());
   if (agreed_.Versioned()) {
     const std::uint8_t ok = kAcknowledge;
-    SendAll(fd_, &ok, 1, code);
+    socket_.SendAll(&ok, 1, After(options_.replySeconds));
   }
   std::string problem;
   if (!OpenReply(std::move(body), agreed_, options_.key, reply, problem)) return fail("recv Result XML body: " + problem);

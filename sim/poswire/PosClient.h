@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/Socket.h"
 #include "sim/poswire/Wire.h"
 
 namespace poswire {
 
 struct ClientOptions {
   std::string key;          // the scrambler key; empty: nothing is scrambled
-  int replySeconds = 30;    // the longest quiet while a reply is awaited
+  int replySeconds = 30;    // the longest a connect, a request or a reply may take
   int handshakeSeconds = 10;
 };
 
@@ -44,7 +45,7 @@ class PosClient {
 
   std::string address_;
   ClientOptions options_;
-  int fd_ = -1;
+  os::Socket socket_;
   Agreement agreed_;
   bool serverIsOld_ = false;
   std::int32_t requestNumber_ = 0;

@@ -6,35 +6,40 @@
 #include <set>
 #include <string_view>
 
-#include "server/foundation/Settings.h"
-#include "server/foundation/Transport.h"
-#include "server/foundation/VQ7Envelope.h"
+#include "sim/poswire/PosXml.h"
 
 namespace waiter {
 
 namespace {
 
-constexpr int kRecvTimeoutSeconds = 30;
+using poswire::PosReply;
+using poswire::PosRequest;
 
-bool Ask(const VQ7Request& request, VQ7Reply& reply, const char* what, std::string& error) {
-  std::string transport;
-  if (!VQ7Call(request.Xml(), reply, transport)) {
-    error = std::string("the POS server's ") + what + ": " + transport;
-    return false;
-  }
-  if (!reply.IsOk()) {
-    error = std::string("the POS server's ") + what + ": " +
-            (reply.HasErrorText() ? reply.ErrorText() : std::string("an unreadable or failed reply"));
-    return false;
-  }
-  return true;
+constexpr int kReplySeconds = 30;
+
+// The proof reads the POS server through a client of its own, not through the order server's transport.
+poswire::PosClient ClientFor(const TPosServer& server) {
+  poswire::ClientOptions options;
+  options.key = server.key;
+  options.replySeconds = kReplySeconds;
+  return poswire::PosClient(server.address.Text(), options);
 }
 
-// The POS transport's settings are the process's: they are set for the server asked.
-void Reach(const TPosServer& server) {
-  g_VQ7SERV.sServIP = server.address.Text();
-  g_VQ7SERV.sServPWD = server.key;
-  g_VQ7SERV.iRecvTimeout = kRecvTimeoutSeconds;
+bool Ask(poswire::PosClient& client, const PosRequest& request, PosReply& reply, const char* what,
+         std::string& error) {
+  try {
+    if (poswire::Ask(client, request, reply, std::string("the POS server's ") + what, error)) return true;
+  } catch (const std::exception& e) {
+    error = std::string("the POS server's ") + what + ": " + e.what();
+  }
+  return false;
+}
+
+pugi::xml_node OrderElement(PosRequest& request, std::int32_t visit, std::int32_t orderIdent) {
+  pugi::xml_node order = request.Command().append_child("Order");
+  order.append_attribute("visit") = visit;
+  order.append_attribute("orderIdent") = orderIdent;
+  return order;
 }
 
 void AddModifiers(const pugi::xml_node& line, std::vector<std::int32_t>& out) {
@@ -94,59 +99,52 @@ std::int64_t TPosOrder::Total() const {
 }
 
 bool PayAtPos(const TPosServer& server, const TPosOrder& order, const std::string& cashierCode, std::string& error) {
-  Reach(server);
-  VQ7Request pay("PayOrder");
-  pay.Attr("calcBySeats", "0");
-  pay.Open("Cashier").Attr("code", cashierCode).Close();
-  pay.Open("ReceiptMaket").Attr("code", "1").Close();
-  pay.Open("Order").Attr("visit", order.visit).Attr("orderIdent", order.order).Close();
-  pay.Open("Payment").Attr("code", "1").Attr("amount", order.toPay).Close();
-  VQ7Reply reply;
-  const bool paid = Ask(pay, reply, "payment", error);
-  CloseConnects();
-  return paid;
+  poswire::PosClient client = ClientFor(server);
+  PosRequest pay("PayOrder");
+  pay.Command().append_attribute("calcBySeats") = "0";
+  pay.Command().append_child("Cashier").append_attribute("code") = cashierCode.c_str();
+  pay.Command().append_child("ReceiptMaket").append_attribute("code") = "1";
+  OrderElement(pay, order.visit, order.order);
+  pugi::xml_node payment = pay.Command().append_child("Payment");
+  payment.append_attribute("code") = "1";
+  payment.append_attribute("amount") = static_cast<long long>(order.toPay);
+  PosReply reply;
+  return Ask(client, pay, reply, "payment", error);
 }
 
 bool ReadPosOrders(const TPosServer& server, std::vector<TPosOrder>& orders, std::string& error) {
   orders.clear();
-  Reach(server);
-  bool read = false;
-  VQ7Reply all, opened;
-  VQ7Request everything("GetOrderList");
-  everything.Attr("OnlyOpened", "0");
-  VQ7Request openOnly("GetOrderList");
-  openOnly.Attr("OnlyOpened", "1");
-  if (Ask(everything, all, "order list", error) && Ask(openOnly, opened, "open orders", error)) {
-    std::set<std::pair<std::int32_t, std::int32_t>> open;
-    for (const pugi::xml_node& v : opened.Root().children("Visit"))
-      for (const pugi::xml_node& o : v.child("Orders").children("Order"))
-        open.emplace(v.attribute("VisitID").as_int(), o.attribute("OrderID").as_int());
-    read = true;
-    for (const pugi::xml_node& v : all.Root().children("Visit")) {
-      for (const pugi::xml_node& o : v.child("Orders").children("Order")) {
-        TPosOrder order;
-        order.visit = v.attribute("VisitID").as_int();
-        order.order = o.attribute("OrderID").as_int();
-        order.table = o.attribute("TableCode").value();
-        order.waiter = o.attribute("WaiterCode").value();
-        order.toPay = o.attribute("ToPaySum").as_llong();
-        order.bill = std::string_view(o.attribute("Bill").value()) == "1";
-        order.open = open.count({order.visit, order.order}) != 0;
-        VQ7Request lines("GetOrder");
-        lines.Open("Order").Attr("visit", order.visit).Attr("orderIdent", order.order).Close();
-        VQ7Reply reply;
-        if (!Ask(lines, reply, "order lines", error)) {
-          read = false;
-          break;
-        }
-        ReadLines(reply.Root().child("Order"), order);
-        orders.push_back(std::move(order));
-      }
-      if (!read) break;
+  poswire::PosClient client = ClientFor(server);
+  PosReply all, opened;
+  PosRequest everything("GetOrderList");
+  everything.Command().append_attribute("OnlyOpened") = "0";
+  PosRequest openOnly("GetOrderList");
+  openOnly.Command().append_attribute("OnlyOpened") = "1";
+  if (!Ask(client, everything, all, "order list", error) || !Ask(client, openOnly, opened, "open orders", error))
+    return false;
+  std::set<std::pair<std::int32_t, std::int32_t>> open;
+  for (const pugi::xml_node& v : opened.Root().children("Visit"))
+    for (const pugi::xml_node& o : v.child("Orders").children("Order"))
+      open.emplace(v.attribute("VisitID").as_int(), o.attribute("OrderID").as_int());
+  for (const pugi::xml_node& v : all.Root().children("Visit")) {
+    for (const pugi::xml_node& o : v.child("Orders").children("Order")) {
+      TPosOrder order;
+      order.visit = v.attribute("VisitID").as_int();
+      order.order = o.attribute("OrderID").as_int();
+      order.table = o.attribute("TableCode").value();
+      order.waiter = o.attribute("WaiterCode").value();
+      order.toPay = o.attribute("ToPaySum").as_llong();
+      order.bill = std::string_view(o.attribute("Bill").value()) == "1";
+      order.open = open.count({order.visit, order.order}) != 0;
+      PosRequest lines("GetOrder");
+      OrderElement(lines, order.visit, order.order);
+      PosReply reply;
+      if (!Ask(client, lines, reply, "order lines", error)) return false;
+      ReadLines(reply.Root().child("Order"), order);
+      orders.push_back(std::move(order));
     }
   }
-  CloseConnects();
-  return read;
+  return true;
 }
 
 const TPosOrder* FindPosOrder(const std::vector<TPosOrder>& orders, const std::string& table,

@@ -1,7 +1,5 @@
-// vq7call: sends one request file to a POS server through the order server's transport and prints the reply,
-// for tests and for checking a POS connection by hand.
-#include <unistd.h>
-
+// vq7call: sends one request file to a POS server over the POS transport and prints the reply, for tests and for
+// checking a POS connection by hand.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,9 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/Stream.h"
-#include "server/foundation/Settings.h"
-#include "server/foundation/Transport.h"
+#include "sim/poswire/PosClient.h"
 
 namespace {
 
@@ -22,7 +18,8 @@ void Usage() {
                "  ADDRESS       host or host:port of the POS server (port 2233 when none)\n"
                "  REQUEST       file holding the request XML, - for standard input\n"
                "  --key KEY     scrambler key ([VQ7SERV] ServPWD)\n"
-               "  --via         stream: CallVQ7XMLRPCToStream (default), file: CallVQ7XMLRPC, two: CallVQ7XMLRPC2\n"
+               "  --via         stream or file: versioned with the symmetric scrambler, the old protocol as\n"
+               "                fall-back (default); two: versioned with the two-pass scrambler only\n"
                "  --out FILE    write the reply to FILE instead of standard output\n"
                "  --timeout S   seconds to wait for the server's next bytes ([VQ7SERV] RecvTimeout)\n"
                "exit status: 0 reply received, 1 transport failure (the error on standard error), 2 bad arguments\n";
@@ -33,7 +30,8 @@ std::string ReadAll(std::istream& in) { return std::string(std::istreambuf_itera
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string key, via = "stream", out, address, requestFile;
+  std::string via = "stream", out, address, requestFile;
+  poswire::ClientOptions options;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -42,14 +40,14 @@ int main(int argc, char** argv) {
         return argv[++i];
       };
       if (arg == "--key") {
-        key = value();
+        options.key = value();
       } else if (arg == "--via") {
         via = value();
         if (via != "stream" && via != "file" && via != "two") throw std::invalid_argument("--via " + via);
       } else if (arg == "--out") {
         out = value();
       } else if (arg == "--timeout") {
-        g_VQ7SERV.iRecvTimeout = std::stoi(value());
+        options.replySeconds = std::stoi(value());
       } else if (arg == "--help" || arg == "-h") {
         Usage();
         return 0;
@@ -80,55 +78,28 @@ int main(int argc, char** argv) {
     request = ReadAll(in);
   }
 
-  SetCryptKey(key.c_str());
-  char error[1024];
-  int32_t ok = 0;
-  std::string reply;
-  bool replyInMemory = via != "file";
+  std::string reply, error;
+  bool ok = false;
   try {
-    if (via == "file" && !out.empty()) {
-      ok = CallVQ7XMLRPC(address.c_str(), request.data(), static_cast<int32_t>(request.size()), out.c_str(), error,
-                         sizeof error);
-    } else if (via == "file") {
-      // The reply goes to a file of its own first, as the order server's reference reads do.
-      char scratch[] = "/tmp/vq7callXXXXXX";
-      const int fd = ::mkstemp(scratch);
-      if (fd < 0) throw std::runtime_error("cannot create a scratch file");
-      ::close(fd);
-      ok = CallVQ7XMLRPC(address.c_str(), request.data(), static_cast<int32_t>(request.size()), scratch, error,
-                         sizeof error);
-      std::ifstream in(scratch, std::ios::binary);
-      reply = ReadAll(in);
-      ::unlink(scratch);
-      replyInMemory = true;
-    } else {
-      MemoryStream stream;
-      ok = via == "two" ? CallVQ7XMLRPC2(address.c_str(), nullptr, request.data(),
-                                         static_cast<int32_t>(request.size()), nullptr, &stream, error, sizeof error)
-                        : CallVQ7XMLRPCToStream(address.c_str(), request.data(),
-                                                static_cast<int32_t>(request.size()), &stream, error, sizeof error);
-      reply = stream.Text();
-    }
+    poswire::PosClient client(address, options);
+    ok = via == "two" ? client.CallTwoPass(request, reply, error) : client.Call(request, reply, error);
   } catch (const std::exception& e) {
     std::cerr << "vq7call: " << e.what() << "\n";
     return 1;
   }
-  CloseConnects();
-  if (ok == 0) {
+  if (!ok) {
     std::cerr << "vq7call: " << error << "\n";
     return 1;
   }
-  if (replyInMemory) {
-    if (out.empty()) {
-      std::cout << reply << std::flush;
-    } else {
-      std::ofstream file(out, std::ios::binary | std::ios::trunc);
-      file << reply;
-      if (!file) {
-        std::cerr << "vq7call: cannot write " << out << "\n";
-        return 1;
-      }
-    }
+  if (out.empty()) {
+    std::cout << reply << std::flush;
+    return 0;
+  }
+  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  file << reply;
+  if (!file) {
+    std::cerr << "vq7call: cannot write " << out << "\n";
+    return 1;
   }
   return 0;
 }

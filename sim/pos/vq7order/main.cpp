@@ -8,9 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "server/foundation/Settings.h"
-#include "server/foundation/Transport.h"
-#include "server/foundation/VQ7Envelope.h"
+#include "sim/poswire/PosXml.h"
 
 namespace {
 
@@ -40,33 +38,32 @@ struct TNames {
   }
 };
 
+using poswire::PosReply;
+using poswire::PosRequest;
+
 // One request; the reply when its status is Ok, else nothing (the reason on standard error).
-std::optional<VQ7Reply> Ask(const VQ7Request& request, const char* what) {
-  VQ7Reply reply;
+std::optional<PosReply> Ask(poswire::PosClient& client, const PosRequest& request, const char* what) {
+  PosReply reply;
   std::string error;
-  if (!VQ7Call(request.Xml(), reply, error)) {
-    std::cerr << "vq7order: " << what << ": " << error << "\n";
-    return std::nullopt;
-  }
-  if (!reply.IsOk()) {
-    std::cerr << "vq7order: " << what << ": "
-              << (reply.HasErrorText() ? reply.ErrorText() : std::string("unreadable or failed reply")) << "\n";
+  if (!poswire::Ask(client, request, reply, what, error)) {
+    std::cerr << "vq7order: " << error << "\n";
     return std::nullopt;
   }
   return reply;
 }
 
-TNames ReadNames() {
+TNames ReadNames(poswire::PosClient& client) {
   TNames names;
-  VQ7Request menu("GetRefData");
-  menu.Attr("RefName", "MenuItems").Attr("WithChildItems", "0");
-  if (auto reply = Ask(menu, "menu")) {
+  PosRequest menu("GetRefData");
+  menu.Command().append_attribute("RefName") = "MenuItems";
+  menu.Command().append_attribute("WithChildItems") = "0";
+  if (auto reply = Ask(client, menu, "menu")) {
     for (const pugi::xml_node& item : reply->Root().child("VQ7Reference").child("Items").children("Item"))
       names.dishes[item.attribute("Ident").value()] = item.attribute("Name").value();
   }
-  VQ7Request groups("GetRefData");
-  groups.Attr("RefName", "ModiGroups");
-  if (auto reply = Ask(groups, "modifiers")) {
+  PosRequest groups("GetRefData");
+  groups.Command().append_attribute("RefName") = "ModiGroups";
+  if (auto reply = Ask(client, groups, "modifiers")) {
     for (const pugi::xml_node& group : reply->Root().child("VQ7Reference").child("Items").children("Item"))
       for (const pugi::xml_node& modifier : group.child("RIChildItems").children("TModifier"))
         names.modifiers[modifier.attribute("Ident").value()] = modifier.attribute("Name").value();
@@ -111,6 +108,7 @@ void ShowLines(const pugi::xml_node& order, const TNames& names) {
 
 int main(int argc, char** argv) {
   std::string address, waiter;
+  poswire::ClientOptions options;
   bool all = false;
   std::optional<int32_t> visit, orderID;
   try {
@@ -123,11 +121,11 @@ int main(int argc, char** argv) {
       if (arg == "--all") {
         all = true;
       } else if (arg == "--key") {
-        g_VQ7SERV.sServPWD = value();
+        options.key = value();
       } else if (arg == "--waiter") {
         waiter = value();
       } else if (arg == "--timeout") {
-        g_VQ7SERV.iRecvTimeout = std::stoi(value());
+        options.replySeconds = std::stoi(value());
       } else if (arg == "--help" || arg == "-h") {
         Usage();
         return 0;
@@ -147,17 +145,19 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
-  g_VQ7SERV.sServIP = address;
+  poswire::PosClient client(address, options);
 
-  VQ7Request list("GetOrderList");
-  if (!all) list.Attr("OnlyOpened", "1");
-  if (!waiter.empty()) list.Open("Waiter").Attr("code", waiter).Close();
-  const std::optional<VQ7Reply> orders = Ask(list, "order list");
-  if (!orders) {
-    CloseConnects();
-    return 1;
+  PosRequest list("GetOrderList");
+  if (!all) list.Command().append_attribute("OnlyOpened") = "1";
+  if (!waiter.empty()) list.Command().append_child("Waiter").append_attribute("code") = waiter.c_str();
+  std::optional<PosReply> orders;
+  try {
+    orders = Ask(client, list, "order list");
+  } catch (const std::exception& e) {
+    std::cerr << "vq7order: " << e.what() << "\n";
   }
-  const TNames names = ReadNames();
+  if (!orders) return 1;
+  const TNames names = ReadNames(client);
 
   int shown = 0;
   bool failed = false;
@@ -178,9 +178,11 @@ int main(int argc, char** argv) {
         std::cout << " " << ++seat << " " << g.attribute("GuestLabel").value()
                   << (std::string_view(g.attribute("closed").value()) == "1" ? " (closed)" : "");
       std::cout << "\n";
-      VQ7Request lines("GetOrder");
-      lines.Open("Order").Attr("visit", visitID).Attr("orderIdent", id).Close();
-      if (const std::optional<VQ7Reply> reply = Ask(lines, "order lines")) {
+      PosRequest lines("GetOrder");
+      pugi::xml_node order = lines.Command().append_child("Order");
+      order.append_attribute("visit") = visitID;
+      order.append_attribute("orderIdent") = id;
+      if (const std::optional<PosReply> reply = Ask(client, lines, "order lines")) {
         ShowLines(reply->Root().child("Order"), names);
       } else {
         failed = true;
@@ -188,7 +190,6 @@ int main(int argc, char** argv) {
       ++shown;
     }
   }
-  CloseConnects();
   if (shown == 0) std::cout << (all ? (visit ? "No such order.\n" : "No orders.\n")
                                     : (visit ? "No such open order.\n" : "No open orders.\n"));
   return failed ? 1 : 0;

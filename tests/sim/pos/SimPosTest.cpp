@@ -21,6 +21,7 @@
 #include "server/foundation/Transport.h"
 #include "sim/pos/PosSimulator.h"
 #include "sim/pos/SimCommands.h"
+#include "sim/poswire/PosClient.h"
 #include "server/transport/WireServer.h"
 #include "TestNames.h"
 
@@ -337,6 +338,64 @@ TEST_F(SimWireTest, StopEndsAConnectionThatWaitsForever) {
   sim.Stop();  // returns although the request is never answered
   caller.join();
   EXPECT_EQ(sim.Exchanges().front().fault, "silent");
+}
+
+// The peers' own client against the simulator: each protocol the simulator speaks, a connection kept between
+// requests, a new one when the simulator dropped the idle one, and the old protocol after a refused hello.
+TEST(SimPeerClient, TalksEveryProtocolTheSimulatorSpeaks) {
+  struct Case {
+    const char* name;
+    simpos::ProtocolMode protocol;
+    bool pack;
+    bool twoPass;
+    int32_t flags;
+  };
+  const Case cases[] = {
+      {"versioned, packed, symmetric", simpos::ProtocolMode::Versioned, true, false, 0xC2},
+      {"versioned, plain, symmetric", simpos::ProtocolMode::Versioned, false, false, 0x82},
+      {"versioned, packed, two-pass", simpos::ProtocolMode::Versioned, true, true, 0x42},
+      {"old protocol", simpos::ProtocolMode::Old, true, false, 0xC0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimOptions options;
+    options.key = "peer key";
+    options.protocol = c.protocol;
+    options.pack = c.pack;
+    PosSimulator sim(options);
+    sim.Start();
+    poswire::PosClient client(sim.Address(), {"peer key"});
+    for (const long long size : {300LL, 70000LL}) {
+      std::string reply, error;
+      const std::string request = Request("SimFill", "Size=\"" + std::to_string(size) + "\"");
+      ASSERT_TRUE(c.twoPass ? client.CallTwoPass(request, reply, error) : client.Call(request, reply, error)) << error;
+      EXPECT_EQ(reply, sim.Exchanges().back().reply);
+      EXPECT_EQ(sim.Exchanges().back().request, request);
+      EXPECT_EQ(client.Agreed().flags, c.flags);
+    }
+    EXPECT_EQ(sim.ConnectionsAccepted(), 1) << "one connection for both requests";
+  }
+}
+
+TEST(SimPeerClient, ComesBackAfterADroppedConnectionAndARefusedHello) {
+  SimOptions options;
+  options.key = "peer key";
+  PosSimulator sim(options);
+  sim.Start();
+  poswire::PosClient client(sim.Address(), {"peer key"});
+  std::string reply, error;
+  sim.InjectFault("drop-idle*1");
+  ASSERT_TRUE(client.Call(Request("SimFill", R"(Size="100")"), reply, error)) << error;
+  ASSERT_TRUE(sim.WaitForClosedConnections(1));
+  ASSERT_TRUE(client.Call(Request("SimFill", R"(Size="100")"), reply, error)) << error;
+  EXPECT_EQ(sim.ConnectionsAccepted(), 2);
+  EXPECT_TRUE(sim.Exchanges().back().versioned);
+
+  poswire::PosClient fresh(sim.Address(), {"peer key"});
+  sim.InjectFault("reject-hello*1");
+  ASSERT_TRUE(fresh.Call(Request("SimFill", R"(Size="100")"), reply, error)) << error;
+  EXPECT_FALSE(sim.Exchanges().back().versioned) << "the old protocol after the refused versioned hello";
+  EXPECT_EQ(reply, sim.Exchanges().back().reply);
 }
 
 // --- the programs ---
