@@ -4,11 +4,31 @@
 #include <algorithm>
 #include <cmath>
 
-#include "server/foundation/VQ7Envelope.h"
+#include "sim/poswire/Lzw.h"
 
 namespace demohalls {
 
 namespace {
+
+// Text for an XML attribute value.
+std::string XmlEscape(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
 
 // The palette of the drawings.
 constexpr TColour kWall{70, 66, 62};
@@ -33,14 +53,14 @@ TColour Shade(TColour c, int delta) {
 class TCanvas {
  public:
   explicit TCanvas(int32_t width, int32_t height) {
-    m_image.Width = width;
-    m_image.Height = height;
-    m_image.Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 255);
+    m_image.width = width;
+    m_image.height = height;
+    m_image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 255);
   }
 
   void Pixel(int32_t x, int32_t y, TColour c) {
-    if (x < 0 || y < 0 || x >= m_image.Width || y >= m_image.Height) return;
-    uint8_t* p = m_image.Pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(m_image.Width) +
+    if (x < 0 || y < 0 || x >= m_image.width || y >= m_image.height) return;
+    uint8_t* p = m_image.pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(m_image.width) +
                                           static_cast<std::size_t>(x)) * 3;
     p[0] = c.r, p[1] = c.g, p[2] = c.b;
   }
@@ -60,10 +80,10 @@ class TCanvas {
         if ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= radius * radius) Pixel(x, y, c);
   }
 
-  TRgbImage Take() { return std::move(m_image); }
+  TPicture Take() { return std::move(m_image); }
 
  private:
-  TRgbImage m_image;
+  TPicture m_image;
 };
 
 void DrawFloor(TCanvas& canvas, const TDemoHall& hall) {
@@ -250,7 +270,7 @@ std::vector<TDemoHall> DemoHalls() {
   return halls;
 }
 
-TRgbImage DrawHall(const TDemoHall& hall) {
+TPicture DrawHall(const TDemoHall& hall) {
   TCanvas canvas(hall.width, hall.height);
   DrawFloor(canvas, hall);
   for (const TRect& p : hall.parasols) DrawParasol(canvas, p);
@@ -265,6 +285,49 @@ TRgbImage DrawHall(const TDemoHall& hall) {
   for (const TRect& w : hall.walls) canvas.Fill(w, kWall);
   for (const TRect& w : hall.windows) DrawWindow(canvas, w);
   return canvas.Take();
+}
+
+std::vector<uint8_t> BitmapFile(const TPicture& picture) {
+  constexpr uint32_t kHeaders = 14 + 40;
+  constexpr uint32_t kDotsPerMetre = 2835;  // 72 dots per inch
+  const std::size_t rowBytes = (static_cast<std::size_t>(picture.width) * 3 + 3) / 4 * 4;
+  const auto bitsSize = static_cast<uint32_t>(rowBytes * static_cast<std::size_t>(picture.height));
+  std::vector<uint8_t> out{'B', 'M'};
+  PutLe(out, kHeaders + bitsSize, 4);
+  PutLe(out, 0, 4);
+  PutLe(out, kHeaders, 4);
+  PutLe(out, 40, 4);
+  PutLe(out, static_cast<uint32_t>(picture.width), 4);
+  PutLe(out, static_cast<uint32_t>(picture.height), 4);
+  PutLe(out, 1, 2);   // planes
+  PutLe(out, 24, 2);  // bits per pixel
+  PutLe(out, 0, 4);   // uncompressed
+  PutLe(out, bitsSize, 4);
+  PutLe(out, kDotsPerMetre, 4);
+  PutLe(out, kDotsPerMetre, 4);
+  PutLe(out, 0, 4);
+  PutLe(out, 0, 4);
+  for (int32_t y = picture.height - 1; y >= 0; --y) {
+    const std::size_t start = out.size();
+    const uint8_t* rgb = picture.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) * 3;
+    for (int32_t x = 0; x < picture.width; ++x, rgb += 3) out.insert(out.end(), {rgb[2], rgb[1], rgb[0]});
+    out.resize(start + rowBytes, 0);
+  }
+  return out;
+}
+
+std::string PictureText(const std::vector<uint8_t>& bitmap) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::vector<uint8_t> packed = poswire::LzwPack(bitmap);
+  std::string text;
+  for (std::size_t i = 0; i < packed.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, packed.size() - i);
+    uint32_t group = static_cast<uint32_t>(packed[i]) << 16;
+    if (n > 1) group |= static_cast<uint32_t>(packed[i + 1]) << 8;
+    if (n > 2) group |= packed[i + 2];
+    for (std::size_t k = 0; k < 4; ++k) text += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
+  }
+  return text;
 }
 
 std::string HallPlansSection(const std::vector<TDemoHall>& halls) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "server/refdata/HallPictures.h"
 
 namespace demohalls {
 
@@ -16,6 +15,13 @@ struct TRect {
 
 struct TColour {
   uint8_t r = 0, g = 0, b = 0;
+};
+
+// A drawing as 8-bit red, green, blue triples, rows from the top.
+struct TPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> pixels;  // width * height * 3 bytes
 };
 
 struct TDemoTable {
@@ -53,7 +59,12 @@ struct TDemoHall {
 std::vector<TDemoHall> DemoHalls();
 
 // The hall's picture.
-TRgbImage DrawHall(const TDemoHall& hall);
+TPicture DrawHall(const TDemoHall& hall);
+// The picture as a 24-bit bottom-up bitmap file at 72 dots per inch, as a back office stores it.
+std::vector<uint8_t> BitmapFile(const TPicture& picture);
+inline std::vector<uint8_t> HallBitmap(const TDemoHall& hall) { return BitmapFile(DrawHall(hall)); }
+// The POS server's form of a picture: the bitmap file LZW-packed and written as Base64 in one line.
+std::string PictureText(const std::vector<uint8_t>& bitmap);
 
 // The HallPlans section of the demo restaurant's data file for these halls, and the Item lines of their tables
 // for its Tables section.

@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path dataDir = argv[1];
   const std::vector<demohalls::TDemoHall> halls = demohalls::DemoHalls();
   for (const demohalls::TDemoHall& hall : halls) {
-    const std::vector<uint8_t> bmp = EncodeBmp(demohalls::DrawHall(hall));
-    if (!WriteFile(dataDir / hall.file, PackPictureText(bmp) + "\n")) {
+    const std::vector<uint8_t> bmp = demohalls::HallBitmap(hall);
+    if (!WriteFile(dataDir / hall.file, demohalls::PictureText(bmp) + "\n")) {
       std::cerr << "cannot write " << (dataDir / hall.file) << "\n";
       return 1;
     }

@@ -22,16 +22,6 @@ using controlstest::ControlScreen;
 
 namespace {
 
-std::vector<uint8_t> StoredPicture(const std::string& file) {
-  std::ifstream in(std::string(T7_DEMO_DATA) + "/" + file);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::vector<uint8_t> bmp, jpeg;
-  std::string error;
-  EXPECT_TRUE(HallPictureFromText(text.str(), bmp, jpeg, error)) << file << ": " << error;
-  return bmp;
-}
-
 void CopyText(char16_t* out, std::size_t size, const std::string& utf8) {
   const std::u16string text = Utf8ToWide(utf8);
   const std::size_t n = std::min(text.size(), size - 1);
@@ -39,11 +29,12 @@ void CopyText(char16_t* out, std::size_t size, const std::string& utf8) {
   out[n] = 0;
 }
 
-// The session's plans as a download leaves them: one per demo hall with its picture and its placed tables.
+// The session's plans as a download leaves them: one per demo hall with its picture (the bitmap the demo's stored
+// picture unpacks to) and its placed tables.
 void LoadDemoPlans(CHallPlans& plans) {
   for (const demohalls::TDemoHall& hall : demohalls::DemoHalls()) {
     CHallPlan plan(Utf8ToWide(hall.name));
-    plan.picture = StoredPicture(hall.file);
+    plan.picture = demohalls::HallBitmap(hall);
     for (const demohalls::TDemoTable& table : hall.tables) {
       if (!table.placed) continue;
       CPlanTablePos pos;
@@ -268,11 +259,11 @@ INSTANTIATE_TEST_SUITE_P(Layouts, HallPlanViewHighRes, ::testing::Values(control
 
 // A small sound picture to spoil field by field.
 std::vector<uint8_t> SmallBitmap(int bits) {
-  TRgbImage image;
-  image.Width = 5;
-  image.Height = 3;
-  image.Pixels.assign(5 * 3 * 3, 0x80);
-  std::vector<uint8_t> file = EncodeBmp(image);
+  demohalls::TPicture image;
+  image.width = 5;
+  image.height = 3;
+  image.pixels.assign(5 * 3 * 3, 0x80);
+  std::vector<uint8_t> file = demohalls::BitmapFile(image);
   if (bits == 24) return file;
   // An 8-bit picture with a 2-entry table: header, table, 3 rows of 8 bytes.
   std::vector<uint8_t> eight(54 + 8 + 24, 0);

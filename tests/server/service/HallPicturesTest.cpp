@@ -225,7 +225,7 @@ TEST(DemoHallsTest, TheStoredPicturesAndPlacesAreTheGeneratorsOwn) {
     std::vector<uint8_t> jpeg;
     std::string error;
     ASSERT_TRUE(HallPictureFromText(text, bmp, jpeg, error)) << hall.file << ": " << error;
-    EXPECT_EQ(bmp, EncodeBmp(demohalls::DrawHall(hall))) << hall.file << ": run make_hall_pictures again";
+    EXPECT_EQ(bmp, demohalls::HallBitmap(hall)) << hall.file << ": run make_hall_pictures again";
   }
 
   pugi::xml_document data;

@@ -134,7 +134,7 @@ TEST_F(ServiceEndToEndTest, HallsTablesAndPicturesAsBmpAndJpeg) {
 
   const std::vector<demohalls::TDemoHall> halls = demohalls::DemoHalls();
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(Picture("HLIMG", i), EncodeBmp(demohalls::DrawHall(halls[static_cast<std::size_t>(i)]))) << i;
+    EXPECT_EQ(Picture("HLIMG", i), demohalls::HallBitmap(halls[static_cast<std::size_t>(i)])) << i;
     TRgbImage decoded;
     std::string error;
     ASSERT_TRUE(DecodeJpeg(Picture("HLIMGJ", i), decoded, error)) << i << ": " << error;
