@@ -4,10 +4,11 @@
 #include <span>
 #include <string>
 
+#include "kitchen/display/VduPacket.h"
 #include "sim/kds/decoder/KdsDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const TKdsDecoder decoder({1907, VDU_DEFAULT_SEED_ADDEND, "CP1251"});
+  static const TKdsDecoder decoder({1907, KDS_DEFAULT_SEED_ADDEND, "CP1251"});
   TKdsAssembler assembler;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= size; ++i) {
@@ -22,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A whole packet's bytes, read as a display reads an unscrambled packet.
   std::string error;
   DecodeVduPacket(std::span(data, size), error);
+  ReadKdsPacket(std::span(data, size), error);
   return 0;
 }

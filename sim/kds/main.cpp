@@ -44,7 +44,7 @@ int Usage(const std::string& problem) {
 
 int main(int argc, char** argv) {
   TKdsOptions options;
-  std::uint16_t port = VDU_DISPLAY_PORT;
+  std::uint16_t port = KDS_DISPLAY_PORT;
   std::string bind = "0.0.0.0";
   long count = -1;
   long timeoutSeconds = -1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,49 @@ inline const Bytes& VduZerosScrambledWithRestCode1() {
   static const Bytes bytes{0x13, 0xCC, 0xBA, 0xB5, 0x3A, 0x02, 0xDA, 0xC8,
                            0x21, 0x96, 0xDF, 0x75, 0xE2, 0x64, 0xDF, 0x20};
   return bytes;
+}
+
+// A display packet laid out field by field: an order from unit 61, session 0x01020304, order 0x0A0B, waiter "WBX",
+// time 0x00112233, day 9,000, with one slot: cltCombo (3), code 12345 and its text "1234", two portions, print
+// group 7, names "AB" and "C". Every byte no field covers is zero.
+inline Bytes VduSamplePacket() {
+  Bytes bytes(9071, 0);
+  const auto put = [&](size_t at, std::initializer_list<int> values) {
+    for (int v : values) bytes[at++] = static_cast<uint8_t>(v);
+  };
+  put(0, {0x6F, 0x23});                  // 9,071
+  put(2, {5, 61});                       // order, UnitNum
+  put(4, {0x04, 0x03, 0x02, 0x01});      // StartSession
+  put(8, {0x0B, 0x0A});                  // ExtraOrderID
+  put(10, {3, 'W', 'B', 'X'});           // Waiter
+  put(61, {0x33, 0x22, 0x11, 0x00});     // time of day
+  put(65, {0x28, 0x23, 0, 0});           // day 9,000
+  put(69, {1, 0});                       // one slot
+  put(71, {120, 3, 0x39, 0x30});         // slot length, cltCombo, 12345
+  put(75, {4, '1', '2', '3', '4'});      // code text
+  put(80, {0, 0, 0, 0, 0, 0, 0, 0x40});  // 2.0
+  put(88, {7, 0});                       // PrintGroup
+  put(90, {2, 'A', 'B', 1, 'C'});        // DishName, AltDishName
+  return bytes;
+}
+
+// One byte of the sample packet changed so that its fields no longer hold together; a display refuses each.
+struct VduSpoilt {
+  const char* what;
+  size_t at;
+  uint8_t value;
+};
+inline const std::vector<VduSpoilt>& VduSpoiltBytes() {
+  static const std::vector<VduSpoilt> cases = {
+      {"length field", 0, 0x70},
+      {"waiter length above 50", 10, 51},
+      {"dish count above 74", 69, 75},
+      {"slot length byte", 71, 119},
+      {"code text above 4", 75, 5},
+      {"dish name past the slot", 90, 102},
+      {"alternative name past the slot", 93, 99},
+  };
+  return cases;
 }
 
 }  // namespace known_answers

@@ -76,7 +76,7 @@ class LumoraTest : public ::testing::Test {
   std::string Log() const { return ReadFile(m_dir.Path() / "libLumoralog"); }
 
   TempDir m_dir;
-  TKdsDisplay m_display{{kRestCode, VDU_DEFAULT_SEED_ADDEND, "CP1251"}, 0, "127.0.0.1"};
+  TKdsDisplay m_display{{kRestCode, KDS_DEFAULT_SEED_ADDEND, "CP1251"}, 0, "127.0.0.1"};
   std::unique_ptr<LoadedLumora> m_library;
 };
 
@@ -118,7 +118,7 @@ TEST_F(LumoraTest, AnOrderReachesTheDisplayWithItsFieldsAndCyrillicNames) {
   EXPECT_EQ(session->PacketNo, 32000);
   EXPECT_EQ(session->VDUID, 3);
   EXPECT_EQ(session->Chunks.size(), 9u);
-  EXPECT_EQ(session->Raw.Type, VDU_PACKET_SESSION_START);
+  EXPECT_EQ(session->Raw.Type, KDS_PACKET_SESSION_START);
   EXPECT_TRUE(session->Raw.Dishes.empty());
 
   const auto packet = m_display.Next(kWait);
@@ -129,8 +129,8 @@ TEST_F(LumoraTest, AnOrderReachesTheDisplayWithItsFieldsAndCyrillicNames) {
     EXPECT_EQ(packet->Chunks[i].Index, i);
     EXPECT_EQ(packet->Chunks[i].Last, i == 8);
   }
-  const TVduPacket& raw = packet->Raw;
-  EXPECT_EQ(raw.Type, VDU_PACKET_ORDER);
+  const TKdsRawPacket& raw = packet->Raw;
+  EXPECT_EQ(raw.Type, KDS_PACKET_ORDER);
   EXPECT_EQ(raw.UnitNum, 61);
   EXPECT_EQ(raw.StartSession, 27);
   EXPECT_EQ(raw.ExtraOrderID, 27);
@@ -163,7 +163,7 @@ TEST_F(LumoraTest, AnOrderReachesTheDisplayWithItsFieldsAndCyrillicNames) {
 }
 
 TEST_F(LumoraTest, EnvironmentDirectsTheBroadcastOverTheIni) {
-  TKdsDisplay other({kRestCode, VDU_DEFAULT_SEED_ADDEND, "CP1251"}, 0, "127.0.0.1");
+  TKdsDisplay other({kRestCode, KDS_DEFAULT_SEED_ADDEND, "CP1251"}, 0, "127.0.0.1");
   PointAt(m_display.Port());
   setenv(VDU_ENV_BROADCAST_PORT, std::to_string(other.Port()).c_str(), 1);
   ASSERT_TRUE(Library().InitDLL(0, kRestCode)) << Log();

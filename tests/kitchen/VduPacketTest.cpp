@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "common/KnownAnswers.h"
 #include "kitchen/display/VduPacket.h"
 
 namespace {
@@ -33,26 +34,8 @@ TVduPacket SamplePacket() {
   return p;
 }
 
-void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::initializer_list<int> values) {
-  for (int v : values) bytes[at++] = static_cast<std::uint8_t>(v);
-}
-
 TEST(VduPacket, LaysOutEveryFieldAtItsOffsetAndZeroesTheRest) {
-  std::vector<std::uint8_t> expected(VDU_PACKET_SIZE, 0);
-  Put(expected, 0, {0x6F, 0x23});                    // 9,071
-  Put(expected, 2, {5, 61});                         // order, UnitNum
-  Put(expected, 4, {0x04, 0x03, 0x02, 0x01});        // StartSession
-  Put(expected, 8, {0x0B, 0x0A});                    // ExtraOrderID
-  Put(expected, 10, {3, 'W', 'B', 'X'});             // Waiter
-  Put(expected, 61, {0x33, 0x22, 0x11, 0x00});       // time of day
-  Put(expected, 65, {0x28, 0x23, 0, 0});             // day 9,000
-  Put(expected, 69, {1, 0});                         // one slot
-  Put(expected, 71, {120, 3, 0x39, 0x30});           // slot length, cltCombo, 12345
-  Put(expected, 75, {4, '1', '2', '3', '4'});        // code text
-  Put(expected, 80, {0, 0, 0, 0, 0, 0, 0, 0x40});    // 2.0
-  Put(expected, 88, {7, 0});                         // PrintGroup
-  Put(expected, 90, {2, 'A', 'B', 1, 'C'});          // DishName, AltDishName
-
+  const std::vector<std::uint8_t> expected = known_answers::VduSamplePacket();
   const TVduPacketBytes bytes = EncodeVduPacket(SamplePacket());
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), expected);
 }
@@ -102,21 +85,7 @@ TEST(VduPacket, EncodeRefusesFieldsThatDoNotFit) {
 
 TEST(VduPacket, DecodeRefusesMalformedBytes) {
   const TVduPacketBytes good = EncodeVduPacket(SamplePacket());
-  struct Case {
-    const char* what;
-    std::size_t at;
-    std::uint8_t value;
-  };
-  const Case cases[] = {
-      {"length field", 0, 0x70},
-      {"waiter length above 50", 10, 51},
-      {"dish count above 74", 69, 75},
-      {"slot length byte", 71, 119},
-      {"code text above 4", 75, 5},
-      {"dish name past the slot", 90, 102},
-      {"alternative name past the slot", 93, 99},
-  };
-  for (const Case& c : cases) {
+  for (const known_answers::VduSpoilt& c : known_answers::VduSpoiltBytes()) {
     TVduPacketBytes bytes = good;
     bytes[c.at] = c.value;
     std::string error;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/KnownAnswers.h"
 #include "kitchen/display/VduScrambler.h"
 
 namespace {
@@ -63,10 +64,8 @@ TEST(VduScrambler, OutputDependsOnRestCodeAddendAndLength) {
 // The display units unscramble with the same rules; these bytes pin the rules and the built-in addend, so that a
 // change here shows before a display stops reading the packets.
 TEST(VduScrambler, KnownBytesForRestCode1) {
-  const auto data = Scrambled(std::vector<std::uint8_t>(16, 0), 1);
-  const std::vector<std::uint8_t> expected{0x13, 0xCC, 0xBA, 0xB5, 0x3A, 0x02, 0xDA, 0xC8,
-                                             0x21, 0x96, 0xDF, 0x75, 0xE2, 0x64, 0xDF, 0x20};
-  EXPECT_EQ(data, expected);
+  EXPECT_EQ(VDU_DEFAULT_SEED_ADDEND, known_answers::kVduSeedAddend);
+  EXPECT_EQ(Scrambled(std::vector<std::uint8_t>(16, 0), 1), known_answers::VduZerosScrambledWithRestCode1());
 }
 
 }  // namespace

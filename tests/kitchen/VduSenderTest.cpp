@@ -7,11 +7,27 @@
 #include <cctype>
 
 #include "KitchenTestSupport.h"
+#include "kitchen/display/VduPacket.h"
 #include "kitchen/display/VduSender.h"
 #include "platform/os/Socket.h"
 #include "sim/kds/decoder/KdsDecoder.h"
 
 namespace {
+
+// What the display read, in the sender's own terms.
+TVduPacket AsVduPacket(const TKdsRawPacket& raw) {
+  TVduPacket packet;
+  packet.Type = raw.Type;
+  packet.UnitNum = raw.UnitNum;
+  packet.StartSession = raw.StartSession;
+  packet.ExtraOrderID = raw.ExtraOrderID;
+  packet.Waiter = raw.Waiter;
+  packet.TimeOfDay = raw.TimeOfDay;
+  packet.DayNumber = raw.DayNumber;
+  for (const TKdsRawDish& d : raw.Dishes)
+    packet.Dishes.push_back({d.DishFlag, d.DishCode, d.DishCodeText, d.QNT, d.PrintGroup, d.DishName, d.AltDishName});
+  return packet;
+}
 
 using kitchen_test::OrderWithDishes;
 using kitchen_test::ReadFile;
@@ -94,9 +110,9 @@ TEST_F(VduSenderTest, FirstOrderFollowsASessionStartAndLaterOrdersDoNot) {
   expectedSession.Type = VDU_PACKET_SESSION_START;
   expectedSession.TimeOfDay = 4'951'234;
   expectedSession.DayNumber = 8827;
-  EXPECT_EQ(packets[0].Raw, expectedSession);
+  EXPECT_EQ(AsVduPacket(packets[0].Raw), expectedSession);
 
-  const TVduPacket& raw = packets[1].Raw;
+  const TKdsRawPacket& raw = packets[1].Raw;
   EXPECT_EQ(raw.Type, VDU_PACKET_ORDER);
   EXPECT_EQ(raw.UnitNum, 61);
   EXPECT_EQ(raw.StartSession, 12);

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::size_t kMaxPending = 64;  // unfinished packets kept; the oldest is dropped beyond this
-constexpr std::size_t kMaxChunks = (VDU_PACKET_SIZE + VDU_CHUNK_DATA_MAX - 1) / VDU_CHUNK_DATA_MAX;
+constexpr std::size_t kMaxChunks = (KDS_PACKET_SIZE + KDS_CHUNK_DATA_MAX - 1) / KDS_CHUNK_DATA_MAX;
 
 std::string TimeOfDayText(std::int32_t hundredths) {
   char text[32];
@@ -25,7 +25,7 @@ std::string NumberText(double value) {
 }
 
 std::string FlagText(std::uint8_t flag) {
-  const std::string_view name = CheckLineTypeName(flag);
+  const std::string_view name = KdsLineKindName(flag);
   return name.empty() ? "flag " + std::to_string(flag) : std::string(name);
 }
 
@@ -33,10 +33,10 @@ std::string FlagText(std::uint8_t flag) {
 
 std::optional<TKdsAssembled> TKdsAssembler::Add(const std::string& source, std::span<const std::uint8_t> datagram,
                                                 std::string& problem) {
-  const auto header = ReadVduChunkHeader(datagram, problem);
+  const auto header = ReadKdsChunkHeader(datagram, problem);
   if (!header) return std::nullopt;
-  const auto data = datagram.subspan(VDU_CHUNK_HEADER_SIZE);
-  if (header->Index >= kMaxChunks || (!header->Last && data.size() != VDU_CHUNK_DATA_MAX)) {
+  const auto data = datagram.subspan(KDS_CHUNK_HEADER_SIZE);
+  if (header->Index >= kMaxChunks || (!header->Last && data.size() != KDS_CHUNK_DATA_MAX)) {
     problem = "chunk " + std::to_string(header->Index) + " of " + std::to_string(data.size()) +
               " bytes does not belong to a display packet";
     return std::nullopt;
@@ -82,12 +82,12 @@ std::string TKdsDecoder::Names(std::string_view bytes) const { return os::ToUtf8
 std::optional<TKdsPacket> TKdsDecoder::Decode(const TKdsAssembled& assembled, std::string& error) const {
   std::vector<std::uint8_t> bytes = assembled.Bytes;
   try {
-    UnscrambleVduPacket(bytes.data(), bytes.size(), m_options.RestCode, m_options.SeedAddend);
+    UnscrambleKdsPacket(bytes.data(), bytes.size(), m_options.RestCode, m_options.SeedAddend);
   } catch (const std::exception& e) {
     error = e.what();
     return std::nullopt;
   }
-  auto raw = DecodeVduPacket(bytes, error);
+  auto raw = ReadKdsPacket(bytes, error);
   if (!raw) {
     error = "packet " + std::to_string(assembled.PacketNo) + " from " + assembled.Source + ": " + error +
             " (is the restaurant code right?)";
@@ -99,7 +99,7 @@ std::optional<TKdsPacket> TKdsDecoder::Decode(const TKdsAssembled& assembled, st
   packet.PacketNo = assembled.PacketNo;
   packet.Chunks = assembled.Chunks;
   packet.Waiter = Names(raw->Waiter);
-  for (const TVduDish& slot : raw->Dishes) {
+  for (const TKdsRawDish& slot : raw->Dishes) {
     TKdsDish dish;
     dish.DishFlag = slot.DishFlag;
     dish.DishCode = slot.DishCode;
@@ -115,13 +115,13 @@ std::optional<TKdsPacket> TKdsDecoder::Decode(const TKdsAssembled& assembled, st
 }
 
 std::string FormatKdsPacket(const TKdsPacket& packet) {
-  const TVduPacket& raw = packet.Raw;
-  const char* kind = raw.Type == VDU_PACKET_ORDER           ? "order"
-                     : raw.Type == VDU_PACKET_SESSION_START ? "session start"
+  const TKdsRawPacket& raw = packet.Raw;
+  const char* kind = raw.Type == KDS_PACKET_ORDER           ? "order"
+                     : raw.Type == KDS_PACKET_SESSION_START ? "session start"
                                                             : "type ";
   std::string out = "packet " + std::to_string(packet.PacketNo) + " from " + packet.Source + ", VDUID " +
                     std::to_string(packet.VDUID) + ", " + std::to_string(packet.Chunks.size()) + " chunks: " + kind;
-  if (raw.Type != VDU_PACKET_ORDER && raw.Type != VDU_PACKET_SESSION_START) out += std::to_string(raw.Type);
+  if (raw.Type != KDS_PACKET_ORDER && raw.Type != KDS_PACKET_SESSION_START) out += std::to_string(raw.Type);
   out += "\n  unit " + std::to_string(raw.UnitNum) + ", session " + std::to_string(raw.StartSession) + ", order " +
          std::to_string(raw.ExtraOrderID) + ", waiter \"" + packet.Waiter + "\", time " +
          TimeOfDayText(raw.TimeOfDay) + ", day " + std::to_string(raw.DayNumber) + ", " +

@@ -10,15 +10,14 @@
 #include <tuple>
 #include <vector>
 
-#include "kitchen/display/VduPacket.h"
-#include "kitchen/display/VduScrambler.h"
+#include "sim/kds/decoder/KdsPacket.h"
 
 // A packet whose chunks have all arrived, still scrambled.
 struct TKdsAssembled {
   std::string Source;  // address:port of the sender
   std::uint8_t VDUID = 0;
   std::uint16_t PacketNo = 0;
-  std::vector<TVduChunkHeader> Chunks;  // in the order they arrived
+  std::vector<TKdsChunkHeader> Chunks;  // in the order they arrived
   std::vector<std::uint8_t> Bytes;
 };
 
@@ -33,7 +32,7 @@ class TKdsAssembler {
  private:
   struct TPending {
     std::vector<std::optional<std::vector<std::uint8_t>>> Parts;  // by chunk index
-    std::vector<TVduChunkHeader> Headers;
+    std::vector<TKdsChunkHeader> Headers;
     int LastIndex = -1;
     std::uint64_t Started = 0;
   };
@@ -57,15 +56,15 @@ struct TKdsPacket {
   std::string Source;
   std::uint8_t VDUID = 0;
   std::uint16_t PacketNo = 0;
-  std::vector<TVduChunkHeader> Chunks;
-  TVduPacket Raw;      // the fields as they travelled, names in the code page
+  std::vector<TKdsChunkHeader> Chunks;
+  TKdsRawPacket Raw;   // the fields as they travelled, names in the code page
   std::string Waiter;  // UTF-8
   std::vector<TKdsDish> Dishes;
 };
 
 struct TKdsOptions {
   std::int32_t RestCode = 0;
-  std::uint32_t SeedAddend = VDU_DEFAULT_SEED_ADDEND;
+  std::uint32_t SeedAddend = KDS_DEFAULT_SEED_ADDEND;
   std::string CodePage = "CP1251";
 };
 

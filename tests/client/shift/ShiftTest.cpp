@@ -117,7 +117,7 @@ class Shift : public orderstest::TServerWithPos, public testing::WithParamInterf
   std::multiset<std::string> KitchenDishes() {
     std::multiset<std::string> dishes;
     while (std::optional<TKdsPacket> packet = kitchen->Next(std::chrono::milliseconds(500))) {
-      if (packet->Raw.Type != VDU_PACKET_ORDER) continue;
+      if (packet->Raw.Type != KDS_PACKET_ORDER) continue;
       for (const TKdsDish& dish : packet->Dishes) dishes.insert(dish.DishName);
     }
     return dishes;

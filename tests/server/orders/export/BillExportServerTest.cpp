@@ -126,10 +126,10 @@ TEST_F(BillExportServerTest, ABillReachesTheExportFolderAndTheKitchenDisplay) {
   // The display sees the session start, then the order with every line of the bill.
   const std::optional<TKdsPacket> start = m_kds->Next(kWait);
   ASSERT_TRUE(start.has_value()) << m_kds->NextProblem(std::chrono::milliseconds(1)).value_or("no packet");
-  EXPECT_EQ(start->Raw.Type, VDU_PACKET_SESSION_START);
+  EXPECT_EQ(start->Raw.Type, KDS_PACKET_SESSION_START);
   const std::optional<TKdsPacket> order = m_kds->Next(kWait);
   ASSERT_TRUE(order.has_value()) << m_kds->NextProblem(std::chrono::milliseconds(1)).value_or("no packet");
-  EXPECT_EQ(order->Raw.Type, VDU_PACKET_ORDER);
+  EXPECT_EQ(order->Raw.Type, KDS_PACKET_ORDER);
   EXPECT_EQ(order->VDUID, 3);
   EXPECT_EQ(order->Raw.UnitNum, 61);
   EXPECT_EQ(order->Raw.StartSession, 12);
