@@ -111,8 +111,10 @@ void TWaiter::AddDishByCode(const std::u16string& code) {
   });
 }
 
-// What the dialog did with the dish is read from the order: a plain dish tapped again while its line is current
-// raises that line's quantity instead of adding a line.
+// The notes hold what the waiter asked for, never what the order line shows, so that the proof sets the POS server's
+// order against the script itself. The dialog is only looked at to see that the step took: the dish's line is the
+// current one. A plain dish asked for again right after itself, for the same seat and course, is one line of two
+// portions: the dialog raises the current line's quantity rather than adding a line.
 void TWaiter::NoteDish(std::int32_t dish) {
   Until("the order dialog with " + ItemName(dish), [] { return OrderScreen() != nullptr; });
   script_.Do([this, dish] {
@@ -120,19 +122,24 @@ void TWaiter::NoteDish(std::int32_t dish) {
     if (!order || order->currentLine < 0 || order->currentLine >= order->LineCount() ||
         order->lines[std::size_t(order->currentLine)].menuId != dish)
       return script_.Fail("the order dialog did not add " + ItemName(dish));
-    const COrderItem& line = order->lines[std::size_t(order->currentLine)];
-    TTableNote& note = CurrentNote();
-    if (line.quantity > 1000 && !note.dishes.empty() && note.dishes.back().id == dish && !note.dishes.back().sent) {
-      note.dishes.back().quantity = line.quantity;
-      return;
-    }
+    const CMenuItem* item = Menu().FindItem(dish);
     TNoteDish noted;
     noted.id = dish;
-    noted.combo = line.combo != 0;
+    noted.combo = item && item->combo != 0;
     noted.seat = seat_;
     noted.course = course_;
     noted.held = courseHeld_;
     noted.name = ItemName(dish);
+    TTableNote& note = CurrentNote();
+    if (!note.dishes.empty()) {
+      TNoteDish& last = note.dishes.back();
+      const bool again = !noted.combo && !last.combo && !last.sent && last.modifiers.empty() && last.id == dish &&
+                         last.seat == noted.seat && last.course == noted.course && last.held == noted.held;
+      if (again) {
+        last.quantity += 1000;
+        return;
+      }
+    }
     note.dishes.push_back(noted);
   });
 }
