@@ -1,6 +1,7 @@
 // The skin button, the picture button and the battery indicator as a waiter's taps drive them.
 #include <gtest/gtest.h>
 
+#include "client/PinnedColours.h"
 #include "ControlsTestSupport.h"
 #include "client/controls/BatteryButton.h"
 #include "client/controls/BitmapSkinButton.h"
@@ -34,7 +35,7 @@ class MemoryBitmap {
   HBITMAP bitmap_;
   HGDIOBJ old_;
 };
-const COLORREF kFace = palette::kSkinButtonFace;
+const COLORREF kFace = pinned::kSkinButtonFace;
 
 class SkinButtonTest : public ::testing::Test {
  protected:
@@ -152,7 +153,7 @@ TEST_F(PictureButtonTest, MissingPictureLeavesTheButtonWhite) {
   button.SetBitmap(99999);
   InvalidateRect(button.hwnd, nullptr, 1);
   screen.driver.Pump();
-  EXPECT_EQ(screen.driver.Pixel(button.hwnd, 20, 20), palette::kWhite);
+  EXPECT_EQ(screen.driver.Pixel(button.hwnd, 20, 20), pinned::kWhite);
 }
 
 TEST_F(PictureButtonTest, PushButtonsAndCheckBoxesDrawNoPicture) {
@@ -196,16 +197,16 @@ struct BatteryCase {
 TEST(BatteryLevel, ColourAndLengthFollowTheCharge) {
   ControlScreen screen{controlstest::kNormal};
   const BatteryCase cases[] = {
-      {100, palette::kBatteryHigh, 1},   {50, palette::kBatteryHigh, 51}, {49, palette::kBatteryMiddle, 52},
-      {16, palette::kBatteryMiddle, 85}, {15, palette::kBatteryLow, 86},  {0, palette::kWhite, 101},
+      {100, pinned::kBatteryHigh, 1},   {50, pinned::kBatteryHigh, 51}, {49, pinned::kBatteryMiddle, 52},
+      {16, pinned::kBatteryMiddle, 85}, {15, pinned::kBatteryLow, 86},  {0, pinned::kWhite, 101},
   };
   for (const BatteryCase& c : cases) {
     MemoryBitmap memory(102, 20);
     DrawBatteryLevel(memory.dc, RECT{0, 0, 102, 20}, c.percent, 15);
     EXPECT_EQ(GetPixel(memory.dc, 100, 10), c.colour) << c.percent;
-    EXPECT_EQ(GetPixel(memory.dc, c.barLeft, 10), palette::kBlack) << "the line at the bar's left edge, " << c.percent;
+    EXPECT_EQ(GetPixel(memory.dc, c.barLeft, 10), pinned::kBlack) << "the line at the bar's left edge, " << c.percent;
     if (c.barLeft > 2) {
-      EXPECT_EQ(GetPixel(memory.dc, c.barLeft - 1, 10), palette::kWhite) << c.percent;
+      EXPECT_EQ(GetPixel(memory.dc, c.barLeft - 1, 10), pinned::kWhite) << c.percent;
     }
   }
 }
@@ -215,11 +216,11 @@ TEST(BatteryLevel, UnknownChargeIsDrawnAsUnknown) {
   ControlScreen screen{controlstest::kNormal};
   MemoryBitmap memory(40, 16);
   DrawBatteryLevel(memory.dc, RECT{0, 0, 40, 16}, kBatteryUnknown, 15);
-  EXPECT_EQ(GetPixel(memory.dc, 0, 8), palette::kBlack) << "the frame stays whole";
+  EXPECT_EQ(GetPixel(memory.dc, 0, 8), pinned::kBlack) << "the frame stays whole";
   int green = 0;
-  for (int x = 1; x < 39; ++x) green += GetPixel(memory.dc, x, 3) == palette::kBatteryHigh;
+  for (int x = 1; x < 39; ++x) green += GetPixel(memory.dc, x, 3) == pinned::kBatteryHigh;
   EXPECT_EQ(green, 0);
-  EXPECT_EQ(GetPixel(memory.dc, 3, 3), palette::kBatteryUnknown);
+  EXPECT_EQ(GetPixel(memory.dc, 3, 3), pinned::kBatteryUnknown);
 }
 
 TEST(BatteryButton, DrawsTheChargeTheDeviceReports) {
@@ -231,8 +232,8 @@ TEST(BatteryButton, DrawsTheChargeTheDeviceReports) {
     result = 1;
     return true;
   };
-  for (auto [percent, colour] : {std::pair{80, palette::kBatteryHigh}, {40, palette::kBatteryMiddle},
-                                 {255, palette::kBatteryUnknown}}) {
+  for (auto [percent, colour] : {std::pair{80, pinned::kBatteryHigh}, {40, pinned::kBatteryMiddle},
+                                 {255, pinned::kBatteryUnknown}}) {
     os::SYSTEM_POWER_STATUS_EX2 status;
     status.BatteryLifePercent = std::uint8_t(percent);
     os::SetFakePowerStatus(status);
@@ -271,8 +272,8 @@ TEST_P(TopRowShot, ButtonsAndBatteryReadable) {
   };
   InvalidateRect(screen.parent, nullptr, 1);
   const std::string path = screen.Screenshot(screen.parent, "top_row");
-  EXPECT_EQ(screen.driver.Pixel(batteries[0]->hwnd, corner / 2, corner / 4), palette::kBatteryHigh) << path;
-  EXPECT_EQ(screen.driver.Pixel(batteries[3]->hwnd, corner - 2, corner / 4), palette::kBatteryLow) << path;
+  EXPECT_EQ(screen.driver.Pixel(batteries[0]->hwnd, corner / 2, corner / 4), pinned::kBatteryHigh) << path;
+  EXPECT_EQ(screen.driver.Pixel(batteries[3]->hwnd, corner - 2, corner / 4), pinned::kBatteryLow) << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TopRowShot, ::testing::Values(controlstest::kHighRes, controlstest::kNormal),

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "client/PinnedColours.h"
 #include "ControlsTestSupport.h"
 #include "client/controls/HallPlanView.h"
 #include "client/controls/Layout.h"
@@ -121,10 +122,10 @@ TEST_P(HallPlanViewTest, DemoHallShowsTheWaitersOrdersOnTheTables) {
   ASSERT_TRUE(view->HasPicture());
   view->Invalidate();
   const std::string shot = screen.Screenshot(screen.parent, "hall_plan");
-  EXPECT_EQ(BoxColour(u"2"), palette::kTableBusyBox) << shot;
-  EXPECT_EQ(BoxColour(u"6"), palette::kTableBusyBox) << "a table shows its first sub-table; " << shot;
-  EXPECT_EQ(BoxColour(u"1"), palette::kTableBox) << shot;
-  EXPECT_EQ(BoxColour(u"4"), palette::kTableBox) << "an order named by the table's code is not its order; " << shot;
+  EXPECT_EQ(BoxColour(u"2"), pinned::kTableBusyBox) << shot;
+  EXPECT_EQ(BoxColour(u"6"), pinned::kTableBusyBox) << "a table shows its first sub-table; " << shot;
+  EXPECT_EQ(BoxColour(u"1"), pinned::kTableBox) << shot;
+  EXPECT_EQ(BoxColour(u"4"), pinned::kTableBox) << "an order named by the table's code is not its order; " << shot;
   // A printed pre-check shows green in either state, as on the table buttons.
   EXPECT_TRUE(TextIsGreen(u"3")) << shot;
   EXPECT_TRUE(TextIsGreen(u"5")) << "state 1; " << shot;
@@ -249,7 +250,7 @@ TEST_P(HallPlanViewHighRes, PlanWithAnUnreadablePictureShowsTheTablesOnly) {
   EXPECT_FALSE(view->HasPicture());
   view->Invalidate();
   screen.driver.Pump();
-  EXPECT_EQ(BoxColour(u"2"), palette::kTableBusyBox);
+  EXPECT_EQ(BoxColour(u"2"), pinned::kTableBusyBox);
   const POINT free = OnScreen(u"4");
   EXPECT_EQ(screen.driver.Pixel(screen.parent, free.x + 60, free.y + 60), GetSysColor(COLOR_WINDOW));
 }

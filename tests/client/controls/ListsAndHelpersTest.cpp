@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/PinnedColours.h"
 #include "ControlsTestSupport.h"
 #include "client/controls/BitmapSkinButton.h"
 #include "client/controls/ControlHelpers.h"
@@ -61,7 +62,7 @@ TEST_P(SeatLabelListTest, TapSelectsTheRowAndPassesTheChangeOn) {
   EXPECT_FALSE(screen.Of(WM_FRQ_ITEMCHANGED).empty());
   EXPECT_EQ(screen.driver.Pixel(list->hwnd, 4, (row.top + row.bottom) / 2), GetSysColor(COLOR_HIGHLIGHT));
   const RECT other = Row(1);
-  EXPECT_EQ(screen.driver.Pixel(list->hwnd, 4, (other.top + other.bottom) / 2), palette::kSeatLabelRow);
+  EXPECT_EQ(screen.driver.Pixel(list->hwnd, 4, (other.top + other.bottom) / 2), pinned::kSeatLabelRow);
   screen.Screenshot(screen.parent, "seat_labels");
 }
 
@@ -126,8 +127,8 @@ TEST(WindowClasses, RadioButtonsAndCheckBoxesTakeTheParentsStaticColours) {
   HWND check = CreateWindowEx(0, WC_BUTTON, u"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10, 90, 200, 32,
                               screen.parent, ControlId(410), nullptr, nullptr);
   screen.driver.Pump();
-  EXPECT_EQ(screen.driver.Pixel(radio.hwnd, 195, 2), palette::kWhite);
-  EXPECT_EQ(screen.driver.Pixel(check, 195, 2), palette::kWhite);
+  EXPECT_EQ(screen.driver.Pixel(radio.hwnd, 195, 2), pinned::kWhite);
+  EXPECT_EQ(screen.driver.Pixel(check, 195, 2), pinned::kWhite);
 }
 
 TEST(ListViewHelpers, ColumnFieldsAreSetOnlyWhenGiven) {

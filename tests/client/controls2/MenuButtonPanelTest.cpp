@@ -1,6 +1,7 @@
 // The menu button panel's cells: which one a tap hits, the bounds owners invalidate, and how each style paints.
 #include <gtest/gtest.h>
 
+#include "client/PinnedColours.h"
 #include "OrderScreenHost.h"
 #include "client/controls/MenuCellPainter.h"
 #include "client/controls/OrderColours.h"
@@ -146,13 +147,13 @@ TEST_F(MenuCellPaint, GroupCountersShowWhatTheLimitsAsk) {
   const int bottom = cell.top + cell.height;
   // Minimum 0, maximum 3: the maximum alone, bottom right.
   cell.maximum = 3;
-  EXPECT_EQ(At(right - 2, bottom - 2), ordercolours::kRed);
-  EXPECT_EQ(At(cell.left + 2, bottom - 2), ordercolours::kWhite);
-  EXPECT_EQ(At(right - 2, cell.top + 2), ordercolours::kWhite);
+  EXPECT_EQ(At(right - 2, bottom - 2), pinned::kRed);
+  EXPECT_EQ(At(cell.left + 2, bottom - 2), pinned::kWhite);
+  EXPECT_EQ(At(right - 2, cell.top + 2), pinned::kWhite);
   // Minimum 1: minimum, maximum and the chosen count, even at 0.
   cell.minimum = 1;
-  EXPECT_EQ(At(cell.left + 2, bottom - 2), ordercolours::kRed);
-  EXPECT_EQ(At(right - 2, cell.top + 2), ordercolours::kBlack);
+  EXPECT_EQ(At(cell.left + 2, bottom - 2), pinned::kRed);
+  EXPECT_EQ(At(right - 2, cell.top + 2), pinned::kBlack);
 }
 
 TEST_F(MenuCellPaint, BitmapTableAndFramedTextButtons) {
@@ -190,7 +191,7 @@ TEST_F(MenuCellPaint, BitmapTableAndFramedTextButtons) {
     EXPECT_EQ(At(p.x, p.y), bitmapPixel(313, p.x, p.y));
     EXPECT_EQ(At(200 + p.x, p.y), bitmapPixel(315, p.x, p.y));
   }
-  EXPECT_EQ(At(0, 200), ordercolours::kBlack);  // the frame, in the owner's pen
+  EXPECT_EQ(At(0, 200), pinned::kBlack);  // the frame, in the owner's pen
   screen.Screenshot(screen.parent, "menu_cells");
 }
 

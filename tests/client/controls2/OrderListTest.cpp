@@ -2,6 +2,7 @@
 // colours of its rows at 32 and 16 bits per pixel.
 #include <gtest/gtest.h>
 
+#include "client/PinnedColours.h"
 #include "OrderScreenHost.h"
 #include "client/controls/ControlHelpers.h"
 #include "client/controls/OrderColours.h"
@@ -260,15 +261,15 @@ TEST_P(OrderListColours, FollowTheScreensColourDepth) {
   auto pixel = [&](int row) { return screen.driver.Pixel(list->hwnd, 2, RowRect(row).top + 1); };
   EXPECT_EQ(pixel(0), c.sent);
   EXPECT_EQ(pixel(1), c.unsent);
-  EXPECT_EQ(pixel(2), ordercolours::kBlack);  // the current line
+  EXPECT_EQ(pixel(2), pinned::kBlack);  // the current line
   EXPECT_EQ(pixel(3), COLORREF(g_Settings.Cources.clrCourse));
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, OrderListColours,
-                         testing::Values(ColourCase{kHighRes32, ordercolours::kRed, ordercolours::kYellow},
-                                         ColourCase{kHighRes16, ordercolours::kGreyLight, ordercolours::kGreyMiddle},
-                                         ColourCase{kNormal32, ordercolours::kRed, ordercolours::kYellow},
-                                         ColourCase{kNormal16, ordercolours::kGreyLight, ordercolours::kGreyMiddle}),
+                         testing::Values(ColourCase{kHighRes32, pinned::kRed, pinned::kYellow},
+                                         ColourCase{kHighRes16, pinned::kGreyLight, pinned::kGreyMiddle},
+                                         ColourCase{kNormal32, pinned::kRed, pinned::kYellow},
+                                         ColourCase{kNormal16, pinned::kGreyLight, pinned::kGreyMiddle}),
                          testnames::ByPrint{});
 
 }  // namespace

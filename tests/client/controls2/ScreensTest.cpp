@@ -2,6 +2,7 @@
 // build folder's screens/ to be looked at; each also checks what a picture shows.
 #include <gtest/gtest.h>
 
+#include "client/PinnedColours.h"
 #include "OrderScreenHost.h"
 #include "client/controls/ControlHelpers.h"
 #include "client/controls/Layout.h"
@@ -82,14 +83,14 @@ TEST_P(OrderScreenPictures, ShowTheGridAndTheListReadably) {
   RECT sentRow;
   sentRow.left = LVIR_BOUNDS;
   SendMessage(list.hwnd, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&sentRow));
-  const auto colours = ordercolours::OrderListColours(screen.screen.bitsPerPixel);
-  EXPECT_EQ(screen.driver.Pixel(list.hwnd, f.CW0 + f.CW1 + f.CW2 - 2, sentRow.top + 1), colours.sentBackground);
+  EXPECT_EQ(screen.driver.Pixel(list.hwnd, f.CW0 + f.CW1 + f.CW2 - 2, sentRow.top + 1),
+            pinned::OrderListSentRow(screen.screen.bitsPerPixel));
 
   // A folder cell carries its mark in its top-right corner, in the text colour.
   const CMenuCell& folder = dialog.panel.cells[0];
   const int m = hr ? 5 : 2;
   EXPECT_EQ(screen.driver.Pixel(screen.parent, folder.left + folder.width - m - (hr ? 5 : 3), folder.top + m + 1),
-            ordercolours::kBlack);
+            pinned::kBlack);
 
   // The lunch's groups with their limits and counts.
   order.SetCurrentItem(4);
@@ -99,7 +100,7 @@ TEST_P(OrderScreenPictures, ShowTheGridAndTheListReadably) {
   const CMenuCell& salad = dialog.panel.cells[0];
   EXPECT_EQ(salad.chosen, 1);
   // The minimum's red box in the bottom-left corner.
-  EXPECT_EQ(screen.driver.Pixel(screen.parent, salad.left + 2, salad.top + salad.height - 2), ordercolours::kRed);
+  EXPECT_EQ(screen.driver.Pixel(screen.parent, salad.left + 2, salad.top + salad.height - 2), pinned::kRed);
 
   screen.panel = nullptr;
   DestroyWindow(list.hwnd);

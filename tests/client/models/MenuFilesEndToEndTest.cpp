@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/PinnedColours.h"
 #include "ModelsTestSupport.h"
 #include "bench/refdata/LargeRestaurant.h"
 #include "client/core/MenuModel.h"
@@ -179,7 +180,7 @@ class ServerMenuFiles : public modeltest::TempFolderTest {
       EXPECT_EQ(item->picture, d->ImgSifr) << id;
       EXPECT_EQ(item->digits, d->DigNum) << id;
       EXPECT_EQ(item->combo != 0, d->IsCombo) << id;
-      EXPECT_EQ(item->bkColor, d->crBkg == d->crFg ? kMenuWhite : d->crBkg) << id;
+      EXPECT_EQ(item->bkColor, d->crBkg == d->crFg ? pinned::kWhite : d->crBkg) << id;
       if (!d->Code.empty() && d->Code.size() <= 11) {
         EXPECT_NE(m_menu.FindItemByCode(Widened(d->Code)), nullptr) << id;
       }

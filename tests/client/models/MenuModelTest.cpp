@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "client/PinnedColours.h"
 #include "ModelsTestSupport.h"
 #include "client/core/MenuModel.h"
 #include "client/core/TextUtil.h"
@@ -48,8 +49,8 @@ TEST_F(MenuModelLoad, ReadsEveryFieldOfADish) {
   EXPECT_EQ(borscht->fgColor, 65280u);
   EXPECT_EQ(m_menu.FindItemByCode(u"12"), borscht);
   // Equal colours become white on black.
-  EXPECT_EQ(m_menu.FindItem(3)->bkColor, kMenuWhite);
-  EXPECT_EQ(m_menu.FindItem(3)->fgColor, kMenuBlack);
+  EXPECT_EQ(m_menu.FindItem(3)->bkColor, pinned::kWhite);
+  EXPECT_EQ(m_menu.FindItem(3)->fgColor, pinned::kBlack);
 }
 
 TEST_F(MenuModelLoad, ASingleTopFolderIsDissolved) {
