@@ -2,8 +2,6 @@
 // the bounds that keep a faulty peer from making a failed read look like a message.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-
 #include <cstdint>
 #include <cstring>
 #include <regex>
@@ -20,6 +18,14 @@
 using Bytes = std::vector<uint8_t>;
 
 namespace {
+
+// What has come on a connection the peer's script holds by its handle: the count, 0 once the other end closed.
+long RecvOn(int fd, void* data, size_t size) {
+    os::Socket connection = os::Socket::Adopt(fd);
+    const long n = connection.RecvSome(data, size, os::Deadline::Never());
+    connection.Release();
+    return n;
+}
 
 struct RawFrame {
     size_t length = 0;
@@ -185,7 +191,7 @@ TEST_F(ChannelExports, AFaultyHandshakeAnswerGives2002) {
 TEST_F(ChannelExports, ASilentPeerTimesOutTheHandshake) {
     ScriptedPeer peer([](int fd) {
         uint8_t sink[64];
-        while (::recv(fd, sink, sizeof sink, 0) > 0) {
+        while (RecvOn(fd, sink, sizeof sink) > 0) {
         }
         ::close(fd);
     });
@@ -198,7 +204,7 @@ TEST_F(ChannelExports, OpeningAgainClosesTheFirstChannel) {
         marrow::Channel channel(fd);
         channel.AnswererHandshake();
         uint8_t byte;
-        firstSawClose = ::recv(channel.Fd(), &byte, 1, 0) == 0;
+        firstSawClose = RecvOn(channel.Fd(), &byte, 1) == 0;
     });
     ScriptedPeer second([](int fd) {
         marrow::Channel channel(fd);
@@ -422,7 +428,7 @@ TEST_F(ChannelExports, APeerSilentAfterTheHandshakeTimesOutTheRead) {
         marrow::Channel channel(fd);
         channel.AnswererHandshake();
         uint8_t byte;
-        ::recv(channel.Fd(), &byte, 1, 0);  // until the client closes
+        RecvOn(channel.Fd(), &byte, 1);  // until the client closes
     });
     ASSERT_EQ(Open(peer.Address()), CHANEL_OK);
     Bytes message;
@@ -456,7 +462,7 @@ TEST_F(ChannelExports, FrameLengthsOutsideTheBoundsFailTheRead) {
             marrow::PutFrameLength(frame.data(), length);
             marrow::SendAll(channel.Fd(), frame.data(), frame.size());
             uint8_t byte;
-            ::recv(channel.Fd(), &byte, 1, 0);
+            RecvOn(channel.Fd(), &byte, 1);
         });
         ASSERT_EQ(Open(peer.Address()), CHANEL_OK);
         Bytes message;
