@@ -73,18 +73,19 @@ TEST_F(RegistrationTest, ALoginTakesNameRightsSettingsAndTheServersClock) {
   const std::string longLine = "<MSGQ SMN=\"3\"/><!--" + std::string(600, 'x') + "-->";
   m_peer.Answer("REGIS", RegisterAnswer("2026\n12\n13\n21\n45\n", "<SETTINGS>\n" + longLine + "\n</SETTINGS>\n"));
   m_peer.Answer("RIGHTS", "0;1048576,1024,7;12,14;");
-  m_session->m_bSyncAfterRegistration = 0;
-  m_session->StartRegistrationThread(u"1002");
-  WaitRegistrationThread();
+  // A log-in always ends by starting a synchronisation: both have ended before anything is checked, so what the
+  // log-in did is told apart from what the synchronisation did by order, not by timing.
+  RegisterAndWait(u"1002");
 
   const std::vector<TPeerRequest> sent = m_peer.Requests();
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_GE(sent.size(), 3u);
   EXPECT_EQ(sent[0].command, "REGIS");
   EXPECT_EQ(sent[0].data, std::string("71002\0\2", 7));
   EXPECT_EQ(sent[0].header.FullLength, 37);
   EXPECT_EQ(sent[0].header.CurrLength, 0);
   EXPECT_EQ(sent[1].command, "RIGHTS");
   EXPECT_EQ(sent[1].Text(), "1002");
+  EXPECT_EQ(sent[2].command, "LMN325");  // the synchronisation's menu check, after the log-in
 
   EXPECT_EQ(m_session->m_WaiterCode, "1002");
   EXPECT_EQ(WideToUtf8String(m_session->m_WaiterName), "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD");
@@ -104,7 +105,10 @@ TEST_F(RegistrationTest, ALoginTakesNameRightsSettingsAndTheServersClock) {
   EXPECT_EQ(device.minute, 45);
   EXPECT_EQ(os::Now().hour, 9);
   EXPECT_EQ(DeviceFile("Registry.reg").find("Sifr"), std::string::npos);
-  EXPECT_EQ(m_status.Lines(), (std::vector<std::string>{"Registration", "Registration OK"}));
+  const std::vector<std::string> lines = m_status.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+            (std::vector<std::string>{"Registration", "Registration OK", Message(30)}));
 
   // Existing settings files are never overwritten.
   m_peer.Answer("REGIS", RegisterAnswer("2026\n12\n13\n21\n45\n", "<SETTINGS/>\n"));
