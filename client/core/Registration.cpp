@@ -218,9 +218,10 @@ bool ReadRightsAnswer(std::string_view answer, TRightsAnswer& rights) {
 
 bool RightsAllowPayment(std::int32_t a, std::int32_t b) { return (a & 0x100000) != 0 && (b & 0x400) != 0; }
 
-bool ReadRegistrationAnswer(const char* answer, TRegistrationAnswer& out) {
+ERegistrationAnswer ReadRegistrationAnswer(const char* answer, TRegistrationAnswer& out) {
+  if (!IsWholeRegistrationAnswer(answer)) return ERegistrationAnswer::Faulty;
   char line[257];
-  if (!GetLine40(answer, 1, line) || std::strcmp(line, "0") == 0) return false;
+  if (!GetLine40(answer, 1, line) || std::strcmp(line, "0") == 0) return ERegistrationAnswer::NoSuchWaiter;
   out.status = line;
   if (GetLine40(answer, 2, line)) out.code = line;
   if (GetLine256(answer, 3, line)) out.name = line;
@@ -232,7 +233,7 @@ bool ReadRegistrationAnswer(const char* answer, TRegistrationAnswer& out) {
   }
   out.exportMode = GetLine40(answer, 11, line) && std::strcmp(line, "2") == 0;
   out.settings = GetLine40(answer, 12, line) != nullptr;
-  return true;
+  return ERegistrationAnswer::Registered;
 }
 
 bool SplitMenuSections(const char* data, std::size_t size, std::string (&sections)[7]) {
@@ -319,13 +320,10 @@ void CWaiterSession::Register() {
     if (!RegistrationRequest(*this, MakeRequestPacket("REGIS", data, {}), true)) return;
 
     const char* answer = m_pConnection->AnswerData();
-    if (!IsWholeRegistrationAnswer(std::string_view(answer, m_pConnection->AnswerDataLength()))) {
-      FailRegistration(*this, GetString(MSG_TRANSMISSION_ERROR));
-      return;
-    }
     TRegistrationAnswer read;
-    if (!ReadRegistrationAnswer(answer, read)) {
-      FailRegistration(*this, GetString(MSG_NO_SUCH_WAITER));
+    const ERegistrationAnswer told = ReadRegistrationAnswer(answer, read);
+    if (told != ERegistrationAnswer::Registered) {
+      FailRegistration(*this, GetString(told == ERegistrationAnswer::Faulty ? MSG_TRANSMISSION_ERROR : MSG_NO_SUCH_WAITER));
       return;
     }
     g_bDynamicTableList = read.status == "2";

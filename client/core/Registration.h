@@ -54,5 +54,8 @@ struct TRegistrationAnswer {
   bool exportMode = false;    // line 11 is "2"
   bool settings = false;      // line 12 is there
 };
-// Reads a zero-terminated REGIS answer text; false when its status line is missing or "0".
-bool ReadRegistrationAnswer(const char* answer, TRegistrationAnswer& out);
+// What a REGIS answer tells: a faulty answer (cut, echoed back or garbled, its status line missing, empty or not a
+// single digit) says nothing about the waiter; status "0" is no such waiter; any other digit a registered waiter.
+enum class ERegistrationAnswer { Faulty, NoSuchWaiter, Registered };
+// Reads a zero-terminated REGIS answer text; `out` is filled only for a registered waiter.
+ERegistrationAnswer ReadRegistrationAnswer(const char* answer, TRegistrationAnswer& out);

@@ -136,6 +136,9 @@ TEST_F(RegistrationTest, FailuresAreToldAndTheDialogNeverStaysOpen) {
        {Message(23)}},
       {"a garbled code", [](THandheldPeer& p) { p.Answer("REGIS", "2\n10#2\nAnna\n1\nTIME\n\r"); }, {Message(23)}},
       {"a garbled status", [](THandheldPeer& p) { p.Answer("REGIS", "#\n1002\nAnna\n1\nTIME\n\r"); }, {Message(23)}},
+      {"an empty status", [](THandheldPeer& p) { p.Answer("REGIS", "\n1002\nAnna\n1\nTIME\n\r"); }, {Message(23)}},
+      {"a status of two digits", [](THandheldPeer& p) { p.Answer("REGIS", "12\n1002\nAnna\n1\nTIME\n\r"); },
+       {Message(23)}},
       {"no answer", [](THandheldPeer& p) { p.Close("REGIS"); }, {Message(69)}},
       {"no rights answer",
        [](THandheldPeer& p) {
@@ -155,6 +158,22 @@ TEST_F(RegistrationTest, FailuresAreToldAndTheDialogNeverStaysOpen) {
     EXPECT_GE(m_status.Closes(), 1);
     EXPECT_EQ(m_session->m_bSyncAfterRegistration, 0);
     EXPECT_FALSE(m_session->m_pConnection.has_value());
+  }
+}
+
+TEST(RegistrationAnswer, OnlyAStatusDigitOtherThanZeroRegisters) {
+  const std::pair<const char*, ERegistrationAnswer> cases[] = {
+      {"2\n1002\nAnna\n1\nTIME\n\r", ERegistrationAnswer::Registered},
+      {"0\n\r", ERegistrationAnswer::NoSuchWaiter},
+      {"\n1002\nAnna\n1\nTIME\n\r", ERegistrationAnswer::Faulty},
+      {"\n\r", ERegistrationAnswer::Faulty},
+      {"\r", ERegistrationAnswer::Faulty},
+      {" 2\n1002\nAnna\n\r", ERegistrationAnswer::Faulty},
+  };
+  for (const auto& [answer, told] : cases) {
+    TRegistrationAnswer read;
+    EXPECT_EQ(ReadRegistrationAnswer(answer, read), told) << answer;
+    EXPECT_EQ(read.status.empty(), told != ERegistrationAnswer::Registered) << answer;
   }
 }
 
