@@ -13,9 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 
+#include "client/core/Log.h"
+#include "client/core/LocalFiles.h"
 #include "client/core/Strings.h"
+#include "platform/os/CodePage.h"
 #include "platform/os/DeviceFiles.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Registry.h"
@@ -45,6 +49,24 @@ double ReadReal(const char* text) {
   return value;
 }
 
+// A text value of the settings: UTF-8 without control characters (a tab or a line end would not read back from a
+// written file as it was), cut to at most maxBytes bytes at a character boundary. Nothing for any other bytes.
+std::optional<std::string> SettingsText(std::string_view text, std::size_t maxBytes) {
+  if (!os::IsValidUtf8(text)) return std::nullopt;
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return std::nullopt;
+  std::size_t end = 0;
+  for (std::size_t n; end < text.size() && (n = os::Utf8SequenceLength(text, end)) != 0 && end + n <= maxBytes;)
+    end += n;
+  return std::string(text.substr(0, end));
+}
+
+// The log line of a text value that was not taken: where it was read.
+void LogRefusedText(const std::string& where) {
+  LogMessage("settings: " + where + " is not UTF-8 text without control characters; the value was not taken",
+             LOG_LOCAL_FILES);
+}
+
 // One element's attributes, each applied only when present.
 class TAttributes {
  public:
@@ -66,8 +88,12 @@ class TAttributes {
     int read;
     if (Int(name, read)) value = read != 0 ? 1 : 0;
   }
+  // A text that is not UTF-8 or holds control characters is refused: the value stays as it was.
   void String(const char* name, std::string& value, std::size_t maxLength) const {
-    if (const char* text = Text(name)) value.assign(text, std::min(maxLength, std::strlen(text)));
+    const char* text = Text(name);
+    if (!text) return;
+    if (std::optional<std::string> read = SettingsText(text, maxLength)) value = std::move(*read);
+    else LogRefusedText(std::string(m_Element->Value()) + " " + name);
   }
   void Real(const char* name, double& value) const {
     if (const char* text = Text(name)) value = ReadReal(text);
@@ -203,7 +229,9 @@ void WriteGroup(std::string& out, const char* name, const T& group, TFields<T> f
 
 bool CClientSettings::ApplyXml(std::string_view xml) {
   TiXmlDocument document;
-  document.Parse(std::string(xml).c_str());
+  // At a UTF-8 lead byte the reader steps over the whole sequence, even one cut short by the end of the text: zeros
+  // after the text keep it inside the buffer.
+  document.Parse((std::string(xml) + std::string(4, '\0')).c_str());
   if (document.Error()) return false;
   const TiXmlElement* root = document.RootElement();
   if (!root || std::strcmp(root->Value(), "SETTINGS") != 0) return false;
@@ -342,7 +370,10 @@ bool CClientSettings::ReadXmlFile(const std::string& path) {
 void CClientSettings::ReadRegistry() {
   const std::optional<os::RegistryKey> key = os::RegistryKey::Open(SETTINGS_REGISTRY_KEY, false);
   if (!key) return;
-  if (std::optional<std::string> ip = key->ReadString("IP")) SERV.IP = ip->substr(0, SETTINGS_ADDRESS_MAX);
+  if (std::optional<std::string> ip = key->ReadString("IP")) {
+    if (std::optional<std::string> read = SettingsText(*ip, SETTINGS_ADDRESS_MAX)) SERV.IP = std::move(*read);
+    else LogRefusedText("registry IP");
+  }
   if (std::optional<std::uint32_t> port = key->ReadNumber("Port")) SERV.PORT = static_cast<int>(*port);
 }
 
@@ -382,11 +413,15 @@ std::string CClientSettings::ToXml() const {
   out += "<SPBTS>\n";
   for (int id : SPBTS) TLine(out, "SPBT").Int("SF", id);
   out += "</SPBTS>\n";
-  if (EXTDEV.Use == 0)
+  if (EXTDEV.Use == 0) {
     TLine(out, "EXTDEV").Int("Use", 0);
-  else
-    TLine(out, "EXTDEV").Int("Use", EXTDEV.Use).Int("CrdFmt", EXTDEV.CrdFmt).Int("COM", EXTDEV.COM).Int(
-        "CHRST", EXTDEV.CHRST);
+  } else {
+    // A card reader reads any CrdFmt as a format (1 or 2): one without a format is written without the attribute.
+    TLine line(out, "EXTDEV");
+    line.Int("Use", EXTDEV.Use);
+    if (EXTDEV.CrdFmt != 0 || EXTDEV.Use == 3) line.Int("CrdFmt", EXTDEV.CrdFmt);
+    line.Int("COM", EXTDEV.COM).Int("CHRST", EXTDEV.CHRST);
+  }
   WriteGroup(out, "OGV", OGV, kOgvFields);
   WriteGroup(out, "OGVNR", OGVNR, kOgvFields);
   {

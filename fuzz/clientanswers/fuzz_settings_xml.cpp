@@ -1,7 +1,8 @@
 // A settings file as a server's registration answer or a person might write it: read, written back and read again
-// without reading or writing outside any buffer.
+// without reading or writing outside any buffer. What is written always reads back, to the same values.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!settings.ApplyXml(text)) return 0;
   const std::string written = settings.ToXml();
   CClientSettings again;
-  again.ApplyXml(written);
+  if (!again.ApplyXml(written)) std::abort();
+  if (again.ToXml() != written) std::abort();
   return 0;
 }

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "client/core/ClientSettings.h"
+#include "client/core/LocalFiles.h"
+#include "client/core/Log.h"
 #include "platform/os/DeviceFiles.h"
 #include "platform/os/Registry.h"
 
@@ -192,6 +194,26 @@ TEST(SettingsTest, DeviceWithoutExternalDeviceWritesTheShortLine) {
   EXPECT_NE(s.ToXml().find("\n<EXTDEV Use=\"0\"/>\n"), std::string::npos);
 }
 
+TEST(SettingsTest, TextEndingInsideACharacterIsReadWithinItsBuffer) {
+  for (const char* xml : {"<?xml version=\"1.0\"?><SETTINGS><SERV IP=\"1\"/><\xC3", "<?xml version=\"1.0\"?><S\xF0",
+                          "<?xml version=\"1.0\"?>\n<SETTINGS><SERV I\xC3\xC3\"0\"\xC3"}) {
+    CClientSettings s;
+    EXPECT_FALSE(s.ApplyXml(xml)) << xml;
+  }
+}
+
+TEST(SettingsTest, CardReaderWithoutAFormatReadsBackWithoutOne) {
+  for (const char* extdev : {"<EXTDEV Use=\"4\" COM=\"8\"/>", "<EXTDEV Use=\"1\" CrdFmt=\"2\"/>",
+                             "<EXTDEV Use=\"3\" CrdFmt=\"2\"/>"}) {
+    CClientSettings s;
+    ASSERT_TRUE(s.ApplyXml(Settings(std::string("<WINCE>") + extdev + "</WINCE>"))) << extdev;
+    CClientSettings again;
+    ASSERT_TRUE(again.ApplyXml(s.ToXml()));
+    EXPECT_EQ(again.EXTDEV.CrdFmt, s.EXTDEV.CrdFmt) << extdev;
+    EXPECT_EQ(again.ToXml(), s.ToXml()) << extdev;
+  }
+}
+
 class SettingsFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -222,6 +244,48 @@ class SettingsFilesTest : public ::testing::Test {
   CClientSettings m_Saved;
   std::string m_Root;
 };
+
+// A file from a server or a person may hold any bytes: a text value that is not UTF-8 or holds a control character
+// is refused where it is read, and what is written always reads back to the same values.
+TEST_F(SettingsFilesTest, TextValuesReadBackFromWhatIsWritten) {
+  const std::string name127 = std::string(125, 'a') + "\xC3\xA9";  // 127 bytes, the last character two of them
+  const struct {
+    std::string ip;
+    std::string taken;  // "" the value is refused and the default stays
+  } cases[] = {
+      {"10.0.0.5", "10.0.0.5"},
+      {"caf\xC3\xA9.example", "caf\xC3\xA9.example"},
+      {"a" + name127, std::string(126, 'a')},  // cut to 127 bytes between characters, never inside one
+      {"10.0.0.\xE0", ""},
+      {"10.0\xFF.0.1", ""},
+      {"\xC3", ""},
+      {"10.0.0.5\t", ""},
+      {"10.0.0.5&#13;", ""},
+      {"10.0.0.5&#1;", ""},
+  };
+  CLog::Create(LOG_LOCAL_FILES);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ip);
+    CClientSettings s;
+    // Without a declaration the reader takes the bytes one by one, whatever they are.
+    ASSERT_TRUE(s.ApplyXml("<SETTINGS><SERV IP=\"" + c.ip + "\" PORT=\"611\"/>"
+                           "<MMPRCS TC=\"" + c.ip + "\"/></SETTINGS>"));
+    EXPECT_EQ(s.SERV.IP, c.taken.empty() ? DEFAULT_SERVER_ADDRESS : c.taken);
+    EXPECT_EQ(s.SERV.PORT, 611);
+    const std::string written = s.ToXml();
+    CClientSettings again;
+    ASSERT_TRUE(again.ApplyXml(written)) << written;
+    EXPECT_EQ(again.SERV.IP, s.SERV.IP);
+    EXPECT_EQ(again.SERV.PORT, 611);
+    EXPECT_EQ(again.ToXml(), written);
+  }
+  CLog::Close();
+  std::ifstream in(os::DevicePath("\\TEMP\\FRQLOG7.TXT"), std::ios::binary);
+  std::ostringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("settings: SERV IP is not UTF-8 text without control characters; the value was not taken"),
+            std::string::npos);
+}
 
 TEST_F(SettingsFilesTest, RegistryIsReadFirstAndTheFileThenWins) {
   {
