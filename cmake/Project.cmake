@@ -15,13 +15,23 @@ endfunction()
 
 # t7_test(name SOURCES ... DEPS ...): a GoogleTest program registered with CTest. Its tests carry the label of the
 # area they test (the first folder under tests/: server, client, channel, ...), and the program joins the target
-# tests_<area>, so that a build and a run can take one area's tests alone (scripts/tsan.sh).
+# tests_<area>, so that a build and a run can take one area's tests alone (scripts/tsan.sh). LABELS gives further
+# labels, each with its target tests_<label> as well (clientthreads: the handheld's programs whose threads talk to
+# servers, which the thread sanitizer runs); the first of them labels the tests in place of the area.
 function(t7_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" area "${rel}")
-  set_property(GLOBAL APPEND PROPERTY T7_TEST_AREAS ${area})
-  set_property(GLOBAL APPEND PROPERTY T7_TESTS_${area} ${name})
+  # Discovered tests take one label: a further label stands in for the area's (ctest -L matches a label by a search,
+  # so -L client still takes clientthreads).
+  set(labels ${area})
+  if(A_LABELS)
+    list(GET A_LABELS 0 labels)
+  endif()
+  foreach(label ${area} ${A_LABELS})
+    set_property(GLOBAL APPEND PROPERTY T7_TEST_AREAS ${label})
+    set_property(GLOBAL APPEND PROPERTY T7_TESTS_${label} ${name})
+  endforeach()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -33,7 +43,7 @@ function(t7_test name)
   # default five seconds. Each case of a parameterised test is listed by the name its generator gives, never by
   # gtest's print of the parameter (a byte dump for most structures), so that one case can be run by its name.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 300 LABELS ${area})
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 300 LABELS "${labels}")
 endfunction()
 
 # t7_bench(name SOURCES ... DEPS ...): a Google Benchmark program (never run by CTest).

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The thread sanitizer over the server, channel, kitchen and watchdog tests: a build of its own that makes only
+# The thread sanitizer over the server, channel, kitchen and watchdog tests and the handheld programs whose threads
+# talk to servers (label clientthreads): a build of its own that makes only
 # their test programs (and the programs they start, WBX7 among them), then those tests. Every process reports into
 # the build's tsan/ folder, so a report of a WBX7 or simulator child counts as much as one of a test program.
 # Usage: scripts/tsan.sh [build-dir]   (JOBS=n for the parallelism; the machine's cores by default)
@@ -7,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-tsan}
 JOBS=${JOBS:-$(nproc)}
-AREAS=(server channel kitchen watchdog)
+AREAS=(server channel kitchen watchdog clientthreads)
 
 # -O1 with line tables: fast enough to compile on CI's cores and to run, and reports that name file and line.
 cmake -S . -B "$BUILD" -DT7_TSAN=ON -DT7_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \

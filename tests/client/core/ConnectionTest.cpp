@@ -266,8 +266,9 @@ TEST_F(ConnectionTest, TheWholeAnswerHasOneDeadline) {
       EXPECT_EQ(c.m_iError, TCP_ERR_RECEIVE);
       EXPECT_EQ(c.StoredAnswer(), nullptr);
     }
-    if (k.fault == TFault::Trickle && !k.received)
+    if (k.fault == TFault::Trickle && !k.received) {
       EXPECT_EQ(c.m_sErrorText, "recv. Error=10060 Connection timed out");
+    }
   }
 }
 

@@ -434,9 +434,9 @@ TEST_P(SeatDialog, TheScrollButtonsMoveTheListOfThePage) {
   // A held line-down button goes on scrolling until it is released.
   auto button = [this] { return gui::GetDlgItem(m_dialog.hwnd, CSeatDlg::kLineDown); };
   auto expectTop = [this](int row) { return [this, row] { EXPECT_EQ(TopRow(m_dialog.GroupList()->hwnd), row); }; };
-  steps.insert(steps.end(), {[=] { m_driver.Press(button(), 5, 5); }, expectTop(1), [this] { m_driver.Advance(400); },
+  steps.insert(steps.end(), {[this, button] { m_driver.Press(button(), 5, 5); }, expectTop(1), [this] { m_driver.Advance(400); },
                              expectTop(2), [this] { m_driver.Advance(150); }, expectTop(3),
-                             [=] { m_driver.Release(button(), 5, 5); }, [this] { m_driver.Advance(1000); },
+                             [this, button] { m_driver.Release(button(), 5, 5); }, [this] { m_driver.Advance(1000); },
                              expectTop(3)});
   Run(steps);
 }
