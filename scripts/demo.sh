@@ -10,8 +10,9 @@
 #   --once      play the shift headless, print what happened and stop
 #   --kitchen   WBX7 exports the bills to its Bills folder and the kitchen display (kds) instead of the POS server
 #   --screen    the handheld's screen (default 480x640)
-# Environment: BUILD (build folder, default build), T7_NO_BUILD=1 (use what is built), POS_PORT (2233),
-# WBX_PORT (6610), KITCHEN_WBX_PORT (6612), CARD_PORT (6620), KDS_PORT (11900).
+# Environment: BUILD (build folder, default build), T7_NO_BUILD=1 (use what is built), JOBS (parallel compilers,
+# default: the number of cores), POS_PORT (2233), WBX_PORT (6610), KITCHEN_WBX_PORT (6612), CARD_PORT (6620),
+# KDS_PORT (11900).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -33,7 +34,10 @@ BUILD=${BUILD:-build}
 if [ -z "${T7_NO_BUILD:-}" ]; then
   bash scripts/setup.sh
   cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)"
+  # Only what the demo runs: the servers, the peers, the handheld with its printer library and the shift's player
+  # (scripts/test.sh builds and runs the tests, bench/ the benchmarks).
+  cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target WBX7 Lumora MarrowGate Sentiro7 vq7sim vq7order cards kds \
+    FerranoQL7 BixolonPrn handheld waitershift
 fi
 BIN=$ROOT/$BUILD/bin
 POS_PORT=${POS_PORT:-2233}

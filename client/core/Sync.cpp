@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "client/core/ClientSettings.h"
@@ -283,12 +284,25 @@ void CompactSlots(CTableList& tables) {
 
 void AppendLine(std::string& text, const COrderItem& line, int number, std::int32_t quantity) {
   const char* kind = line.combo ? "c" : line.kind == kItemModifier ? "m" : line.kind == kItemSeparator ? "l" : "d";
-  text += std::to_string(number) + "\n" + kind + "\n" + std::to_string(line.menuId) + "\n" +
-          (line.sent ? "1" : "0") + "\n" + std::to_string(quantity) + "\n" + std::to_string(line.owner) + "\n" +
-          std::to_string(line.price) + "\n" + std::to_string(line.seat) + "\n" + std::to_string(line.courseSession);
-  if (line.kind == kItemModifier)
-    text += "\n" + (line.nameGiven ? PayloadText(WideView(line.name), kModifierNameBytes) : std::string()) + "\n";
-  text += "\nNONE\n\r";
+  // Each field on a line of its own; a modifier adds its name and an empty field.
+  const auto field = [&text](std::string_view value) {
+    text += value;
+    text += '\n';
+  };
+  field(std::to_string(number));
+  field(kind);
+  field(std::to_string(line.menuId));
+  field(line.sent ? "1" : "0");
+  field(std::to_string(quantity));
+  field(std::to_string(line.owner));
+  field(std::to_string(line.price));
+  field(std::to_string(line.seat));
+  field(std::to_string(line.courseSession));
+  if (line.kind == kItemModifier) {
+    field(line.nameGiven ? PayloadText(WideView(line.name), kModifierNameBytes) : std::string());
+    field({});
+  }
+  text += "NONE\n\r";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 #include "sim/poswire/Wire.h"
 
@@ -253,8 +254,9 @@ bool PosSimulator::ServeRequest(Connection& c, const poswire::Agreement& agreed)
     char hex[8];
     std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(flags));
     line += hex;
-    line += " " + (ex.command.empty() ? std::string("(no command)") : ex.command) + ": request " +
-            std::to_string(ex.request.size()) + " bytes";
+    line += ' ';
+    line += ex.command.empty() ? std::string_view("(no command)") : std::string_view(ex.command);
+    line += ": request " + std::to_string(ex.request.size()) + " bytes";
     if (!status.empty()) line += ", reply " + std::to_string(ex.reply.size()) + " bytes " + status;
     if (!ex.fault.empty()) line += " [fault " + ex.fault + "]";
     Log(line);

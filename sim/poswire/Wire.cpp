@@ -46,6 +46,8 @@ std::vector<std::uint8_t> SealRequest(const Request& request, const Agreement& a
   std::vector<std::uint8_t> block;
   if (agreed.Versioned()) {
     const std::size_t nameLength = std::min<std::size_t>(request.connectName.size(), 255);
+    // The header and the body grow one buffer: one allocation for a body that packing does not enlarge.
+    block.reserve(1 + nameLength + 1 + 4 + request.text.size());
     block.push_back(static_cast<std::uint8_t>(nameLength));
     block.insert(block.end(), request.connectName.begin(), request.connectName.begin() + nameLength);
     block.push_back(kNumberedRequest);
