@@ -12,6 +12,7 @@
 #include "client/core/Sync.h"
 #include "common/Datagram.h"
 #include "sim/handheldserver/ScriptedServer.h"
+#include "tests/TestNames.h"
 #include "tests/client/commands/CommandsTestSupport.h"
 #include "tests/client/commands/SyncTestSupport.h"
 
@@ -155,79 +156,77 @@ class SyncFaultsTest : public TClientTest {
   std::unique_ptr<TScriptedServer> m_server;
 };
 
-const std::string kSoupOnly = TSyncAnswer()
-                                  .Table("Table 5", 6, 10, 20, 2)
-                                  .Line("d", 1001, 0, 1000, 450)
-                                  .EndTable()
-                                  .Table("Table 6", 6, 11, 21, 2)
-                                  .Line("d", 1001, 0, 1000, 450)
-                                  .EndTable()
-                                  .Text();
-const std::string kSoupAndSteak = TSyncAnswer()
-                                      .Table("Table 5", 6, 10, 20, 2)
-                                      .Line("d", 1001, 0, 1000, 450)
-                                      .Line("d", 1002, 0, 1000, 450)
-                                      .EndTable()
-                                      .Table("Table 6", 6, 11, 21, 2)
-                                      .Line("d", 1001, 0, 1000, 450)
-                                      .EndTable()
-                                      .Text();
+// The server's view: a soup on tables 5 and 6, and on table 5 the steak too when it holds it.
+std::string ServerView(bool steak) {
+  TSyncAnswer view;
+  view.Table("Table 5", 6, 10, 20, 2).Line("d", 1001, 0, 1000, 450);
+  if (steak) view.Line("d", 1002, 0, 1000, 450);
+  return view.EndTable().Table("Table 6", 6, 11, 21, 2).Line("d", 1001, 0, 1000, 450).EndTable().Text();
+}
 
-struct TFaultCase {
+// The ways an answer fails and the one box the waiter sees for each, in either pass.
+struct TAnswerFault {
   const char* what;
   TFault fault;
-  int pass;     // the pass whose answer fails
-  int message;  // the one box the waiter sees
+  int message;
 };
 
-TEST_F(SyncFaultsTest, AFaultyOrLostAnswerKeepsEveryUnsentLineForTheNextExchange) {
-  const std::vector<TFaultCase> cases = {
-      {"a first answer cut short", TFault::CutText, 1, 23},
-      {"the first pass echoed back", TFault::Echo, 1, 23},
-      {"a garbled first answer", TFault::Garbled, 1, 23},
-      {"a first answer lost", TFault::Close, 1, MSG_NOT_SENT},
-      {"a first answer that comes after the handheld gave up", TFault::Late, 1, MSG_NOT_SENT},
-      {"a second answer cut short", TFault::CutText, 2, 23},
-      {"the second pass echoed back", TFault::Echo, 2, 23},
-      {"a garbled second answer", TFault::Garbled, 2, 23},
-      {"a second answer lost", TFault::Close, 2, MSG_NOT_SENT},
-      {"a second answer that comes after the handheld gave up", TFault::Late, 2, MSG_NOT_SENT},
-  };
-  const std::vector<std::string> withSteak = {"Table 5 0 stored1: d1001s@1q1000 d1002@1q1000", "Table 6 $ stored1:"};
-  for (const TFaultCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    m_session->m_pTables->Clear();
-    m_session->m_pTables->ResetAll();
-    m_session->m_UnconfirmedLines.clear();
-    Retry();
-    Hold(0, u"Table 5", 1, {{1001, true}, {1002, false}});
-    Hold(1, u"Table 6", 2, {{1001, true}});
-    const std::vector<std::string> before = Tables();
-    Serve([&](TScriptedServer& s) {
-      s.QueueReplyText("SYNC", kSoupOnly);
-      s.QueueReplyText("SYNC", kSoupAndSteak);
-      s.SetCommandFault("SYNC", c.fault, c.pass);
-    });
-    EXPECT_EQ(m_session->SyncTables(), 0);
-    EXPECT_EQ(Tables(), before) << "the server's view is not taken, nothing the waiter entered is lost";
-    EXPECT_EQ(m_status.Errors(), std::vector<std::string>{Message(c.message)});
-    std::vector<std::vector<std::string>> reached = {{}};
-    if (c.pass == 2) reached.push_back(withSteak);
-    EXPECT_EQ(Passes(), reached);
+struct TFaultCase {
+  std::string name;
+  TAnswerFault answer;
+  int pass;  // the pass whose answer fails
+};
 
-    // The next exchange, answered, sends the steak (the server's view shows it does not hold it).
-    Retry();
-    Serve([&](TScriptedServer& s) {
-      s.QueueReplyText("SYNC", kSoupOnly);
-      s.QueueReplyText("SYNC", kSoupAndSteak);
-    });
-    EXPECT_EQ(m_session->SyncTables(), 1);
-    EXPECT_EQ(Passes(), (std::vector<std::vector<std::string>>{{}, withSteak}));
-    EXPECT_EQ(Tables(), (std::vector<std::string>{"Table 5 2/2/2: d1001 'Soup' 1000x450 d1002 'Steak' 1000x450",
-                                                  "Table 6 2/2/1: d1001 'Soup' 1000x450"}));
-    EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+std::vector<TFaultCase> FaultCases() {
+  const TAnswerFault faults[] = {
+      {"answer cut short", TFault::CutText, 23},
+      {"echoed back", TFault::Echo, 23},
+      {"answer garbled", TFault::Garbled, 23},
+      {"answer lost", TFault::Close, MSG_NOT_SENT},
+      {"answer late, after the handheld gave up", TFault::Late, MSG_NOT_SENT},
+  };
+  std::vector<TFaultCase> cases;
+  for (const int pass : {1, 2}) {
+    for (const TAnswerFault& f : faults)
+      cases.push_back({std::string(pass == 1 ? "first pass, " : "second pass, ") + f.what, f, pass});
   }
+  return cases;
 }
+
+class SyncAnswerFaultTest : public SyncFaultsTest, public ::testing::WithParamInterface<TFaultCase> {};
+
+TEST_P(SyncAnswerFaultTest, KeepsEveryUnsentLineForTheNextExchange) {
+  const TFaultCase& c = GetParam();
+  const std::vector<std::string> withSteak = {"Table 5 0 stored1: d1001s@1q1000 d1002@1q1000", "Table 6 $ stored1:"};
+  Hold(0, u"Table 5", 1, {{1001, true}, {1002, false}});
+  Hold(1, u"Table 6", 2, {{1001, true}});
+  const std::vector<std::string> before = Tables();
+  Serve([&](TScriptedServer& s) {
+    s.QueueReplyText("SYNC", ServerView(false));
+    s.QueueReplyText("SYNC", ServerView(true));
+    s.SetCommandFault("SYNC", c.answer.fault, c.pass);
+  });
+  EXPECT_EQ(m_session->SyncTables(), 0);
+  EXPECT_EQ(Tables(), before) << "the server's view is not taken, nothing the waiter entered is lost";
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{Message(c.answer.message)});
+  std::vector<std::vector<std::string>> reached = {{}};
+  if (c.pass == 2) reached.push_back(withSteak);
+  EXPECT_EQ(Passes(), reached);
+
+  // The next exchange, answered, sends the steak (the server's view shows it does not hold it).
+  Retry();
+  Serve([&](TScriptedServer& s) {
+    s.QueueReplyText("SYNC", ServerView(false));
+    s.QueueReplyText("SYNC", ServerView(true));
+  });
+  EXPECT_EQ(m_session->SyncTables(), 1);
+  EXPECT_EQ(Passes(), (std::vector<std::vector<std::string>>{{}, withSteak}));
+  EXPECT_EQ(Tables(), (std::vector<std::string>{"Table 5 2/2/2: d1001 'Soup' 1000x450 d1002 'Steak' 1000x450",
+                                                "Table 6 2/2/1: d1001 'Soup' 1000x450"}));
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SyncAnswerFaultTest, ::testing::ValuesIn(FaultCases()), testnames::ByName{});
 
 struct TLearnCase {
   const char* what;
