@@ -1,24 +1,12 @@
 // Turning SENDING_ORDERS documents into scrambled, chunked display packets on a UDP broadcast socket.
 #include "kitchen/display/VduSender.h"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
 #include "kitchen/display/OrderDocument.h"
 #include "kitchen/display/VduScrambler.h"
 #include "platform/os/CodePage.h"
-
-namespace {
-
-std::string SystemError(int code) { return "Error=" + std::to_string(code) + " " + std::strerror(code); }
-
-}  // namespace
 
 TVduSender::TVduSender(const std::string& libraryFile)
     : m_log(LibrarySiblingPath(libraryFile, "log")),
@@ -28,10 +16,6 @@ TVduSender::TVduSender(const std::string& libraryFile)
         return SendToDisplays(datagram, error);
       }) {}
 
-TVduSender::~TVduSender() {
-  if (m_socket >= 0) ::close(m_socket);
-}
-
 void TVduSender::LoadSettings() {
   TVduSettings settings = ReadVduSettings(m_iniPath);
   try {
@@ -39,27 +23,21 @@ void TVduSender::LoadSettings() {
   } catch (const os::CodePageError&) {
     throw std::runtime_error("Unknown code page " + settings.CodePage);
   }
-  sockaddr_in destination{};
-  destination.sin_family = AF_INET;
-  destination.sin_port = htons(settings.BroadcastPort);
-  inet_pton(AF_INET, settings.BroadcastAddress.c_str(), &destination.sin_addr);
+  os::NetAddress destination;
+  os::NetError err;
+  if (!os::ResolveIPv4(settings.BroadcastAddress, settings.BroadcastPort, destination, &err))
+    throw std::runtime_error(err.text);
   m_settings = std::move(settings);
   m_destination = destination;
 }
 
+// The port is bound the system's default way, not shared: a second sender on the same port is refused.
 void TVduSender::SetUpSocket(std::uint16_t port) {
-  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (s < 0) throw std::runtime_error("Error create socket (" + SystemError(errno) + ")");
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_ANY);
-  local.sin_port = htons(port);
-  if (::bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-    const int error = errno;
-    ::close(s);
-    throw std::runtime_error("Bind socket error (" + SystemError(error) + ")");
-  }
-  m_socket = s;
+  os::NetError err;
+  os::Socket s = os::Socket::Udp(nullptr, &err);
+  if (!s.Valid()) throw std::runtime_error(err.Text("Error create socket"));
+  if (!os::Bind(s, os::NetAddress::Any(port), &err)) throw std::runtime_error(err.Text("Bind socket error"));
+  m_socket = std::move(s);
 }
 
 bool TVduSender::InitDLL(std::uint16_t port, std::int32_t restCode) {
@@ -70,7 +48,7 @@ bool TVduSender::InitDLL(std::uint16_t port, std::int32_t restCode) {
     return false;
   }
   try {
-    if (m_socket < 0) SetUpSocket(port);
+    if (!m_socket.Valid()) SetUpSocket(port);
   } catch (const std::exception& e) {
     m_log.WriteLog("Can not create socket on port " + std::to_string(port) + " " + e.what());
     return false;
@@ -143,24 +121,17 @@ void TVduSender::SendVduPacket(TVduPacketBytes& packet, std::int32_t vduid) {
 }
 
 bool TVduSender::SendToDisplays(std::span<const std::uint8_t> datagram, std::string& error) {
-  if (m_socket < 0) {
+  if (!m_socket.Valid()) {
     error = "The socket is not set up";
     return false;
   }
   // Broadcasting is allowed for each datagram only, as the display units have always been sent to.
-  const int on = 1, off = 0;
-  ::setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-  const ssize_t sent = ::sendto(m_socket, datagram.data(), datagram.size(), 0,
-                                reinterpret_cast<const sockaddr*>(&m_destination), sizeof m_destination);
-  const int sendError = errno;
-  ::setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &off, sizeof off);
-  if (sent == static_cast<ssize_t>(datagram.size())) return true;
-  char address[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &m_destination.sin_addr, address, sizeof address);
-  const std::string to = std::string("sendto ") + address + ":" + std::to_string(ntohs(m_destination.sin_port));
-  error = sent < 0 ? to + ". " + SystemError(sendError)
-                   : to + ". Sent " + std::to_string(sent) + " of " + std::to_string(datagram.size()) + " bytes";
-  return false;
+  m_socket.SetBroadcast(true);
+  os::NetError err;
+  const bool sent = m_socket.SendTo(m_destination, datagram.data(), datagram.size(), &err);
+  m_socket.SetBroadcast(false);
+  if (!sent) error = err.Text("sendto " + m_destination.Dotted() + ":" + std::to_string(m_destination.port));
+  return sent;
 }
 
 void TVduSender::LogSendFailure(const std::string& error, std::int32_t startSession,

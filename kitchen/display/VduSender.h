@@ -1,8 +1,6 @@
 // The kitchen display sender: the state behind the library's two exports, from the document to the broadcast chunks.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,6 +11,7 @@
 #include "kitchen/display/VduLog.h"
 #include "kitchen/display/VduPacket.h"
 #include "kitchen/display/VduSettings.h"
+#include "platform/os/Socket.h"
 
 class TVduSender {
  public:
@@ -22,7 +21,6 @@ class TVduSender {
 
   // libraryFile: the library's own file; its log and ini file lie beside it.
   explicit TVduSender(const std::string& libraryFile);
-  ~TVduSender();
   TVduSender(const TVduSender&) = delete;
   TVduSender& operator=(const TVduSender&) = delete;
 
@@ -48,8 +46,8 @@ class TVduSender {
   TVduLog m_log;
   std::string m_iniPath;
   std::optional<TVduSettings> m_settings;
-  sockaddr_in m_destination{};
-  int m_socket = -1;
+  os::NetAddress m_destination;
+  os::Socket m_socket;
   std::int32_t m_restCode = 0;
   bool m_sessionStarted = false;
   TVduPacketCounter m_counter;

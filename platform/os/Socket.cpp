@@ -491,4 +491,18 @@ NetAddress Socket::LocalAddress() const {
   return FromSockaddr(sa);
 }
 
+bool Bind(const Socket& socket, const NetAddress& at, NetError* err) {
+  if (!socket.Valid()) {
+    Set(err, NetFailure::Error, kNotSocket, "bind");
+    return false;
+  }
+  const sockaddr_in sa = ToSockaddr(at);
+  if (::bind(socket.Handle(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+    SetErrno(err, "bind", errno);
+    return false;
+  }
+  Clear(err);
+  return true;
+}
+
 }  // namespace os

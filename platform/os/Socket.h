@@ -180,4 +180,9 @@ class Socket {
   int m_Fd = -1;
 };
 
+// Binds `socket` to `at` as the system binds by default, the address not shared: a port another socket holds is
+// refused (code 10048). Socket::Listen and Socket::Udp share theirs; a sender that must be its port's one owner, as
+// the kitchen display sender is, binds this way.
+bool Bind(const Socket& socket, const NetAddress& at, NetError* err = nullptr);
+
 }  // namespace os

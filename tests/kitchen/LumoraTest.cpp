@@ -178,7 +178,7 @@ TEST_F(LumoraTest, ADatagramTheSystemRefusesMakesSendOrderFail) {
   ASSERT_TRUE(Library().InitDLL(0, kRestCode)) << Log();
   EXPECT_FALSE(Send({TestOrder{}}));
   const std::string log = Log();
-  EXPECT_NE(log.find("Can not send broadcast pkt.\nsendto 127.0.0.1:0. Error=22 "), std::string::npos) << log;
+  EXPECT_NE(log.find("Can not send broadcast pkt.\nsendto 127.0.0.1:0. Error=10022 Invalid argument\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Start Session: 12; Extra Order ID:12"), std::string::npos) << log;
 }
 

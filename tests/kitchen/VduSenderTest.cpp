@@ -205,7 +205,8 @@ TEST_F(VduSenderTest, APortInUseIsLoggedAndLeavesTheRestCodeUnset) {
   const std::uint16_t port = taken.LocalAddress().port;
 
   EXPECT_FALSE(m_sender->InitDLL(port, kRestCode));
-  EXPECT_NE(Log().find("Can not create socket on port " + std::to_string(port) + " Bind socket error"),
+  EXPECT_NE(Log().find("Can not create socket on port " + std::to_string(port) +
+                       " Bind socket error. Error=10048 Address already in use\r\n"),
             std::string::npos)
       << Log();
   EXPECT_FALSE(Send({TestOrder{}})) << "the rest code was not stored";
