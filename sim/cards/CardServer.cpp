@@ -2,16 +2,10 @@
 #include "sim/cards/CardServer.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
-#include <netinet/in.h>
+#include <span>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include "common/Pack.h"
-#include "common/Stream.h"
+#include "sim/poswire/Lzw.h"
 
 namespace cards {
 
@@ -33,12 +27,11 @@ bool SendPackedMessage(marrow::Channel& channel, const uint8_t* p, size_t n) {
     uint8_t seq = 0;
     while (n > 0) {
         const size_t take = std::min(n, marrow::kPayloadMax);
-        BufferStream plain(p, take);
-        MemoryStream packed;
-        const bool fits = Pack(plain, packed) == PACK_OK && packed.Size() > 0 &&
-                          static_cast<size_t>(packed.Size()) <= marrow::kPayloadMax;
+        // The channel's compressed frames carry the same LZW codes as the POS transport's packed bodies.
+        const std::vector<uint8_t> packed = poswire::LzwPack(std::span(p, take));
+        const bool fits = !packed.empty() && packed.size() <= marrow::kPayloadMax;
         ++seq;
-        const bool sent = fits ? channel.SendFrame(seq, take == n, true, packed.Data(), packed.Bytes().size())
+        const bool sent = fits ? channel.SendFrame(seq, take == n, true, packed.data(), packed.size())
                                : channel.SendFrame(seq, take == n, false, p, take);
         if (!sent)
             return false;
@@ -59,43 +52,35 @@ void CardServer::Log(const std::string& line) {
 }
 
 void CardServer::Start() {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0)
-        throw std::runtime_error(std::string("card server: socket: ") + std::strerror(errno));
-    const int on = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(options_.port);
-    if (inet_pton(AF_INET, options_.bindAddress.c_str(), &at.sin_addr) != 1 ||
-        ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || ::listen(listenFd_, 16) != 0) {
-        const std::string why = std::strerror(errno);
-        ::close(listenFd_);
-        listenFd_ = -1;
+    os::NetAddress at;
+    os::NetError err;
+    if (os::ResolveIPv4(options_.bindAddress, options_.port, at, &err))
+        listener_ = os::Socket::Listen(at, 16, &err);
+    if (!listener_.Valid())
         throw std::runtime_error("card server: cannot listen on " + options_.bindAddress + ":" +
-                                 std::to_string(options_.port) + ": " + why);
-    }
-    socklen_t len = sizeof at;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&at), &len);
-    port_ = ntohs(at.sin_port);
+                                 std::to_string(options_.port) + ": " + err.text);
+    port_ = listener_.LocalAddress().port;
     acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 
 void CardServer::Stop() {
-    if (listenFd_ < 0)
+    if (!listener_.Valid())
         return;
     stopping_ = true;
-    ::shutdown(listenFd_, SHUT_RDWR);  // wakes the accepting thread
+    stop_.Cancel();  // wakes the accepting thread
     if (acceptor_.joinable())
         acceptor_.join();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (const int fd : connections_)
-            ::shutdown(fd, SHUT_RDWR);  // wakes every connection; each thread closes its own socket
+        // Wakes every connection; each thread closes its own socket, after taking it out of this set.
+        for (const int handle : connections_) {
+            os::Socket lent = os::Socket::Adopt(handle);
+            lent.ShutdownBoth();
+            lent.Release();
+        }
     }
     ReapWorkers(true);
-    ::close(listenFd_);
-    listenFd_ = -1;
+    listener_.Close();
 }
 
 void CardServer::ReapWorkers(bool all) {
@@ -111,51 +96,47 @@ void CardServer::ReapWorkers(bool all) {
 
 void CardServer::AcceptLoop() {
     while (!stopping_) {
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&from), &len, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
+        os::NetAddress from;
+        os::NetError err;
+        os::Socket connection = listener_.Accept(&from, os::Deadline::Never(), &stop_, &err);
+        if (!connection.Valid()) {
             if (!stopping_)
-                Log(std::string("accepting connections failed: ") + std::strerror(errno) + "; no further connections");
+                Log("accepting connections failed: " + err.text + "; no further connections");
             break;
         }
-        char host[INET_ADDRSTRLEN] = "?";
-        inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
-        const std::string peer = std::string(host) + ":" + std::to_string(ntohs(from.sin_port));
+        const std::string peer = from.Dotted() + ":" + std::to_string(from.port);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (stopping_) {
-                ::close(fd);
+            if (stopping_)
                 break;
-            }
-            connections_.insert(fd);
+            connections_.insert(connection.Handle());
         }
         ReapWorkers(false);
         auto done = std::make_shared<std::atomic<bool>>(false);
-        workers_.push_back({std::thread([this, fd, peer, done] {
-                                Serve(fd, peer);
+        workers_.push_back({std::thread([this, connection = std::move(connection), peer, done]() mutable {
+                                Serve(std::move(connection), peer);
                                 *done = true;
                             }),
                             done});
     }
 }
 
-void CardServer::Serve(int fd, const std::string& peer) {
-    marrow::Channel channel(fd);
-    auto forget = [this, fd] {
+void CardServer::Serve(os::Socket connection, const std::string& peer) {
+    const int handle = connection.Handle();
+    auto forget = [this, handle] {
         std::lock_guard<std::mutex> lock(mutex_);
-        connections_.erase(fd);
+        connections_.erase(handle);
     };
     if (options_.fault == Fault::Silent) {
         Log(peer + ": connection held silent");
         uint8_t sink[256];
-        while (::recv(fd, sink, sizeof sink, 0) > 0) {
+        while (connection.RecvSome(sink, sizeof sink, os::Deadline::Never()) > 0) {
         }
         forget();
         return;
     }
+    // The channel keeps the connection by its handle number and closes it when it goes, after forget().
+    marrow::Channel channel(connection.Release());
     std::string name;
     if (!channel.AnswererHandshake(&name)) {
         Log(peer + ": handshake failed");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "channel/Channel.h"
+#include "platform/os/Socket.h"
 #include "sim/cards/CardMessages.h"
 #include "sim/cards/CardTable.h"
 
@@ -60,13 +61,14 @@ public:
 
 private:
     void AcceptLoop();
-    void Serve(int fd, const std::string& peer);
+    void Serve(os::Socket connection, const std::string& peer);
     std::vector<uint8_t> Answer(const Request& request, const std::string& who);
     void Log(const std::string& line);
 
     ServerOptions options_;
     LogSink log_;
-    int listenFd_ = -1;
+    os::Socket listener_;
+    os::SocketCancel stop_;             // fired by Stop to end the accepting wait
     uint16_t port_ = 0;
     std::thread acceptor_;
     std::atomic<bool> stopping_{false};
@@ -78,7 +80,7 @@ private:
     void ReapWorkers(bool all);
 
     std::mutex mutex_;                  // guards connections_ and the log sink
-    std::set<int> connections_;
+    std::set<int> connections_;         // the handles of the connections being served
     std::list<Worker> workers_;         // touched by the accepting thread, and by Stop after it has ended
 };
 

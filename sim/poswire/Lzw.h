@@ -1,5 +1,5 @@
-// The peers' LZW coder for the POS transport's packed bodies: codes of 9 to 12 bits, least significant bit first,
-// 256 ends the data, 257 widens the code, 258 empties the dictionary.
+// The peers' LZW coder for the POS transport's packed bodies and the packet channel's compressed frames: codes of 9 to
+// 12 bits, least significant bit first, 256 ends the data, 257 widens the code, 258 empties the dictionary.
 #pragma once
 
 #include <cstddef>

@@ -1,15 +1,19 @@
 // The card server simulator against the channel library on loopback: the card dialogue as the order server runs it,
-// for every kind of card in the demo table and every fault.
+// for every kind of card in the demo table and every fault, and the frames of a packed reply.
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channel/MarrowGate.h"
+#include "channel/Socket.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/Socket.h"
 #include "sim/cards/CardServer.h"
+#include "sim/poswire/Lzw.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -191,6 +195,55 @@ TEST_F(CardServerFixture, LogsALinePerRequestWithTheCardMasked) {
     EXPECT_NE(log[2].find("card ************5678 status 0 lock 0"), std::string::npos) << log[2];
     EXPECT_EQ(log[2].find("42765500"), std::string::npos);
     EXPECT_EQ(server_->Requests(), 3);
+}
+
+// A packed reply goes frame by frame: a frame whose packed bytes fit travels compressed, one whose packed form would
+// be longer than a frame travels plain, and the channel puts the message together again.
+TEST(CardReplies, FramesThatPackGoCompressedTheRestPlain) {
+    Bytes message(marrow::kPayloadMax);
+    uint32_t seed = 1;
+    for (uint8_t& b : message) {
+        seed = seed * 134775813u + 1;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    message.insert(message.end(), 3000, 'a');
+
+    os::Socket opener, answerer;
+    ASSERT_TRUE(os::Socket::Pair(opener, answerer));
+    std::thread server([&message, fd = answerer.Release()] {
+        marrow::Channel channel(fd);
+        if (!channel.AnswererHandshake())
+            return;
+        for (int i = 0; i < 2; ++i)
+            cards::SendPackedMessage(channel, message.data(), message.size());
+    });
+    marrow::Channel client(opener.Release());
+    const bool opened = client.OpenerHandshake("Gate_0C4D5E");
+    std::vector<bool> compressed;
+    Bytes unpacked;
+    for (int i = 0; opened && i < 2; ++i) {
+        marrow::FrameBuffer buffer{};
+        size_t len = 0;
+        marrow::DataFrame frame;
+        if (!marrow::ReceiveFrame(client.Fd(), buffer.data(), len) ||
+            !marrow::OpenDataFrame(client.Key(), buffer.data(), len, frame))
+            break;
+        compressed.push_back(frame.compressed);
+        if (!frame.compressed)
+            unpacked.insert(unpacked.end(), frame.payload, frame.payload + frame.size);
+        else
+            EXPECT_EQ(poswire::LzwUnpack({frame.payload, frame.size}, unpacked), poswire::LzwStatus::Ok);
+    }
+    const bool received = opened && client.ReceiveMessage();
+    server.join();
+
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(compressed, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(unpacked == message);
+    ASSERT_TRUE(received);
+    Bytes whole(client.Message().Size());
+    client.Message().CopyTo(whole.data());
+    EXPECT_TRUE(whole == message);
 }
 
 TEST(CardMessages, RequestsAreReadByKindAndLength) {
