@@ -1,17 +1,16 @@
 // The real WBX7 process on loopback: greeting, protocol numbers, echo, END, requests in pieces, the address limit
 // with NOCOM, the version responder, the port taken from WBX7.ini or the registry, and the ways the process ends.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/os/Socket.h"
 #include "platform/os/WindowPresence.h"
 #include "sim/pos/PosSimulator.h"
 #include "sim/handheld/HandheldClient.h"
@@ -161,44 +160,31 @@ TEST_F(ServerProcessTest, The256thClientAddressIsRefusedWithNocom) {
 }
 
 // Sends a probe from a socket of its own; the socket is returned so its answer can be read later.
-int SendProbe(std::uint16_t port, std::size_t size) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(port);
+os::Socket SendProbe(std::uint16_t port, std::size_t size) {
+  os::Socket s = os::Socket::Udp();
   const std::string probe(size, '\x01');
-  ::sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  return fd;
+  EXPECT_TRUE(s.SendTo(os::NetAddress::Loopback(port), probe.data(), probe.size()));
+  return s;
 }
 
-std::optional<std::string> Answer(int fd, int flags) {
-  if (!(flags & MSG_DONTWAIT)) {
-    timeval timeout{20, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  }
+// The answer that came within `ms` milliseconds.
+std::optional<std::string> Answer(const os::Socket& s, int ms) {
   char bytes[16];
-  const ssize_t n = ::recv(fd, bytes, sizeof bytes, flags);
+  const long n = s.RecvFrom(bytes, sizeof bytes, nullptr, os::Deadline::In(ms));
   if (n < 0) return std::nullopt;
-  return std::string(bytes, static_cast<std::size_t>(n));
+  return std::string(bytes, std::min(static_cast<std::size_t>(n), sizeof bytes));
 }
 
 TEST_F(ServerProcessTest, VersionResponderAnswersOneAndTwoBytesOnly) {
   StartListening();
   const std::uint16_t udp = m_port + 1;
   const std::string expected("\x07\x00", 2);
-  for (std::size_t size : {1u, 2u}) {
-    const int fd = SendProbe(udp, size);
-    EXPECT_EQ(Answer(fd, 0), expected) << size << " bytes";
-    ::close(fd);
-  }
+  for (std::size_t size : {1u, 2u}) EXPECT_EQ(Answer(SendProbe(udp, size), 20000), expected) << size << " bytes";
   // The responder takes probes one at a time: once a later probe is answered, the 3-byte one was dealt with.
-  const int three = SendProbe(udp, 3);
-  const int one = SendProbe(udp, 1);
-  EXPECT_EQ(Answer(one, 0), expected);
-  EXPECT_EQ(Answer(three, MSG_DONTWAIT), std::nullopt) << "a 3-byte probe gets no answer";
-  ::close(one);
-  ::close(three);
+  const os::Socket three = SendProbe(udp, 3);
+  const os::Socket one = SendProbe(udp, 1);
+  EXPECT_EQ(Answer(one, 20000), expected);
+  EXPECT_EQ(Answer(three, 0), std::nullopt) << "a 3-byte probe gets no answer";
 }
 
 TEST_F(ServerProcessTest, ListensOnTheRegistryPortWhenWbx7IniHasNone) {
@@ -220,15 +206,9 @@ TEST_F(ServerProcessTest, Wbx7IniPortWinsOverTheRegistry) {
 
 TEST_F(ServerProcessTest, BindFailureIsLoggedWithItsReason) {
   // Another listener holds the port.
-  const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  socklen_t size = sizeof a;
-  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(holder, 1), 0);
-  ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&a), &size), 0);
-  m_port = ntohs(a.sin_port);
+  const os::Socket holder = os::Socket::Listen(os::NetAddress::Any(0), 1);
+  ASSERT_TRUE(holder.Valid());
+  m_port = holder.LocalAddress().port;
   StartServer(IniWithPort(m_port));
   bool logged = false;
   for (int i = 0; i < 1000 && !logged; ++i) {
@@ -237,7 +217,6 @@ TEST_F(ServerProcessTest, BindFailureIsLoggedWithItsReason) {
     if (!logged) usleep(10000);
   }
   EXPECT_TRUE(logged) << m_server.Log();
-  ::close(holder);
 }
 
 TEST_F(ServerProcessTest, CloseRequestFromAnotherProcessEndsTheServerNormally) {
