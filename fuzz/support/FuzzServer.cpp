@@ -2,10 +2,6 @@
 // socket pair and the raw POS server.
 #include "fuzz/support/FuzzServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +19,7 @@
 #include "common/Datagram.h"
 #include "common/Stream.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Socket.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
 #include "server/foundation/Transport.h"
@@ -84,74 +81,36 @@ std::size_t g_nextPart = 0;
 bool g_recording = false;
 std::vector<std::string> g_recorded;
 
-int Listen(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-    throw std::runtime_error("cannot listen on loopback");
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
-bool Readable(int fd, int ms) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, ms) > 0;
-}
-
-void SendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void SendAll(const os::Socket& to, std::string_view bytes) { to.SendAll(bytes.data(), bytes.size(), os::Deadline::Never()); }
 
 // Reads and drops what the client sends until it closes (or the time runs out).
-void Drain(int fd, const std::atomic<bool>& done) {
+void Drain(const os::Socket& from, const std::atomic<bool>& done) {
   char buffer[4096];
-  while (!done || Readable(fd, 0)) {
-    if (!Readable(fd, 5)) continue;
-    if (::recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+  while (!done || from.WaitReadable(os::Deadline::In(0))) {
+    if (!from.WaitReadable(os::Deadline::In(5))) continue;
+    if (from.RecvSome(buffer, sizeof buffer, os::Deadline::Never()) <= 0) return;
   }
 }
 
-int ConnectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Passes bytes both ways until either side closes; returns what `server` sent.
-std::string Relay(int client, int server) {
+// Passes bytes both ways until either side closes or neither has sent a byte for 5 s; returns what `server` sent.
+std::string Relay(const os::Socket& client, const os::Socket& server) {
   std::string recorded;
   std::array<char, 65536> buffer{};
-  for (;;) {
-    pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-    if (::poll(p, 2, 5000) <= 0) break;
-    if (p[0].revents != 0) {
-      const ssize_t n = ::recv(client, buffer.data(), buffer.size(), 0);
-      if (n <= 0) break;
-      SendAll(server, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    }
-    if (p[1].revents != 0) {
-      const ssize_t n = ::recv(server, buffer.data(), buffer.size(), 0);
-      if (n <= 0) break;
-      recorded.append(buffer.data(), static_cast<std::size_t>(n));
-      SendAll(client, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    }
+  // Moves what `from` has to `to`: 1 when bytes went, 0 when it had none, -1 when it closed or failed.
+  const auto pass = [&buffer](const os::Socket& from, const os::Socket& to, std::string* keep) {
+    if (!from.WaitReadable(os::Deadline::In(1))) return 0;
+    const long n = from.RecvSome(buffer.data(), buffer.size(), os::Deadline::Never());
+    if (n <= 0) return -1;
+    const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
+    if (keep != nullptr) keep->append(bytes);
+    SendAll(to, bytes);
+    return 1;
+  };
+  for (os::Deadline idle = os::Deadline::In(5000); !idle.Passed();) {
+    const int asked = pass(client, server, nullptr);
+    const int answered = asked < 0 ? -1 : pass(server, client, &recorded);
+    if (asked < 0 || answered < 0) break;
+    if (asked + answered > 0) idle = os::Deadline::In(5000);
   }
   return recorded;
 }
@@ -323,19 +282,19 @@ void ReadPrices() {
 }
 
 void RunSession(std::string_view bytes) {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
-  std::thread session(VQ7DataThreadFunc, fds[0]);
-  std::thread writer([fd = fds[1], bytes] {
-    SendAll(fd, bytes);
-    ::shutdown(fd, SHUT_WR);
+  os::Socket server, handheld;
+  if (!os::Socket::Pair(server, handheld)) std::abort();
+  // The session owns its end and closes it.
+  std::thread session(VQ7DataThreadFunc, server.Release());
+  std::thread writer([&handheld, bytes] {
+    SendAll(handheld, bytes);
+    handheld.ShutdownWrite();
   });
   char buffer[65536];
-  while (::recv(fds[1], buffer, sizeof buffer, 0) > 0) {
+  while (handheld.RecvSome(buffer, sizeof buffer, os::Deadline::Never()) > 0) {
   }
   writer.join();
   session.join();
-  ::close(fds[1]);
 }
 
 TRawPos& TRawPos::Instance() {
@@ -343,21 +302,24 @@ TRawPos& TRawPos::Instance() {
   return pos;
 }
 
-TRawPos::TRawPos() { m_listen = Listen(m_port); }
+TRawPos::TRawPos() : m_listen(os::Socket::Listen(os::NetAddress::Loopback(0), 16)) {
+  if (!m_listen.Valid()) throw std::runtime_error("cannot listen on loopback");
+}
 
-std::string TRawPos::Address() const { return "127.0.0.1:" + std::to_string(m_port); }
+std::string TRawPos::Address() const { return "127.0.0.1:" + std::to_string(m_listen.LocalAddress().port); }
 
 // Runs `call` while the listener hands every connection, with its number from 0, to `serve` on a thread of its own;
 // then closes the client's pooled connections and waits for the connection threads, which see `done` set.
-void TRawPos::Exchange(const std::function<void()>& call,
-                       const std::function<void(int fd, std::size_t n, const std::atomic<bool>& done)>& serve) {
+void TRawPos::Exchange(const std::function<void()>& call, const Server& serve) {
   std::atomic<bool> done{false};
   std::thread server([&] {
     std::vector<std::thread> connections;
     while (!done) {
-      if (!Readable(m_listen, 5)) continue;
-      const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) connections.emplace_back(serve, fd, connections.size(), std::cref(done));
+      os::Socket connection = m_listen.Accept(nullptr, os::Deadline::In(5));
+      if (!connection.Valid()) continue;
+      connections.emplace_back([&serve, &done, connection = std::move(connection), n = connections.size()] {
+        serve(connection, n, done);
+      });
     }
     for (std::thread& c : connections) c.join();
   });
@@ -375,22 +337,19 @@ void TRawPos::Serve(std::string_view input, const std::function<void()>& call) {
     input.remove_prefix(mark + kConnectionMark.size());
   }
   parts.push_back(input);
-  Exchange(call, [&parts](int fd, std::size_t n, const std::atomic<bool>& done) {
-    if (n < parts.size()) SendAll(fd, parts[n]);
-    ::shutdown(fd, SHUT_WR);
-    Drain(fd, done);
-    ::close(fd);
+  Exchange(call, [&parts](const os::Socket& connection, std::size_t n, const std::atomic<bool>& done) {
+    if (n < parts.size()) SendAll(connection, parts[n]);
+    connection.ShutdownWrite();
+    Drain(connection, done);
   });
 }
 
 std::string TRawPos::Record(const simpos::PosSimulator& pos, const std::function<void()>& call) {
   std::map<std::size_t, std::string> recorded;
   std::mutex lock;
-  Exchange(call, [&](int fd, std::size_t n, const std::atomic<bool>&) {
-    const int upstream = ConnectTo(pos.Port());
-    std::string sent = upstream >= 0 ? Relay(fd, upstream) : std::string();
-    if (upstream >= 0) ::close(upstream);
-    ::close(fd);
+  Exchange(call, [&](const os::Socket& connection, std::size_t n, const std::atomic<bool>&) {
+    const os::Socket upstream = os::Socket::Connect(os::NetAddress::Loopback(static_cast<std::uint16_t>(pos.Port())), os::Deadline::In(5000));
+    std::string sent = upstream.Valid() ? Relay(connection, upstream) : std::string();
     std::lock_guard<std::mutex> g(lock);
     recorded[n] = std::move(sent);
   });

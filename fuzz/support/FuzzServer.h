@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/Socket.h"
 #include "sim/pos/PosSimulator.h"
 
 namespace fuzzserver {
@@ -67,10 +68,10 @@ class TRawPos {
 
  private:
   TRawPos();
-  void Exchange(const std::function<void()>& call,
-                const std::function<void(int fd, std::size_t n, const std::atomic<bool>& done)>& serve);
-  int m_listen = -1;
-  int m_port = 0;
+  // Serves the n-th connection of an exchange.
+  using Server = std::function<void(const os::Socket& connection, std::size_t n, const std::atomic<bool>& done)>;
+  void Exchange(const std::function<void()>& call, const Server& serve);
+  os::Socket m_listen;
 };
 
 // One transport call for a GetRefData request to `address`: CallVQ7XMLRPC2 when `second`, else
