@@ -16,10 +16,10 @@ std::vector<TSaveJournal::TLineMark> TSaveJournal::MarksOf(const TNCheck& check,
 
 TSaveStart TSaveJournal::Start(const std::string& waiter, const TNCheck& check) {
   const int stored = std::max<int>(0, check.FStoredLines);
-  std::lock_guard<std::mutex> lock(m_lock);
-  DropOld(std::chrono::steady_clock::now());
-  const auto it = m_entries.find(KeyOf(waiter, check));
-  if (it == m_entries.end()) return {stored, false, std::nullopt};
+  std::lock_guard<std::mutex> lock(m_journal.lock);
+  Bound();
+  const auto it = m_journal.entries.find(KeyOf(waiter, check));
+  if (it == m_journal.entries.end()) return {stored, false, std::nullopt};
   TEntry& entry = it->second;
   const int saved = static_cast<int>(entry.saved.size());
   const auto matches = [&](const std::vector<TLineMark>& marks, int from) {
@@ -29,7 +29,7 @@ TSaveStart TSaveJournal::Start(const std::string& waiter, const TNCheck& check) 
     return true;
   };
   if (entry.storedLines != check.FStoredLines || !matches(entry.saved, stored)) {
-    m_entries.erase(it);
+    m_journal.entries.erase(it);
     return {stored, false, std::nullopt};
   }
   if (entry.unsure && !matches(entry.unsureLines, stored + saved)) {
@@ -37,7 +37,7 @@ TSaveStart TSaveJournal::Start(const std::string& waiter, const TNCheck& check) 
     entry.unsure.reset();
     entry.unsureLines.clear();
     if (entry.saved.empty()) {
-      m_entries.erase(it);
+      m_journal.entries.erase(it);
       return {stored, false, std::nullopt};
     }
   }
@@ -63,9 +63,9 @@ void TSaveJournal::Unsure(const std::string& waiter, const TNCheck& check, TUnsu
   TEntry entry;
   entry.storedLines = check.FStoredLines;
   {
-    std::lock_guard<std::mutex> lock(m_lock);
-    const auto it = m_entries.find(KeyOf(waiter, check));
-    if (it != m_entries.end()) entry.lastDraft = it->second.lastDraft;
+    std::lock_guard<std::mutex> lock(m_journal.lock);
+    const auto it = m_journal.entries.find(KeyOf(waiter, check));
+    if (it != m_journal.entries.end()) entry.lastDraft = it->second.lastDraft;
   }
   entry.saved = MarksOf(check, stored, session.begin);
   entry.unsureLines = MarksOf(check, session.begin, session.end);
@@ -74,37 +74,29 @@ void TSaveJournal::Unsure(const std::string& waiter, const TNCheck& check, TUnsu
 }
 
 void TSaveJournal::NotSaved(const std::string& waiter, const TNCheck& check) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  const auto it = m_entries.find(KeyOf(waiter, check));
-  if (it == m_entries.end()) return;
+  std::lock_guard<std::mutex> lock(m_journal.lock);
+  const auto it = m_journal.entries.find(KeyOf(waiter, check));
+  if (it == m_journal.entries.end()) return;
   it->second.unsure.reset();
   it->second.unsureLines.clear();
-  if (it->second.saved.empty()) m_entries.erase(it);
+  if (it->second.saved.empty()) m_journal.entries.erase(it);
 }
 
 void TSaveJournal::Put(const TKey& key, TEntry entry) {
-  entry.when = std::chrono::steady_clock::now();
-  std::lock_guard<std::mutex> lock(m_lock);
-  m_entries[key] = std::move(entry);
-  while (m_entries.size() > kSaveJournalLimit) {
-    auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
-                                   [](const auto& a, const auto& b) { return a.second.when < b.second.when; });
-    m_entries.erase(oldest);
-  }
+  entry.stamp = TJournalStamp{};
+  std::lock_guard<std::mutex> lock(m_journal.lock);
+  m_journal.entries[key] = std::move(entry);
+  Bound();
 }
 
-std::size_t TSaveJournal::Size() const {
-  std::lock_guard<std::mutex> lock(m_lock);
-  return m_entries.size();
-}
-
-void TSaveJournal::Clear() {
-  std::lock_guard<std::mutex> lock(m_lock);
-  m_entries.clear();
-}
-
-void TSaveJournal::DropOld(std::chrono::steady_clock::time_point now) {
-  std::erase_if(m_entries, [now](const auto& e) { return now - e.second.when > kSaveJournalKeep; });
+void TSaveJournal::Bound() {
+  BoundJournal(
+      m_journal.entries, TJournalClock::now(), "The journal of saved lines", m_journal.overLimitLogged,
+      [](const TEntry& entry) { return entry.unsure.has_value(); },
+      [](const TKey& key, const TEntry&) {
+        return "the possibly saved session of waiter " + std::get<0>(key) + " on visit " +
+               std::to_string(std::get<1>(key)) + " order " + std::to_string(std::get<2>(key));
+      });
 }
 
 TSaveJournal& SaveJournal() {

@@ -6,7 +6,7 @@
 // waiter and order, the handheld's stored-line count and the new lines that did reach the POS server; the next SYNC
 // whose check states the same count and carries the same lines there starts after them. The same holds after a
 // successful exchange whose answer the handheld never read. An entry ends when a check no longer matches it (once
-// the handheld has had the answer its stored count moves on), or after kSaveJournalKeep.
+// the handheld has had the answer its stored count moves on), or by the journal's bounds (JournalLimits.h).
 //
 // A session whose reply was lost and whose outcome could not be read back either stays in the entry as possibly
 // saved, with what it takes to recognise it on the POS server: the handheld's next SYNC reads the order back before
@@ -24,10 +24,7 @@
 #include <vector>
 
 #include "server/orders/BillExchangeModel.h"
-
-// How long a saved part is kept for the handheld's next attempt, and how many are kept at most.
-inline constexpr std::chrono::hours kSaveJournalKeep{12};
-inline constexpr std::size_t kSaveJournalLimit = 4096;
+#include "server/orders/JournalLimits.h"
 
 // A session sent whose outcome is not known: its lines, and how to find it among the order's sessions.
 struct TUnsureSession {
@@ -61,8 +58,10 @@ class TSaveJournal {
   // The possibly saved session was read back and is not on the POS server.
   void NotSaved(const std::string& waiter, const TNCheck& check);
 
-  std::size_t Size() const;
-  void Clear();
+  std::size_t Size() const { return m_journal.Size(); }
+  void Clear() { m_journal.Clear(); }
+  // Makes every entry older by `by`, as if that much time had passed. For tests.
+  void AgeForTests(TJournalClock::duration by) { m_journal.Age(by); }
 
  private:
   // The fields of a line that say what was ordered.
@@ -79,7 +78,7 @@ class TSaveJournal {
     bool lastDraft = false;
     std::vector<TLineMark> unsureLines;      // the lines after `saved` that may be on the POS server
     std::optional<TUnsureSession> unsure;
-    std::chrono::steady_clock::time_point when;
+    TJournalStamp stamp;
   };
   using TKey = std::tuple<std::string, int32_t, int32_t>;  // waiter, visit, order
 
@@ -89,10 +88,10 @@ class TSaveJournal {
   static TLineMark MarkOf(const TNCheckLine& line);
   static std::vector<TLineMark> MarksOf(const TNCheck& check, int begin, int end);
   void Put(const TKey& key, TEntry entry);
-  void DropOld(std::chrono::steady_clock::time_point now);
+  // Applies the journal's bounds; a possibly saved session keeps its entry beyond them.
+  void Bound();
 
-  mutable std::mutex m_lock;
-  std::map<TKey, TEntry> m_entries;
+  TJournalEntries<TKey, TEntry> m_journal;
 };
 
 // The server's journal.

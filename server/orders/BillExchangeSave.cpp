@@ -23,10 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long after it was sent a request whose reply ran late may still reach the POS server: twice the wait for a
-// reply.
-Clock::duration LateSettle() { return std::chrono::seconds(2 * std::max(1, g_VQ7SERV.iRecvTimeout)); }
-
 // What became of a request whose reply could not be judged.
 struct TLostReply {
   bool lost = false;  // the request went out and no judgeable reply came: the POS server may have applied it

@@ -73,6 +73,13 @@ class TSessionRequest {
     Written(m_buffer.BoundedLength() + 1);
   }
 
+  // Whether the handheld is still waiting for the answer: false once it has hung up (a handheld sends nothing else
+  // before its answer, so anything it sent meanwhile counts as hanging up). A request that no connection carries
+  // has its handheld waiting.
+  bool HandheldWaiting() const { return !m_handheldGone || !m_handheldGone(); }
+  // How the session tells that its handheld has hung up.
+  void WatchHandheld(std::function<bool()> gone) { m_handheldGone = std::move(gone); }
+
   // How far into the buffer anything may have been written through this request.
   std::size_t WrittenExtent() const { return m_written; }
 
@@ -96,6 +103,7 @@ class TSessionRequest {
   int m_socket;
   std::size_t m_written = 0;
   std::function<void()> m_afterReplySent;
+  std::function<bool()> m_handheldGone;
 };
 
 using TCommandHandler = std::function<void(TSessionRequest&)>;

@@ -25,6 +25,7 @@
 #include "server/orders/BufOrders.h"
 #include "server/orders/Dispatcher.h"
 #include "server/orders/OrderCreate.h"
+#include "server/orders/PaymentJournal.h"
 #include "server/orders/VQ7Orders.h"
 #include "server/refdata/VQ7info.h"
 #include "server/refdata/WaiterInfo.h"
@@ -153,13 +154,6 @@ bool WaiterKnown(const std::string& code) {
   return !code.empty() && g_VQ7PersonalList.GetByCode(code) != nullptr;
 }
 
-// What the POS server's list of a waiter's open orders says of one order.
-struct TOrderHead {
-  bool listed = false;
-  std::optional<int64_t> version;  // absent when the list gives none
-  std::optional<int64_t> toPay;
-};
-
 std::optional<int64_t> Number64(const pugi::xml_node& node, const char* name) {
   int64_t value = 0;
   if (!TryDecimal64(node.attribute(name).value(), value)) return std::nullopt;
@@ -193,14 +187,17 @@ TPosOutcome ReadOrderHead(const std::string& waiter, int32_t visit, int32_t orde
   return outcome;
 }
 
+void CheckWaiter(const std::string& waiter) {
+  if (WaiterKnown(waiter)) return;
+  SaveMessage("Order command refused: the waiter is not on the staff list");
+  throw TRefused{kWaiterNotFoundAnswer};
+}
+
 // Refuses unless the waiter is on the staff list and the POS server lists the order among the waiter's open orders
 // now. A handheld could otherwise pay, void or move dishes on any order of the restaurant by naming its numbers.
 // Returns what the list says of the order.
 TOrderHead CheckWaiterOrder(const std::string& waiter, int32_t visit, int32_t order) {
-  if (!WaiterKnown(waiter)) {
-    SaveMessage("Order command refused: the waiter is not on the staff list");
-    throw TRefused{kWaiterNotFoundAnswer};
-  }
+  CheckWaiter(waiter);
   TOrderHead head;
   TPosOutcome outcome = ReadOrderHead(waiter, visit, order, head);
   if (!outcome.ok) throw TRefused{std::move(outcome.answer)};
@@ -270,58 +267,145 @@ void AddOrder(VQ7Request& request, XmlName element, int32_t visit, int32_t order
 
 // ---- the commands ----
 
-// A payment whose reply was lost may have been taken. The order is read back: the payment counts as taken when the
-// order left the open orders and the amount covered what was left to pay, or when the sum to pay fell by no more
-// than the amount; as not taken when the order is as it was (same version, same sum), unless the reply was only
-// late (the POS server may still take the payment after the reading); anything else, and an order that cannot be
-// read, leaves the outcome unknown, and the waiter is told so rather than told it failed (and paying again) or told
-// it succeeded.
-std::string PaymentAfterLostReply(const std::string& waiter, int32_t visit, int32_t order, int64_t amount,
-                                  const TOrderHead& before, const TPosOutcome& paid) {
-  const std::string& failure = paid.answer;
-  const std::string what = "PayOrder: the reply for visit " + std::to_string(visit) + " order " +
-                           std::to_string(order) + " was lost; ";
-  TOrderHead after;
-  const TPosOutcome read = ReadOrderHead(waiter, visit, order, after);
-  if (!read.ok) {
-    SaveMessage(what + "the order could not be read back (" + read.answer + "): whether it is paid is unknown");
-    return kPaymentUnknownAnswer;
-  }
+// ---- payments ----
+
+enum class TPaid { Taken, NotTaken, Unknown };
+
+// What the order as read now says of a payment sent when it was `before`: taken when the order left the open orders
+// and the amount covered what was left to pay, or when the sum to pay fell by no more than the amount; not taken
+// when the order is as it was (same version, same sum), unless the POS server may still be at it (the payment may
+// come after the reading); anything else is unknown. `why` says which, for the log.
+TPaid JudgePayment(const TOrderHead& before, const TOrderHead& after, int64_t amount, bool mayStillRun,
+                   std::string& why) {
   if (!after.listed) {
     if (before.toPay && amount >= *before.toPay) {
-      SaveMessage(what + "the order is closed and the amount covered it: the payment was taken");
-      UpdateOrders();
-      return "0;";
+      why = "the order is closed and the amount covered it: the payment was taken";
+      return TPaid::Taken;
     }
   } else if (after.version && after.version == before.version && after.toPay == before.toPay) {
-    if (paid.mayStillRun) {
-      SaveMessage(what + "the order is unchanged, but the POS server may still be at it: whether it is paid is "
-                  "unknown");
-      return kPaymentUnknownAnswer;
+    if (mayStillRun) {
+      why = "the order is unchanged, but the POS server may still be at it: whether it is paid is unknown";
+      return TPaid::Unknown;
     }
-    SaveMessage(what + "the order is unchanged: the payment was not taken");
-    return failure;
+    why = "the order is unchanged: the payment was not taken";
+    return TPaid::NotTaken;
   } else if (after.toPay && before.toPay && *after.toPay < *before.toPay && *before.toPay - *after.toPay <= amount) {
-    SaveMessage(what + "the order's sum to pay fell from " + std::to_string(*before.toPay) + " to " +
-                std::to_string(*after.toPay) + ": the payment was taken");
-    UpdateOrders();
-    return "0;" + std::to_string(*after.toPay);
+    why = "the order's sum to pay fell from " + std::to_string(*before.toPay) + " to " + std::to_string(*after.toPay) +
+          ": the payment was taken";
+    return TPaid::Taken;
   }
-  SaveMessage(what + "the order read back does not tell whether it is paid");
+  why = "the order read back does not tell whether it is paid";
+  return TPaid::Unknown;
+}
+
+// The answer of a payment found taken: "0;" and what the order has left to pay, "0;" alone when it is closed.
+std::string TakenAnswer(const TOrderHead& after) {
+  UpdateOrders();
+  return after.listed && after.toPay ? "0;" + std::to_string(*after.toPay) : std::string("0;");
+}
+
+// One payment as the handheld asked for it.
+struct TPayment {
+  std::string waiter;
+  int32_t visit = 0;
+  int32_t order = 0;
+  int64_t amount = 0;  // as the POS server counts it
+  TPaymentKey key;
+
+  std::string Named() const {
+    return "the payment of " + std::to_string(amount) + " on visit " + std::to_string(visit) + " order " +
+           std::to_string(order);
+  }
+};
+
+// A payment whose reply was lost may have been taken. The order is read back and judged (JudgePayment); the
+// waiter is told what the POS server did, or kPaymentUnknownAnswer when that cannot be learnt, rather than told it
+// failed (and paying again) or told it succeeded. An unknown outcome goes into the journal of payments, so that the
+// same payment asked again is judged again before anything is sent. `taken` tells whether it was taken.
+std::string PaymentAfterLostReply(const TPayment& p, const TOrderHead& before, const TPosOutcome& paid, bool& taken) {
+  const std::string what = "PayOrder: the reply for visit " + std::to_string(p.visit) + " order " +
+                           std::to_string(p.order) + " was lost; ";
+  const std::string kept = "; the same payment asked again is checked before anything is sent";
+  TOrderHead after;
+  const TPosOutcome read = ReadOrderHead(p.waiter, p.visit, p.order, after);
+  if (!read.ok) {
+    SaveMessage(what + "the order could not be read back (" + read.answer + "): whether it is paid is unknown" + kept);
+    PaymentJournal().PossiblyPaid(p.key, before, paid.mayStillRun);
+    return kPaymentUnknownAnswer;
+  }
+  std::string why;
+  switch (JudgePayment(before, after, p.amount, paid.mayStillRun, why)) {
+    case TPaid::Taken:
+      SaveMessage(what + why);
+      taken = true;
+      return TakenAnswer(after);
+    case TPaid::NotTaken:
+      SaveMessage(what + why);
+      return paid.answer;
+    case TPaid::Unknown:
+      break;
+  }
+  SaveMessage(what + why + kept);
+  PaymentJournal().PossiblyPaid(p.key, before, paid.mayStillRun);
   return kPaymentUnknownAnswer;
 }
 
-std::string PayOffOrder(const std::string& text) {
+// The same payment asked again while the journal holds it: answered from what became of it, and not sent again
+// when it was or may have been taken. Nothing when the order shows it was not taken: it is sent now.
+std::optional<std::string> PaymentAskedAgain(const TPayment& p, const TPaymentEntry& earlier) {
+  if (!earlier.possiblyPaid) {
+    SaveMessage("PayOrder: " + p.Named() + " was asked again; it was taken before, when the handheld had stopped "
+                "waiting for the answer: it is not sent again");
+    PaymentJournal().Resolved(p.key);
+    return WithSumToPay(p.waiter, p.visit, p.order);
+  }
+  const std::string what = "PayOrder: " + p.Named() + ", whose outcome was unknown, was asked again; ";
+  TOrderHead now;
+  const TPosOutcome read = ReadOrderHead(p.waiter, p.visit, p.order, now);
+  if (!read.ok) {
+    SaveMessage(what + "the order could not be read (" + read.answer + "): it is still unknown and not sent again");
+    return kPaymentUnknownAnswer;
+  }
+  const bool mayStillRun = earlier.late && TJournalClock::now() - earlier.stamp.when < LateSettle();
+  std::string why;
+  switch (JudgePayment(earlier.before, now, p.amount, mayStillRun, why)) {
+    case TPaid::Taken:
+      SaveMessage(what + why + "; it is not sent again");
+      PaymentJournal().Resolved(p.key);
+      return TakenAnswer(now);
+    case TPaid::NotTaken:
+      SaveMessage(what + why + "; it is sent now");
+      PaymentJournal().Resolved(p.key);
+      return std::nullopt;
+    case TPaid::Unknown:
+      break;
+  }
+  SaveMessage(what + why + "; it is not sent again");
+  return kPaymentUnknownAnswer;
+}
+
+std::string PayOffOrder(const std::string& text, const TSessionRequest& asked) {
   if (g_PAYOFF.sReceiptMaketCode.empty() || g_PAYOFF.sPaymentCode.empty()) return kPayOffSettingsAnswer;
   const std::vector<std::string> f = Fields(text, 5);
-  const int32_t visit = Number(f[0], "visit");
-  const int32_t order = Number(f[1], "order");
-  const std::string& waiter = f[2];
-  const int64_t amount = PosAmount(f[3]);
+  TPayment p;
+  p.visit = Number(f[0], "visit");
+  p.order = Number(f[1], "order");
+  p.waiter = f[2];
+  p.amount = PosAmount(f[3]);
   const bool bySeat = !f[4].empty();
   const int32_t seat = bySeat ? Number(f[4], "seat") : 0;
-  const TOrderPayment paying(visit, order);
-  const TOrderHead before = CheckWaiterOrder(waiter, visit, order);
+  p.key = {p.waiter, p.visit, p.order, p.amount, bySeat ? seat : -1};
+  const TOrderPayment paying(p.visit, p.order);
+  if (const std::optional<TPaymentEntry> earlier = PaymentJournal().Find(p.key)) {
+    CheckWaiter(p.waiter);
+    if (std::optional<std::string> answer = PaymentAskedAgain(p, *earlier)) return *answer;
+  }
+  const TOrderHead before = CheckWaiterOrder(p.waiter, p.visit, p.order);
+  // A handheld that stopped waiting asks again: paying for it now would pay twice.
+  if (!asked.HandheldWaiting()) {
+    SaveMessage("PayOrder: the handheld hung up before " + p.Named() + " was sent; it is not sent");
+    return kHandheldGoneAnswer;
+  }
 
   VQ7Request request("PayOrder", VQ7Request::Encoding::Upper);
   if (bySeat) {
@@ -330,14 +414,21 @@ std::string PayOffOrder(const std::string& text) {
     request.Attr("calcBySeats", "0");
   }
   AddStation(request, g_VQ7SERV.sPayStationID, g_VQ7SERV.sPayStationCode);
-  request.Open("Cashier").Attr("code", waiter).Close();
+  request.Open("Cashier").Attr("code", p.waiter).Close();
   request.Open("ReceiptMaket").Attr("code", g_PAYOFF.sReceiptMaketCode).Close();
-  AddOrder(request, "Order", visit, order, VQ7Request::EmptyEnd::Blank);
-  request.Open("Payment").Attr("code", g_PAYOFF.sPaymentCode).Attr("amount", amount).Close();
+  AddOrder(request, "Order", p.visit, p.order, VQ7Request::EmptyEnd::Blank);
+  request.Open("Payment").Attr("code", g_PAYOFF.sPaymentCode).Attr("amount", p.amount).Close();
   const TPosOutcome outcome = Exchange(kPayOrder, request.Xml(), "TMP\\CallForPayOrder", "TMP\\CallForPayOrderRes");
-  if (outcome.ok) return WithSumToPay(waiter, visit, order);
-  if (!outcome.mayHaveRun) return outcome.answer;
-  return PaymentAfterLostReply(waiter, visit, order, amount, before, outcome);
+  if (!outcome.ok && !outcome.mayHaveRun) return outcome.answer;
+  bool taken = outcome.ok;
+  const std::string answer =
+      outcome.ok ? WithSumToPay(p.waiter, p.visit, p.order) : PaymentAfterLostReply(p, before, outcome, taken);
+  if (taken && !asked.HandheldWaiting()) {
+    SaveMessage("PayOrder: " + p.Named() + " was taken, but the handheld hung up before it could hear so; the same "
+                "payment asked again is answered without paying again");
+    PaymentJournal().PaidUnheard(p.key);
+  }
+  return answer;
 }
 
 std::string ChangeOrderCources(const std::string& text) {
@@ -560,7 +651,9 @@ std::string UserRights(const std::string& text) {
 
 }  // namespace
 
-void VQ7PayOffOrder(TSessionRequest& request) { Serve(request, PayOffOrder); }
+void VQ7PayOffOrder(TSessionRequest& request) {
+  Serve(request, [&request](const std::string& text) { return PayOffOrder(text, request); });
+}
 void VQ7ChangeOrderCources(TSessionRequest& request) { Serve(request, ChangeOrderCources); }
 void VQ7CloseSeat(TSessionRequest& request) { Serve(request, CloseSeat); }
 void VQ7AddSeat(TSessionRequest& request) { Serve(request, AddSeat); }

@@ -24,6 +24,8 @@ inline constexpr const char* kAmountTooLargeAnswer = "1;ERR:The amount is too la
 inline constexpr const char* kPaymentUnknownAnswer =
     "1;ERR:The cash server's answer was lost and whether it took the payment is unknown; check the order before "
     "paying again";
+inline constexpr const char* kHandheldGoneAnswer =
+    "1;ERR:The handheld stopped waiting for the answer before the payment was sent; it was not sent";
 
 // The request text of every command is cut to this many bytes before it is split into its fields.
 inline constexpr unsigned kOrderCommandTextLen = 255;
@@ -31,7 +33,10 @@ inline constexpr unsigned kOrderCommandTextLen = 255;
 // PAYORD: visit;order;waiter;amount;seat (an empty seat pays the whole order). "0;" + the order's sum still to pay
 // (left out when the payment closed the order). When the POS server's reply is lost, the order is read back, and the
 // answer says what the POS server did, or kPaymentUnknownAnswer when that cannot be learnt: a payment is never told
-// failed when it was taken, nor taken when it was not.
+// failed when it was taken, nor taken when it was not. A payment is applied once however often it is asked for
+// after a lost answer: one whose outcome stayed unknown, or that was taken after the handheld had hung up, is kept
+// in PaymentJournal() and the same payment asked again is answered from it; a handheld that hung up before its
+// payment was sent gets it not sent.
 void VQ7PayOffOrder(TSessionRequest& request);
 // DFT2AC: visit;order;waiter. Moves every draft course of the order to the active course; "0;" only when every one
 // of them was moved.

@@ -251,6 +251,7 @@ class TSession {
       }
 
       TSessionRequest request(datagram, DatagramCommand(header), m_handle);
+      request.WatchHandheld([this] { return m_socket.PeerHasDropped(); });
       if (request.Command() == "END") {
         if (g_LOG.bSendRecv) SaveMessage(m_prefix + " received END.");
         return written;

@@ -474,6 +474,52 @@ TEST_F(BillExchangeTest, ASaveWhoseReplyAndReadBackAreLostIsReadBackBeforeTheRep
   }
 }
 
+// The journal's bounds (4,096 entries, 12 hours) drop saved parts, oldest first, but never a possibly saved
+// session: the handheld's repeat still reads the order back first and saves the session's dishes once.
+TEST_F(BillExchangeTest, APossiblySavedSessionOutlivesTheJournalsBounds) {
+  const Ids a = Order("1", 2, 1);
+  const std::vector<TSyncTable> tables = {Table(a, "t", {SentLine(Dish(1001)), Dish(1002)}, 1)};
+  auto readsFail = std::make_shared<std::atomic<bool>>(false);
+  m_sim.SetHandler("GetOrder", [readsFail](simpos::SimCommandContext& ctx) {
+    if (*readsFail) return ctx.reply.Fail(7, "Lines broken");
+    simpos::SimCommandTable::Builtin().Find("GetOrder")(ctx);
+  });
+  m_sim.SetHandler("SaveOrder", [this, readsFail](simpos::SimCommandContext& ctx) {
+    simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+    m_sim.InjectFault("cut-reply*1");
+    *readsFail = true;
+  });
+  EXPECT_EQ(Sync(tables), std::string("ERR:") + kSaveOutcomeUnknownText);
+  m_sim.SetHandler("SaveOrder", [](simpos::SimCommandContext& ctx) {
+    simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+  });
+
+  // Other waiters' saved parts, more than the journal keeps, then half a day without the handheld.
+  for (int32_t visit = 100000; visit < 100000 + static_cast<int32_t>(kJournalLimit) + 10; ++visit) {
+    TNCheck check;
+    check.FVisitID = visit;
+    check.FOrderID = 1;
+    check.FCheckLines.Add()->Flag = DishType::Bludo;
+    SaveJournal().Saved("7", check, 1, false);
+  }
+  EXPECT_EQ(SaveJournal().Size(), kJournalLimit);
+  SaveJournal().AgeForTests(std::chrono::hours(13));
+
+  *readsFail = false;
+  m_sim.ClearExchanges();
+  const std::string answer = Sync(tables);
+  EXPECT_EQ(Records(answer).front().Keyword(), "TIME") << answer;
+  EXPECT_TRUE(SavesSent().empty()) << "the session was read back as saved";
+  EXPECT_EQ(Stored(a).size(), 2u) << testing::PrintToString(Stored(a));
+  EXPECT_NE(Log().find("The journal of saved lines: the possibly saved session of waiter 1002 on visit " +
+                       std::to_string(a.first) + " order " + std::to_string(a.second) +
+                       " is older than the journal keeps its entries, but its outcome is still unknown"),
+            std::string::npos);
+  m_sim.SetHandler("GetOrder", [](simpos::SimCommandContext& ctx) {
+    simpos::SimCommandTable::Builtin().Find("GetOrder")(ctx);
+  });
+}
+
 // A reply that only ran late: the POS server may still apply the session after the read-back. Until it has had the
 // time to, a repeat sends nothing; then the order read back tells.
 TEST_F(BillExchangeTest, ASaveWhoseReplyRanLateIsNotSentAgainBeforeThePosServerHadTheTimeToApplyIt) {

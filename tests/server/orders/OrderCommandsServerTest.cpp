@@ -51,6 +51,16 @@ class OrderCommandsServerTest : public orderstest::TServerWithPos {
   static std::string Text(Ids ids) { return std::to_string(ids.first) + ";" + std::to_string(ids.second); }
 
   simpos::SimOrder& Order(Ids ids) { return *Book().FindOrder(ids.first, ids.second); }
+
+  // A dish of that price in a session of its own, saved on the POS server as if by another station.
+  void AddDish(Ids ids, int64_t price) {
+    auto lock = m_pos->LockRestaurant();
+    simpos::SimDish dish;
+    dish.id = 1001;
+    dish.price = price;
+    Book().AddDish(Book().AddSession(Order(ids), {}), dish);
+    Book().Touch(Order(ids));
+  }
 };
 
 TEST_F(OrderCommandsServerTest, AHandheldWorksOnItsOpenOrdersUntilOneIsPaid) {
@@ -133,18 +143,42 @@ TEST_F(OrderCommandsServerTest, AHandheldWorksOnItsOpenOrdersUntilOneIsPaid) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
+// A handheld that gives up waiting for a payment's answer asks for the same payment again. Whether it gave up while
+// the POS server was taking the payment or before the payment was sent, the payment is applied once, and the
+// repeat is answered with what the one payment left to pay.
+TEST_F(OrderCommandsServerTest, APaymentAskedAgainAfterTheHandheldGaveUpIsAppliedOnce) {
+  ASSERT_TRUE(WaitForStaff());
+  struct Case {
+    const char* what;
+    const char* table;
+    const char* fault;  // holds the first request past the handheld's wait
+  };
+  for (const Case& c : {Case{"given up while the POS server takes it", "3", "slow@PayOrder*1=2500"},
+                        Case{"given up before it is sent", "4", "slow@GetOrderList*1=2500"}}) {
+    SCOPED_TRACE(c.what);
+    const Ids ids = Created(Ask("NEWORD", std::string(c.table) + ";1;1;A|"));
+    AddDish(ids, 1000);
+    m_pos->ClearExchanges();
+    m_pos->InjectFault(c.fault);
+    const std::string payment = Text(ids) + ";1;300;";
+    EXPECT_FALSE(Request("PAYORD", payment, "", 1000).has_value()) << "the handheld stops waiting after 1 s";
+    EXPECT_EQ(Ask("PAYORD", payment), "0;700");
+    int payments = 0;
+    for (const simpos::SimExchange& e : m_pos->Exchanges()) payments += e.command == "PayOrder";
+    EXPECT_EQ(payments, 1);
+    auto lock = m_pos->LockRestaurant();
+    EXPECT_EQ(Order(ids).toPaySum, 700);
+  }
+  const std::string log = m_server.Log();
+  EXPECT_NE(log.find("the handheld hung up before it could hear so"), std::string::npos);
+  EXPECT_NE(log.find("the handheld hung up before the payment of 300"), std::string::npos);
+}
+
 TEST_F(OrderCommandsServerTest, AnEmptyVisitIsClosedAndAVisitWithDishesIsNot) {
   ASSERT_TRUE(WaitForStaff());
   const Ids empty = Created(Ask("NEWORD", "7;1;1;A|"));
   const Ids full = Created(Ask("NEWORD", "8;1;1;B|"));
-  {
-    auto lock = m_pos->LockRestaurant();
-    simpos::SimDish dish;
-    dish.id = 1001;
-    dish.price = 450;
-    Book().AddDish(Book().AddSession(Order(full), {}), dish);
-    Book().Touch(Order(full));
-  }
+  AddDish(full, 450);
   EXPECT_EQ(Ask("CLSEV", std::to_string(empty.first) + ";0;"), "0;");
   EXPECT_EQ(Ask("CLSEV", std::to_string(full.first) + ";0;").rfind("1;ERR:", 0), 0u);
   auto lock = m_pos->LockRestaurant();

@@ -18,6 +18,7 @@
 #include "server/foundation/ErrorComments.h"
 #include "server/orders/OrderCommands.h"
 #include "server/orders/OrderCreate.h"
+#include "server/orders/PaymentJournal.h"
 #include "sim/pos/SimCommands.h"
 
 namespace {
@@ -76,8 +77,10 @@ class OrderCommandsTest : public TOrdersFixture {
       m_d2 = session.dishes.at(1).uni;
     }
     m_sim.ClearExchanges();
+    PaymentJournal().Clear();
   }
   void TearDown() override {
+    PaymentJournal().Clear();
     ResetHandlers();
     ResetSharedRefData();
     ReadErros(m_dir.File("none.ini"));
@@ -626,6 +629,73 @@ TEST_F(OrderCommandsTest, APaymentWhoseReplyIsLateIsNeverReportedAsNotTaken) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!paid() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(paid()) << "the POS server took the payment after all";
+}
+
+// A payment whose outcome stayed unknown is judged again when the same payment is asked again: while the order
+// cannot be read nothing is sent, and then it is sent again only when the order shows it was not taken, so it is
+// applied once either way.
+TEST_F(OrderCommandsTest, APaymentWhoseOutcomeStayedUnknownIsJudgedAgainBeforeItIsSentAgain) {
+  for (const bool taken : {true, false}) {
+    SCOPED_TRACE(taken ? "taken before its reply was cut" : "not taken, its reply cut");
+    PaymentJournal().Clear();
+    const Ids order = Seed("1", "1");  // 1200 to pay
+    const std::string data = std::to_string(order.first) + ";" + std::to_string(order.second) + ";1;1000;";
+    bool readsFail = false;
+    m_sim.SetHandler("GetOrderList", [&readsFail](simpos::SimCommandContext& ctx) {
+      if (ctx.cmd.child("Waiter") && readsFail) return ctx.reply.Fail(99, "Busy");
+      simpos::SimCommandTable::Builtin().Find("GetOrderList")(ctx);
+    });
+    int payments = 0;
+    m_sim.SetHandler("PayOrder", [&](simpos::SimCommandContext& ctx) {
+      if (++payments > 1 || taken) simpos::SimCommandTable::Builtin().Find("PayOrder")(ctx);
+      if (payments == 1) {
+        ctx.sim.InjectFault("cut-reply*1");
+        readsFail = true;
+      }
+    });
+    EXPECT_EQ(Ask("PAYORD", data), kPaymentUnknownAnswer);
+    EXPECT_EQ(PaymentJournal().Size(), 1u);
+    EXPECT_EQ(Ask("PAYORD", data), kPaymentUnknownAnswer) << "asked again while the order still cannot be read";
+    EXPECT_EQ(payments, 1);
+
+    readsFail = false;
+    EXPECT_EQ(Ask("PAYORD", data), "0;200");
+    EXPECT_EQ(payments, taken ? 1 : 2);
+    EXPECT_EQ(PaymentJournal().Size(), 0u);
+    auto lock = m_sim.LockRestaurant();
+    EXPECT_EQ(Order(order).toPaySum, 200);
+  }
+}
+
+// The journal's bounds (4,096 entries, 12 hours) drop the payments whose outcome is known, oldest first, but never
+// one whose outcome is unknown: its repeat would otherwise be paid a second time.
+TEST_F(OrderCommandsTest, APossiblePaymentOutlivesTheJournalsBounds) {
+  TPaymentJournal journal;
+  const TPaymentKey possible{"1", 1, 1, 100, -1};
+  journal.PossiblyPaid(possible, TOrderHead{}, false);
+  journal.AgeForTests(std::chrono::hours(13));
+  for (int32_t visit = 2; visit < 2 + static_cast<int32_t>(kJournalLimit) + 10; ++visit)
+    journal.PaidUnheard({"1", visit, 1, 100, -1});
+  EXPECT_EQ(journal.Size(), kJournalLimit);
+  EXPECT_TRUE(journal.Find(possible).has_value());
+  EXPECT_TRUE(journal.Find({"1", static_cast<int32_t>(kJournalLimit) + 11, 1, 100, -1}).has_value());
+  EXPECT_FALSE(journal.Find({"1", 2, 1, 100, -1}).has_value()) << "the oldest known payment made room";
+
+  journal.AgeForTests(std::chrono::hours(13));
+  EXPECT_FALSE(journal.Find({"1", 20, 1, 100, -1}).has_value());
+  EXPECT_EQ(journal.Size(), 1u);
+  EXPECT_TRUE(journal.Find(possible).has_value());
+
+  // More unknown outcomes than the limit: every one is kept, and that is logged once.
+  for (int32_t visit = 2; visit < 2 + static_cast<int32_t>(kJournalLimit) + 10; ++visit)
+    journal.PossiblyPaid({"1", visit, 1, 100, -1}, TOrderHead{}, false);
+  EXPECT_EQ(journal.Size(), kJournalLimit + 11);
+  const std::string log = Log();
+  EXPECT_NE(log.find("The journal of payments: the possible payment of 100 by waiter 1 on visit 1 order 1 is older "
+                     "than the journal keeps its entries, but its outcome is still unknown"),
+            std::string::npos);
+  EXPECT_NE(log.find("The journal of payments holds 4097 entries, more than its limit of 4096"), std::string::npos);
+  EXPECT_EQ(log.find("holds 4098 entries"), std::string::npos);
 }
 
 // ---- answers ----

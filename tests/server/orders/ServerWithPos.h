@@ -46,12 +46,13 @@ class TServerWithPos : public ::testing::Test {
     if (m_pos) m_pos->Stop();
   }
 
-  // One request on a connection of its own; the reply, or nothing when the server closed without answering.
-  std::optional<handheld::TReply> Request(const handheld::TRequest& request) {
+  // One request on a connection of its own; the reply, or nothing when the server closed without answering or did
+  // not answer within `timeoutMs` (the handheld then hangs up).
+  std::optional<handheld::TReply> Request(const handheld::TRequest& request, int timeoutMs = 30000) {
     handheld::THandheldConnection c;
     handheld::TConnectOptions o;
     o.port = m_port;
-    o.timeoutMs = 30000;
+    o.timeoutMs = timeoutMs;
     if (!c.Connect(o)) {
       ADD_FAILURE() << c.LastError();
       return std::nullopt;
@@ -61,12 +62,12 @@ class TServerWithPos : public ::testing::Test {
     return reply;
   }
   std::optional<handheld::TReply> Request(const std::string& command, const std::string& data,
-                                          const std::string& waiter = "") {
+                                          const std::string& waiter = "", int timeoutMs = 30000) {
     handheld::TRequest request;
     request.command = command;
     request.data = data;
     request.waiter = waiter;
-    return Request(request);
+    return Request(request, timeoutMs);
   }
 
   simpos::SimOrderBook& Book() { return m_pos->Restaurant().State<simpos::SimOrderBook>(); }
