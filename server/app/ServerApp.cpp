@@ -63,6 +63,7 @@ void CloseMainWindow() {
 }
 
 [[noreturn]] void EndProcess(int code) {
+  FlushDumps();
   CloseLog();
   std::_Exit(code);
 }

@@ -10,12 +10,14 @@
 #include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -34,7 +36,8 @@ int64_t g_copyRetrySize = 0;
 bool g_copyFailedOnce = false;
 
 std::mutex g_secretLock;
-std::vector<std::string> g_secrets;
+// Replaced whole by SetLogSecrets, so that a line or dump being masked keeps the list it took.
+std::shared_ptr<const std::vector<std::string>> g_secrets;
 
 std::string TwoDigits(int v) {
   char buf[8];
@@ -152,7 +155,14 @@ void TruncateIfFull(std::vector<std::string>& notes) {
 }
 
 std::string NumberedLine(int32_t number, const os::DateTime& now, const std::string& msg) {
-  return std::to_string(number) + " " + " " + TimeText(now) + " " + msg + "\r\n";
+  char head[48];
+  const int n = std::snprintf(head, sizeof head, "%d  %.2d:%.2d:%.2d ", number, now.hour, now.minute, now.second);
+  std::string line;
+  line.reserve(static_cast<size_t>(n) + msg.size() + 2);
+  line.append(head, static_cast<size_t>(n));
+  line += msg;
+  line += "\r\n";
+  return line;
 }
 
 }  // namespace
@@ -252,7 +262,7 @@ bool MoveIntoPlace(const std::string& temp, const std::string& path) {
 
 namespace {
 
-// Writes a dump to its path: aside first, then named, so two threads dumping under one name never fail each other
+// Writes a dump (secrets already masked) to its path: aside first, then named, so two threads dumping under one name never fail each other
 // and a reader never sees half a file.
 bool WriteDump(const std::string& path, const std::string& xml) {
   try {
@@ -268,7 +278,7 @@ bool WriteDump(const std::string& path, const std::string& xml) {
       SaveMessage("SaveVQ7XML: cannot create " + path + ": " + Errno(errno));
       return false;
     }
-    const bool written = WriteAll(fd, MaskSecrets(xml));
+    const bool written = WriteAll(fd, xml);
     const int writeErr = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || !MoveIntoPlace(temp, path)) {
@@ -284,20 +294,37 @@ bool WriteDump(const std::string& path, const std::string& xml) {
   }
 }
 
-// The thread that writes the dumps handed aside, in the order they came; never destroyed, since dumps may still be
-// handed to it while the process ends.
+// The thread that writes every dump, in the order the dumps were made, so that a later dump of a name always
+// replaces an earlier one. Never destroyed, since dumps may still be made while the process ends; FlushDumps (run
+// at exit as well) waits until every dump made so far is in place.
 class TDumpWriter {
  public:
-  // Queues a dump; returns its number in the queue.
-  uint64_t Add(std::string path, std::string xml) {
-    std::lock_guard lock(lock_);
+  // Queues a dump; returns its number in the queue. `result`, when given, receives whether it was written, before
+  // the dump counts as done. Waits while the dumps not yet written hold more than kMaxPendingBytes, so that a disk
+  // slower than the requests holds the sessions back instead of filling the memory.
+  uint64_t Add(std::string path, std::string xml, bool* result = nullptr) {
+    std::unique_lock lock(lock_);
     if (!started_) {
       std::thread([this] { Run(); }).detach();
+      std::atexit([] { FlushDumps(); });
       started_ = true;
     }
-    queue_.push_back({std::move(path), std::move(xml)});
-    wake_.notify_one();
+    if (pendingBytes_ >= kMaxPendingBytes) {
+      WakeLocked();
+      written_.wait(lock, [this] { return pendingBytes_ < kMaxPendingBytes; });
+    }
+    pendingBytes_ += xml.size();
+    queue_.push_back({std::move(path), std::move(xml), result});
+    // A dump left aside waits for a few more (or for Wake) before the writer is woken, which costs the caller a
+    // system call; a busy writer takes it with the rest of the queue anyway.
+    if (result != nullptr || queue_.size() >= kWakeBatch) WakeLocked();
     return ++queued_;
+  }
+
+  // Sets the writer to the dumps queued so far.
+  void Wake() {
+    std::lock_guard lock(lock_);
+    WakeLocked();
   }
 
   // Waits until the dump numbered `number` and all before it are written.
@@ -306,23 +333,48 @@ class TDumpWriter {
     written_.wait(lock, [&] { return done_ >= number; });
   }
 
+  // Waits until every dump queued so far is written.
+  void Flush() {
+    std::unique_lock lock(lock_);
+    WakeLocked();
+    const uint64_t last = queued_;
+    written_.wait(lock, [&] { return done_ >= last; });
+  }
+
  private:
+  static constexpr std::size_t kMaxPendingBytes = 32u << 20;
+  static constexpr std::size_t kWakeBatch = 8;
+
+  void WakeLocked() {
+    if (writerSleeps_ && !queue_.empty()) wake_.notify_one();
+  }
+
   struct TDump {
     std::string path;
     std::string xml;
+    bool* result;
   };
 
   void Run() {
     std::unique_lock lock(lock_);
+    std::deque<TDump> batch;
     for (;;) {
+      writerSleeps_ = true;
       wake_.wait(lock, [this] { return !queue_.empty(); });
-      TDump dump = std::move(queue_.front());
-      queue_.pop_front();
+      writerSleeps_ = false;
+      batch.swap(queue_);
       lock.unlock();
-      WriteDump(dump.path, dump.xml);
+      for (TDump& dump : batch) {
+        const bool ok = WriteDump(dump.path, dump.xml);
+        lock.lock();
+        if (dump.result != nullptr) *dump.result = ok;
+        pendingBytes_ -= dump.xml.size();
+        ++done_;
+        written_.notify_all();
+        lock.unlock();
+      }
+      batch.clear();
       lock.lock();
-      ++done_;
-      written_.notify_all();
     }
   }
 
@@ -332,6 +384,8 @@ class TDumpWriter {
   std::deque<TDump> queue_;
   uint64_t queued_ = 0;
   uint64_t done_ = 0;
+  std::size_t pendingBytes_ = 0;
+  bool writerSleeps_ = false;
   bool started_ = false;
 };
 
@@ -340,32 +394,37 @@ TDumpWriter& DumpWriter() {
   return *writer;
 }
 
-// The dumps of this thread go to the writer while a TDumpsAside lives on it; the number of the last one handed over.
+// The dumps of this thread are left to the writer while a TDumpsAside lives on it.
 thread_local int t_asideDepth = 0;
-thread_local uint64_t t_lastAside = 0;
 
 }  // namespace
 
 bool SaveVQ7XML(const std::string& XMLName, const std::string& xml, int32_t iNumber) {
   std::string path;
+  std::string masked;
   try {
     path = VQ7XMLPath(XMLName, iNumber);
+    // Masked now: the secrets in force when the dump is made are the ones it must not show.
+    masked = MaskSecrets(xml);
   } catch (const std::exception& e) {
     SaveMessage("SaveVQ7XML: cannot write " + path + ": " + e.what());
     return false;
   }
   if (t_asideDepth > 0) {
-    t_lastAside = DumpWriter().Add(std::move(path), xml);
+    DumpWriter().Add(std::move(path), std::move(masked));
     return true;
   }
-  return WriteDump(path, xml);
+  bool written = false;
+  DumpWriter().WaitFor(DumpWriter().Add(std::move(path), std::move(masked), &written));
+  return written;
 }
+
+void FlushDumps() { DumpWriter().Flush(); }
 
 TDumpsAside::TDumpsAside() { ++t_asideDepth; }
 
 TDumpsAside::~TDumpsAside() {
-  if (--t_asideDepth > 0 || t_lastAside == 0) return;
-  DumpWriter().WaitFor(t_lastAside);
+  if (--t_asideDepth == 0) DumpWriter().Wake();
 }
 
 std::string DateTimeToSTR(const os::DateTime& dt) {
@@ -377,17 +436,19 @@ std::string DateTimeToSTR(const os::DateTime& dt) {
 
 void SetLogSecrets(std::vector<std::string> secrets) {
   std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
+  auto fresh = std::make_shared<const std::vector<std::string>>(std::move(secrets));
   std::lock_guard lock(g_secretLock);
-  g_secrets = std::move(secrets);
+  g_secrets = std::move(fresh);
 }
 
 std::string MaskSecrets(std::string_view text) {
-  std::vector<std::string> secrets;
+  std::shared_ptr<const std::vector<std::string>> secrets;
   {
     std::lock_guard lock(g_secretLock);
     secrets = g_secrets;
   }
   std::string out(text);
-  for (const auto& secret : secrets) out = MaskOne(std::move(out), secret);
+  if (secrets == nullptr) return out;
+  for (const auto& secret : *secrets) out = MaskOne(std::move(out), secret);
   return out;
 }

@@ -32,15 +32,17 @@ void ResetLogCounter();
 // Writes `xml` to TMP/<name><iNumber>.xml under the program folder, replacing an existing file. XMLName is given as
 // the system names it ("TMP\\CallForCreateOrder"); whatever follows the TMP folder goes through os::SafeComponent,
 // so a name built from outside text never leaves TMP. Registered secrets are masked in the text. Returns false
-// (and logs why) when the file cannot be written; never raises.
+// (and logs why) when the file cannot be written; never raises. Every dump is written by one writer thread in the
+// order the dumps were made, so a later dump of a name always replaces an earlier one; the caller waits for its
+// own dump unless a TDumpsAside lives on its thread.
 bool SaveVQ7XML(const std::string& XMLName, const std::string& xml, int32_t iNumber);
 // The path SaveVQ7XML writes for these arguments.
 std::string VQ7XMLPath(const std::string& XMLName, int32_t iNumber);
 
-// While one lives on a thread, that thread's SaveVQ7XML calls hand their dumps to a writer thread instead of writing
-// them on the spot (and report them as written; the writer logs a failure), so that writing them overlaps the
-// caller's POS requests; the destructor waits until every dump the thread handed over is in place. For handlers that
-// dump many exchanges (the bill exchange), so that their dumps are all in TMP before they answer.
+// While one lives on a thread, that thread's SaveVQ7XML calls leave their dumps to the writer thread and go on at
+// once (reporting them as written; the writer logs a failure), so that writing them costs the caller nothing. For
+// handlers that dump many exchanges (the bill exchange). The dumps are in TMP shortly after; FlushDumps waits for
+// them, and the end of the process (exit, or the server's own end) flushes them, so none is lost.
 class TDumpsAside {
  public:
   TDumpsAside();
@@ -48,6 +50,9 @@ class TDumpsAside {
   TDumpsAside(const TDumpsAside&) = delete;
   TDumpsAside& operator=(const TDumpsAside&) = delete;
 };
+
+// Waits until every dump made so far, on any thread, is written.
+void FlushDumps();
 
 // "yyyy_mm_dd_hh_nn_ss", e.g. 2013_08_27_14_05_09.
 std::string DateTimeToSTR(const os::DateTime& dt);

@@ -173,8 +173,8 @@ void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers) 
 void VQ7SynchroTables(TSessionRequest& request) {
   TRefLockScope lock("VQ7SynchroTables");
   TLockHeldTimer timer;
-  // Some two dozen dumps are written while the POS server works on the requests, and are all in TMP before the
-  // handheld gets its answer.
+  // Some two dozen dumps are written by the dump writer while the exchange goes on; the handheld's answer does not
+  // wait for them.
   TDumpsAside dumps;
   const int32_t waiter = WaiterNumber(request);
   const std::string waiterCode = request.WaiterNum();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -60,28 +61,28 @@ bool IsSameOrder(const TBufOrder& a, const TBufOrder& b) {
          a.WaiterID == b.WaiterID && a.WaiterCode == b.WaiterCode;
 }
 
+// The guest labels and closed seats of a visit, as many as it lists (at most kMaxOrderLabels).
 struct TVisitGuests {
-  int32_t count = 0;
-  std::array<std::string, kOrderLabelSlots> labels;
-  std::array<bool, kOrderLabelSlots> closed{};
+  std::vector<std::string> labels;
+  std::vector<bool> closed;
 };
 
 void ReadGuests(const pugi::xml_node& guests, TVisitGuests& into) {
   for (const pugi::xml_node& guest : guests.children("Guest")) {
-    if (into.count >= kMaxOrderLabels) break;
-    into.labels[into.count] = guest.attribute("GuestLabel").value();
-    into.closed[into.count] = std::strcmp(guest.attribute("closed").value(), "1") == 0;
-    ++into.count;
+    if (into.labels.size() >= static_cast<size_t>(kMaxOrderLabels)) break;
+    into.labels.emplace_back(guest.attribute("GuestLabel").value());
+    into.closed.push_back(std::strcmp(guest.attribute("closed").value(), "1") == 0);
   }
 }
 
 void FillOrderHead(TBufOrder& order, const pugi::xml_node& element, int32_t visitID, int32_t guestsCount,
                    const TVisitGuests& guests) {
-  order.LabelsNumber = guests.count;
+  order.LabelsNumber = static_cast<int32_t>(guests.labels.size());
   order.Guests = guestsCount;
-  for (int i = 0; i < guests.count; ++i) {
-    order.Labels[i] = guests.labels[i];
-    order.SeatClosed[i] = guests.closed[i];
+  // From the last label down, so that the labels take their room at once.
+  for (int i = order.LabelsNumber - 1; i >= 0; --i) {
+    order.Labels[i] = guests.labels[static_cast<size_t>(i)];
+    order.SeatClosed[static_cast<size_t>(i)] = guests.closed[static_cast<size_t>(i)];
   }
   order.VisitID = visitID;
   order.OrderID = Int(element, "OrderID");
@@ -95,10 +96,15 @@ void FillOrderHead(TBufOrder& order, const pugi::xml_node& element, int32_t visi
   order.PreCheck = Bool(element, "Bill", false);
 }
 
+// Whether the cache already holds an order of the list as the list gives it (key, its Order element, the visit's
+// guest count); such an order is noted as listed but makes no entry.
+using TAlreadyHeld = std::function<bool(uint64_t key, const pugi::xml_node& element, int32_t guestsCount)>;
+
 // Reads one visit of a list: its guests, then its orders; whatever follows the Orders element is not read.
 // `listed` (the whole list since a version): the orders the list holds, by key; orders need an OrderID and are not
-// added twice. Null: a waiter's list, every order added.
-void ReadVisit(const pugi::xml_node& visit, TBufOrderList& list, std::unordered_set<uint64_t>* listed) {
+// added twice, nor when `held` says the cache has them. Null: a waiter's list, every order added.
+void ReadVisit(const pugi::xml_node& visit, TBufOrderList& list, std::unordered_set<uint64_t>* listed,
+               const TAlreadyHeld* held = nullptr) {
   const int32_t visitID = Int(visit, "VisitID");
   const int32_t guestsCount = Int(visit, "GuestsCount");
   TVisitGuests guests;
@@ -111,7 +117,9 @@ void ReadVisit(const pugi::xml_node& visit, TBufOrderList& list, std::unordered_
     for (const pugi::xml_node& element : child.children("Order")) {
       if (listed != nullptr) {
         if (!Has(element, "OrderID")) continue;
-        if (!listed->insert(OrderKey(visitID, Int(element, "OrderID"))).second) continue;
+        const uint64_t key = OrderKey(visitID, Int(element, "OrderID"));
+        if (!listed->insert(key).second) continue;
+        if (held != nullptr && (*held)(key, element, guestsCount)) continue;
       }
       FillOrderHead(*list.Add(), element, visitID, guestsCount, guests);
     }
@@ -283,6 +291,51 @@ bool ReadOrderLines(TBufOrder& order, int index, std::string* why = nullptr) {
 
 // ---- the refresh ----
 
+// ReadOrderList, noting in `listed` every order the list holds (with those already in it); orders that `held` says
+// the cache has make no entry, unless the list's version went back.
+int ReadOrderListSince(TBufOrderList& List, std::unordered_set<uint64_t>& listed, const TAlreadyHeld* held) {
+  const int64_t since = List.FLastVersion;
+  const std::string request =
+      VQ7Request("GetOrderList").Attr("OnlyOpened", "1").Attr("lastversion", List.FLastVersion).Xml();
+  VQ7Reply reply;
+  std::string text;
+  std::string error;
+  if (!CallPos(request, reply, text, error)) {
+    SaveMessage("Error on call CallVQ7XMLRPCToStream for GetOrderList: " + error);
+    return 0;
+  }
+  SaveVQ7XML("TMP\\GetOrderListRes" + Stamp(), text, 0);
+  if (!reply.Loaded()) {
+    SaveMessage("XML Loaded error");
+    return -1;
+  }
+  if (!reply.IsQueryResult()) return 0;
+  const std::string status = reply.Status();
+  if (status == "No changes") return 0;
+  if (status != "Ok") {
+    SaveMessage(reply.HasErrorText() ? "Error on GetOrderList: " + reply.ErrorText()
+                                     : std::string("Error on GetOrderList: Unknown error"));
+    return -1;
+  }
+  const pugi::xml_node root = reply.Root();
+  if (Has(root, "lastversion")) List.FLastVersion = Int64(root, "lastversion");
+  // A version that went back is a restarted POS server: the cache is read again whole.
+  if (List.FLastVersion < since) held = nullptr;
+  for (const TBufOrder& order : List) listed.insert(OrderKey(order));
+  int result = 0;
+  for (const pugi::xml_node& child : root.children()) {
+    if (!Named(child, "Visit")) {
+      result = 1;
+      continue;
+    }
+    if (!Has(child, "Finished") || !Has(child, "VisitID") || !Has(child, "GuestsCount")) continue;
+    if (std::strcmp(child.attribute("Finished").value(), "1") == 0) continue;
+    result = 1;
+    ReadVisit(child, List, &listed, held);
+  }
+  return result;
+}
+
 // The cache's orders by visit and order identifiers (the first of equal keys, as the list's lookups find it).
 std::unordered_map<uint64_t, TBufOrder*> IndexOrders(const TBufOrderList& list) {
   std::unordered_map<uint64_t, TBufOrder*> index;
@@ -301,9 +354,18 @@ void RemoveOrders(TBufOrderList& list, Gone gone) {
 void UpdateOrdersLocked() {
   TBufOrderList fresh;
   fresh.FLastVersion = g_BufOrders.FLastVersion;
+  std::unordered_map<uint64_t, TBufOrder*> cached = IndexOrders(g_BufOrders);
+  // Orders the cache holds whole at the version and guest count the list gives need no entry of their own.
+  const TAlreadyHeld held = [&cached](uint64_t key, const pugi::xml_node& element, int32_t guestsCount) {
+    const auto found = cached.find(key);
+    if (found == cached.end()) return false;
+    const TBufOrder& c = *found->second;
+    return c.LinesRead && c.Version == Int(element, "Version") && c.Guests == guestsCount;
+  };
+  std::unordered_set<uint64_t> open;
   int result = 0;
   try {
-    result = ReadOrderList(fresh);
+    result = ReadOrderListSince(fresh, open, &held);
   } catch (const std::exception& e) {
     SaveMessage(std::string("Error on GetOrderList: ") + e.what() + "; the open orders are kept as they were");
     return;
@@ -320,18 +382,8 @@ void UpdateOrdersLocked() {
   }
   g_BufOrders.FLastVersion = fresh.FLastVersion;
 
-  std::unordered_set<uint64_t> open;
-  open.reserve(static_cast<size_t>(fresh.Count()) * 2);
-  for (const TBufOrder& order : fresh) open.insert(OrderKey(order));
   RemoveOrders(g_BufOrders, [&](const TBufOrder& o) { return open.count(OrderKey(o)) == 0; });
-
-  std::unordered_map<uint64_t, TBufOrder*> cached = IndexOrders(g_BufOrders);
-  RemoveOrders(fresh, [&](const TBufOrder& o) {
-    const auto found = cached.find(OrderKey(o));
-    if (found == cached.end()) return false;
-    const TBufOrder& c = *found->second;
-    return c.LinesRead && c.Version == o.Version && c.Guests == o.Guests;
-  });
+  cached = IndexOrders(g_BufOrders);
   if (fresh.Empty()) return;
 
   const int unread = ReadOrderListData(fresh);
@@ -391,7 +443,8 @@ void TBufOrder::Assign(const TBufOrder& src) {
   Guests = src.Guests;
   OrderItems.Assign(src.OrderItems);
   LabelsNumber = src.LabelsNumber;
-  for (int i = 0; i < std::clamp(LabelsNumber, 0, kMaxOrderLabels); ++i) Labels[i] = src.Labels[i];
+  // From the last label down, so that the labels take their room at once.
+  for (int i = std::clamp(LabelsNumber, 0, kMaxOrderLabels) - 1; i >= 0; --i) Labels[i] = src.Labels[i];
   for (int i = 0; i < kMaxOrderLabels; ++i) SeatClosed[i] = src.SeatClosed[i];
   LinesRead = src.LinesRead;
 }
@@ -419,44 +472,8 @@ bool TBufOrderList::CheckTable(std::string_view TableCode) const {
 // ---- reading ----
 
 int ReadOrderList(TBufOrderList& List) {
-  const std::string request =
-      VQ7Request("GetOrderList").Attr("OnlyOpened", "1").Attr("lastversion", List.FLastVersion).Xml();
-  VQ7Reply reply;
-  std::string text;
-  std::string error;
-  if (!CallPos(request, reply, text, error)) {
-    SaveMessage("Error on call CallVQ7XMLRPCToStream for GetOrderList: " + error);
-    return 0;
-  }
-  SaveVQ7XML("TMP\\GetOrderListRes" + Stamp(), text, 0);
-  if (!reply.Loaded()) {
-    SaveMessage("XML Loaded error");
-    return -1;
-  }
-  if (!reply.IsQueryResult()) return 0;
-  const std::string status = reply.Status();
-  if (status == "No changes") return 0;
-  if (status != "Ok") {
-    SaveMessage(reply.HasErrorText() ? "Error on GetOrderList: " + reply.ErrorText()
-                                     : std::string("Error on GetOrderList: Unknown error"));
-    return -1;
-  }
-  const pugi::xml_node root = reply.Root();
-  if (Has(root, "lastversion")) List.FLastVersion = Int64(root, "lastversion");
   std::unordered_set<uint64_t> listed;
-  for (const TBufOrder& order : List) listed.insert(OrderKey(order));
-  int result = 0;
-  for (const pugi::xml_node& child : root.children()) {
-    if (!Named(child, "Visit")) {
-      result = 1;
-      continue;
-    }
-    if (!Has(child, "Finished") || !Has(child, "VisitID") || !Has(child, "GuestsCount")) continue;
-    if (std::strcmp(child.attribute("Finished").value(), "1") == 0) continue;
-    result = 1;
-    ReadVisit(child, List, &listed);
-  }
-  return result;
+  return ReadOrderListSince(List, listed, nullptr);
 }
 
 bool ReadWaiterOrderList(std::string_view WaiterCode, TBufOrderList& List, std::string* Error) {

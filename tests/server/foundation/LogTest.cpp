@@ -301,8 +301,8 @@ TEST_F(DumpTest, ConcurrentDumpsUnderOneNameAllSucceed) {
   EXPECT_EQ(leftovers, 0);
 }
 
-// Dumps handed to the writer thread are all in place, in the order they were made and masked, when the scope ends.
-TEST_F(DumpTest, DumpsHandedAsideAreAllWrittenWhenTheScopeEnds) {
+// Dumps left to the writer thread are all in place, in the order they were made and masked, once flushed.
+TEST_F(DumpTest, DumpsLeftAsideAreAllWrittenInOrderWhenFlushed) {
   SetLogSecrets({"Tr0ub4dor"});
   {
     TDumpsAside aside;
@@ -312,7 +312,11 @@ TEST_F(DumpTest, DumpsHandedAsideAreAllWrittenWhenTheScopeEnds) {
     }
     EXPECT_TRUE(SaveVQ7XML("TMP\\Missing\\Deeper", "<x/>", 0));
   }
-  for (int i = 0; i < 40; ++i)
+  // A dump made after them on another thread replaces the one of its name left aside, and is in place at its return.
+  std::thread([] { EXPECT_TRUE(SaveVQ7XML("TMP\\CallSVORD_1_9_7_5_", "<later/>", 39)); }).join();
+  EXPECT_EQ(dir_.Read("TMP/CallSVORD_1_9_7_5_39.xml"), "<later/>");
+  FlushDumps();
+  for (int i = 0; i < 39; ++i)
     EXPECT_EQ(dir_.Read("TMP/CallSVORD_1_9_7_5_" + std::to_string(i) + ".xml"), "<n i=\"" + std::to_string(i) + "\"/>");
   EXPECT_EQ(dir_.Read("TMP/GetOrderListRes0.xml"), "<last i=\"39\" key=\"***\"/>");
   EXPECT_EQ(dir_.Read("TMP/Missing_Deeper0.xml"), "<x/>");
