@@ -101,6 +101,16 @@ TEST(SyncAnswerShapes, OnlyAWholeWellFormedAnswerIsTheServersView) {
 
 // ---- exchanges with a failing server ----
 
+// What the main screen gets back when it asks for a new order of table 7 for two guests.
+struct TNewOrder {
+  int made = 0;
+  std::int32_t visit = 0;
+  std::int32_t order = 0;
+  std::string name;
+  std::string error;
+  PriceList dishes;
+};
+
 class SyncFaultsTest : public TClientTest {
  public:
   void SetUp() override {
@@ -147,6 +157,13 @@ class SyncFaultsTest : public TClientTest {
     return passes;
   }
   std::vector<std::string> Tables() const { return Summary(*m_session->m_pTables); }
+  TNewOrder CreateTable7() {
+    TNewOrder answer;
+    PriceList modifiers;
+    answer.made = m_session->CreateOrder("Table 7", 2, "1|2|", answer.visit, answer.order, answer.name, answer.error,
+                                         answer.dishes, modifiers);
+    return answer;
+  }
   void Retry() {
     m_status.Clear();
     m_session->m_bErrorShown = 0;
@@ -166,7 +183,7 @@ std::string ServerView(bool steak) {
 
 // The ways an answer fails and the one box the waiter sees for each, in either pass.
 struct TAnswerFault {
-  const char* what;
+  const char* name;
   TFault fault;
   int message;
 };
@@ -188,7 +205,7 @@ std::vector<TFaultCase> FaultCases() {
   std::vector<TFaultCase> cases;
   for (const int pass : {1, 2}) {
     for (const TAnswerFault& f : faults)
-      cases.push_back({std::string(pass == 1 ? "first pass, " : "second pass, ") + f.what, f, pass});
+      cases.push_back({std::string(pass == 1 ? "first pass, " : "second pass, ") + f.name, f, pass});
   }
   return cases;
 }
@@ -303,71 +320,63 @@ TEST_F(SyncFaultsTest, ALostConnectionIsReportedOnceInOneSynchronisation) {
 
 // ---- order creation ----
 
-struct TNewOrderCase {
-  const char* what;
-  TFault fault;
-};
+class SyncNewOrderTest : public SyncFaultsTest, public ::testing::WithParamInterface<TAnswerFault> {};
 
-TEST_F(SyncFaultsTest, ANewOrderWhoseAnswerNeverCameIsTakenFromTheServerOnTheRetry) {
-  const std::vector<TNewOrderCase> cases = {
-      {"lost", TFault::Close},
-      {"after the handheld gave up", TFault::Late},
-      {"cut short", TFault::CutText},
-      {"garbled", TFault::Garbled},
-  };
-  for (const TNewOrderCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    m_session->m_UnansweredNewOrders.clear();
-    Hold(0, u"Table 5", 2, {{1001, true}});
-    m_status.Clear();
-    Serve([&](TScriptedServer& s) {
-      s.SetReplyText("NEWORD", "0;55;66;Table 7;1;1001;450;0;");
-      s.SetCommandFault("NEWORD", c.fault, 1);
-      // The server lists the order it made, besides one the handheld holds.
-      s.SetReplyText("SYNC", TSyncAnswer()
-                                 .Table("Table 5", 6, 10, 20, 2)
-                                 .EndTable()
-                                 .Table("Table 7", 6, 55, 66, 2)
-                                 .EndTable()
-                                 .Text());
-    });
-    std::int32_t visit = 0, order = 0;
-    std::string name, error;
-    PriceList dishes, modifiers;
-    EXPECT_EQ(m_session->CreateOrder("Table 7", 2, "1|2|", visit, order, name, error, dishes, modifiers), 0);
-    EXPECT_EQ(error, Message(MSG_NO_ANSWER)) << "the main screen's box names the reason";
+TEST_P(SyncNewOrderTest, AnOrderWhoseAnswerNeverCameIsTakenFromTheServerOnTheRetry) {
+  Hold(0, u"Table 5", 2, {{1001, true}});
+  Serve([&](TScriptedServer& s) {
+    s.SetReplyText("NEWORD", "0;55;66;Table 7;1;1001;450;0;");
+    s.SetCommandFault("NEWORD", GetParam().fault, 1);
+    // The server lists the order it made, besides one the handheld holds.
+    s.SetReplyText("SYNC", TSyncAnswer()
+                               .Table("Table 5", 6, 10, 20, 2)
+                               .EndTable()
+                               .Table("Table 7", 6, 55, 66, 2)
+                               .EndTable()
+                               .Text());
+  });
+  const TNewOrder unanswered = CreateTable7();
+  EXPECT_EQ(unanswered.made, 0);
+  EXPECT_EQ(unanswered.error, Message(GetParam().message)) << "the main screen's box names the reason";
 
-    EXPECT_EQ(m_session->CreateOrder("Table 7", 2, "1|2|", visit, order, name, error, dishes, modifiers), 1);
-    EXPECT_EQ(visit, 55);
-    EXPECT_EQ(order, 66);
-    EXPECT_EQ(name, "Table 7");
-    EXPECT_TRUE(dishes.empty()) << "the main screen fetches the prices of an order it did not create";
-    EXPECT_EQ(Sent("NEWORD").size(), 1u) << "no second order is made";
-    EXPECT_EQ(Sent("SYNC"), std::vector<std::string>{""}) << "the server's view is asked with an empty exchange";
+  const TNewOrder retried = CreateTable7();
+  EXPECT_EQ(retried.made, 1);
+  EXPECT_EQ(retried.visit, 55);
+  EXPECT_EQ(retried.order, 66);
+  EXPECT_EQ(retried.name, "Table 7");
+  EXPECT_TRUE(retried.dishes.empty()) << "the main screen fetches the prices of an order it did not create";
+  EXPECT_EQ(Sent("NEWORD").size(), 1u) << "no second order is made";
+  EXPECT_EQ(Sent("SYNC"), std::vector<std::string>{""}) << "the server's view is asked with an empty exchange";
 
-    // A later new order of that table is made as usual.
-    EXPECT_EQ(m_session->CreateOrder("Table 7", 2, "1|2|", visit, order, name, error, dishes, modifiers), 1);
-    EXPECT_EQ(Sent("NEWORD").size(), 2u);
-  }
+  // A later new order of that table is made as usual.
+  EXPECT_EQ(CreateTable7().made, 1);
+  EXPECT_EQ(Sent("NEWORD").size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, SyncNewOrderTest,
+                         ::testing::Values(TAnswerFault{"answer lost", TFault::Close, MSG_NO_ANSWER},
+                                           TAnswerFault{"answer late, after the handheld gave up", TFault::Late,
+                                                        MSG_NO_ANSWER},
+                                           TAnswerFault{"answer cut short", TFault::CutText, MSG_NO_ANSWER},
+                                           TAnswerFault{"answer garbled", TFault::Garbled, MSG_NO_ANSWER}),
+                         testnames::ByName{});
 
 TEST_F(SyncFaultsTest, ARetryMakesTheOrderWhenTheServerListsNone) {
   Serve([](TScriptedServer& s) {
     s.SetReplyText("NEWORD", "0;");
     s.SetReplyText("SYNC", TSyncAnswer().Text());
   });
-  std::int32_t visit = 0, order = 0;
-  std::string name, error;
-  PriceList dishes, modifiers;
-  EXPECT_EQ(m_session->CreateOrder("Table 7", 2, "1|2|", visit, order, name, error, dishes, modifiers), 0);
-  EXPECT_EQ(error, Message(MSG_NO_ANSWER)) << "an answer without its fields is no answer, not \"0\"";
-  EXPECT_EQ(m_session->CreateOrder("Table 7", 2, "1|2|", visit, order, name, error, dishes, modifiers), 0);
+  const TNewOrder fieldless = CreateTable7();
+  EXPECT_EQ(fieldless.made, 0);
+  EXPECT_EQ(fieldless.error, Message(MSG_NO_ANSWER)) << "an answer without its fields is no answer, not \"0\"";
+  EXPECT_EQ(CreateTable7().made, 0);
   EXPECT_EQ(Sent("NEWORD").size(), 2u);
   EXPECT_EQ(Sent("SYNC").size(), 1u);
   // The server's view cannot be had: nothing is made blindly, and the waiter is told why.
   m_server->SetCommandFault("SYNC", TFault::Garbled);
-  EXPECT_EQ(m_session->CreateOrder("Table 7", 2, "1|2|", visit, order, name, error, dishes, modifiers), 0);
-  EXPECT_EQ(error, Message(MSG_NO_ANSWER));
+  const TNewOrder blind = CreateTable7();
+  EXPECT_EQ(blind.made, 0);
+  EXPECT_EQ(blind.error, Message(MSG_NO_ANSWER));
   EXPECT_EQ(Sent("NEWORD").size(), 2u);
 }
 
