@@ -578,17 +578,18 @@ LRESULT OnNotify(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
   return 0;
 }
 
-// The top row a vertical scroll request asks for (ScrollTo clamps it); nothing for a request the list does not know.
-std::optional<int> VerticalScrollTarget(ListViewState* s, int perPage, WPARAM request) {
+// The position a scroll request asks for along either axis, from the position now, a line's and a page's step and
+// the far end (the caller clamps it); nothing for a request the list does not know.
+std::optional<int> ScrollTarget(WPARAM request, int at, int line, int page, int end) {
   switch (LOWORD(request)) {
-    case SB_LINEUP: return s->top - 1;
-    case SB_LINEDOWN: return s->top + 1;
-    case SB_PAGEUP: return s->top - perPage;
-    case SB_PAGEDOWN: return s->top + perPage;
+    case SB_LINEUP: return at - line;
+    case SB_LINEDOWN: return at + line;
+    case SB_PAGEUP: return at - page;
+    case SB_PAGEDOWN: return at + page;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: return int(HIWORD(request));
     case SB_TOP: return 0;
-    case SB_BOTTOM: return int(s->items.size());
+    case SB_BOTTOM: return end;
     default: return std::nullopt;
   }
 }
@@ -597,30 +598,15 @@ LRESULT OnVScroll(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
   ListViewState* s = S(hwnd);
   if (!s) return 0;
   int perPage = std::max(1, CountPerPage(hwnd, s));
-  if (std::optional<int> top = VerticalScrollTarget(s, perPage, wParam)) ScrollTo(hwnd, *top);
+  if (std::optional<int> top = ScrollTarget(wParam, s->top, 1, perPage, int(s->items.size()))) ScrollTo(hwnd, *top);
   return 0;
-}
-
-// The left edge a horizontal scroll request asks for; nothing for a request the list does not know.
-std::optional<int> HorizontalScrollTarget(ListViewState* s, int pageWidth, WPARAM request) {
-  switch (LOWORD(request)) {
-    case SB_LINELEFT: return s->scrollX - 8;
-    case SB_LINERIGHT: return s->scrollX + 8;
-    case SB_PAGELEFT: return s->scrollX - pageWidth;
-    case SB_PAGERIGHT: return s->scrollX + pageWidth;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: return int(HIWORD(request));
-    case SB_LEFT: return 0;
-    case SB_RIGHT: return TotalWidth(s);
-    default: return std::nullopt;
-  }
 }
 
 LRESULT OnHScroll(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
   ListViewState* s = S(hwnd);
   if (!s) return 0;
   int pageWidth = int(ClientOf(hwnd).Width());
-  std::optional<int> x = HorizontalScrollTarget(s, pageWidth, wParam);
+  std::optional<int> x = ScrollTarget(wParam, s->scrollX, 8, pageWidth, TotalWidth(s));
   if (!x) return 0;
   s->scrollX = std::clamp(*x, 0, std::max(0, TotalWidth(s) - pageWidth));
   Layout(hwnd);

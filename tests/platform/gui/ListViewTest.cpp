@@ -179,6 +179,29 @@ TEST_F(ListViewTest, EnsureVisibleAndScrollingMoveTheTopIndex) {
   EXPECT_EQ(ItemRect(list, 0).top, HeaderHeight(list));
 }
 
+TEST_F(ListViewTest, HorizontalScrollingMovesTheRowsByStepsAndStopsAtBothEnds) {
+  HWND list = MakeList(LVS_REPORT, 3);
+  AddColumn(list, 2, u"Note", 1000);  // the rows 1150 wide
+  driver.Pump();
+  RECT client;
+  GetClientRect(list, &client);
+  const int page = client.Width();
+  const int far = 1150 - page;
+  const struct {
+    WPARAM request;
+    int left;
+  } steps[] = {
+      {SB_LINELEFT, 0},       {SB_LINERIGHT, -8},   {SB_PAGERIGHT, -8 - page},
+      {SB_RIGHT, -far},       {SB_PAGERIGHT, -far}, {SB_LINELEFT, 8 - far},
+      {MAKEWPARAM(SB_THUMBPOSITION, 30), -30},      {SB_PAGELEFT, 0},
+      {SB_RIGHT, -far},       {SB_LEFT, 0},
+  };
+  for (const auto& step : steps) {
+    SendMessage(list, WM_HSCROLL, step.request, 0);
+    EXPECT_EQ(ItemRect(list, 0).left, step.left) << "after request " << step.request;
+  }
+}
+
 TEST_F(ListViewTest, TappingTheScrollBarArrowScrollsOneLine) {
   HWND list = MakeList(LVS_REPORT, 30);
   RECT window;
