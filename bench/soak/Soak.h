@@ -88,6 +88,7 @@ struct TTable {
 struct TCounters {
   std::atomic<long> syncOk{0}, syncErr{0}, syncLost{0};
   std::atomic<long> newOk{0}, newErr{0}, newLost{0};
+  std::atomic<long> newErrPosAway{0};  // NEWORD failures of a request that met the POS server killed or starting
   std::atomic<long> payOk{0}, payErr{0}, payLost{0};
   std::atomic<long> answersWithoutTable{0};  // a successful SYNC answer that left out an open table of the handheld
   std::atomic<long> answersLackingDishes{0};  // ... that showed a table without a dish it was told is saved
@@ -96,6 +97,7 @@ struct TCounters {
   std::atomic<long> dishesTold{0};            // dishes told saved so far
   std::atomic<long> tablesLostWithPos{0};     // tables given up because their POS server's life ended
   std::atomic<int> posLife{0};                // the POS server's life now: 0 at the start, one more at each restart
+  std::atomic<bool> posAway{false};           // the POS server is killed and not yet listening again
   std::mutex errorsLock;
   std::map<std::string, long> errors;  // first words of the failure texts, counted
 

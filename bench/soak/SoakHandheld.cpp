@@ -131,6 +131,8 @@ bool THandheld::OpenTable() {
   }
   if (free.empty()) return false;
   const std::string code = free[m_random() % free.size()];
+  const int life = m_counters.posLife;
+  const bool awayBefore = m_counters.posAway;
   const std::optional<handheld::TReply> reply = Ask("NEWORD", code + ";" + m_waiter + ";2;A|B|");
   if (!reply) {
     ++m_counters.newLost;
@@ -140,6 +142,9 @@ bool THandheld::OpenTable() {
   table.code = code;
   if (std::sscanf(reply->DataText().c_str(), "0;%d;%d;", &table.visit, &table.order) != 2) {
     ++m_counters.newErr;
+    // A request that met the POS server away could not create an order; any other failure must be the POS
+    // server's own refusal (an armed fault).
+    if (awayBefore || m_counters.posAway || life != m_counters.posLife) ++m_counters.newErrPosAway;
     m_counters.Error("NEWORD " + reply->DataText());
     return false;
   }
@@ -153,7 +158,10 @@ void THandheld::AddDishes(TTable& table) {
   for (std::size_t i = 0; i < n && table.dishes.size() < static_cast<std::size_t>(m_options.dishesPerTable); ++i) {
     const TMenuDish& menu = SoakMenu()[m_random() % SoakMenu().size()];
     TDish dish;
-    dish.tag = "h" + std::to_string(m_index) + "-" + std::to_string(++m_nextDish);
+    dish.tag = "h";
+    dish.tag += std::to_string(m_index);
+    dish.tag += '-';
+    dish.tag += std::to_string(++m_nextDish);
     dish.id = menu.id;
     dish.price = menu.price;
     dish.seat = 1 + static_cast<int32_t>(m_random() % kSeats);

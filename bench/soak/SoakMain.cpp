@@ -653,12 +653,14 @@ int main(int argc, char** argv) {
       const auto at = began + runFor * k / (options.posRestarts + 1);
       while (Clock::now() < at)
         if (!wait(std::chrono::duration_cast<std::chrono::milliseconds>(at - Clock::now()))) return;
+      counters.posAway = true;
       pos.Kill();
       counters.posLife = k;
       std::cout << "POS server killed at " << options.seconds * k / (options.posRestarts + 1) << " s" << std::endl;
       wait(std::chrono::milliseconds(options.posDownMs));
       for (int tries = 0; !pos.Start(k) && tries < 100; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      counters.posAway = false;
       ++restarts;
       std::cout << "POS server started again, empty" << std::endl;
     }
@@ -704,12 +706,15 @@ int main(int argc, char** argv) {
   };
   const long possiblySaved = occurrences("the session is kept as possibly saved");
   const long readBackSaved = occurrences("with the sent dishes: it is saved");
+  const long paymentsAskedAgain = occurrences(", was asked again") + occurrences(" was asked again; it was taken");
+  const long paymentsNotSent = occurrences("the handheld hung up before the payment");
   const TFigures f = Check(ReadLedger(ledgerFile), handhelds);
   if (!options.keep) std::filesystem::remove_all(ledgerDir, ignored);
 
   std::cout << "requests: SYNC " << counters.syncOk << " answered, " << counters.syncErr << " failed, "
             << counters.syncLost << " unanswered; NEWORD " << counters.newOk << "/" << counters.newErr << "/"
-            << counters.newLost << "; PAYORD " << counters.payOk << "/" << counters.payErr << "/" << counters.payLost
+            << counters.newLost << " (failed while the POS server was away " << counters.newErrPosAway
+            << ", while it was up " << counters.newErr - counters.newErrPosAway << "); PAYORD " << counters.payOk << "/" << counters.payErr << "/" << counters.payLost
             << "; refused (NOCOM) " << counters.refused << "\n";
   std::cout << "faults armed:";
   for (const auto& [kind, n] : armed) std::cout << " " << kind << " " << n;
@@ -727,6 +732,8 @@ int main(int argc, char** argv) {
             << counters.answersForeignDishes << "\n";
   std::cout << "saves whose reply was lost and read back as saved " << readBackSaved
             << ", kept as possibly saved for the next exchange " << possiblySaved << "\n";
+  std::cout << "payments asked again and answered from the journal of payments " << paymentsAskedAgain
+            << ", not sent because the handheld had hung up " << paymentsNotSent << "\n";
   memory.Print(std::cout, 40);
   if (!options.curve.empty()) memory.Write(options.curve);
   std::cout << "WBX7 memory (RSS, kB): start " << memory.start << ", min " << memory.min << ", peak " << memory.peak

@@ -174,6 +174,22 @@ TEST_F(OrderCommandsServerTest, APaymentAskedAgainAfterTheHandheldGaveUpIsApplie
   EXPECT_NE(log.find("the handheld hung up before the payment of 300"), std::string::npos);
 }
 
+// The POS server is stopped and started again with no orders on the same address: the first order created after
+// it is back is created, whatever the order server kept of the POS server's earlier life (its pooled connection, its
+// copy of the open orders, the identifiers the new life gives again).
+TEST_F(OrderCommandsServerTest, TheFirstOrderAfterThePosServerCameBackEmptyIsCreated) {
+  ASSERT_TRUE(WaitForStaff());
+  const Ids before = Created(Ask("NEWORD", "5;1;1;A|"));
+  AddDish(before, 450);
+  EXPECT_EQ(Ask("PAYORD", Text(before) + ";1;100;"), "0;350");
+  RestartPosEmpty();
+  const Ids after = Created(Ask("NEWORD", "5;1;1;A|"));
+  AddDish(after, 900);
+  EXPECT_EQ(Ask("PAYORD", Text(after) + ";1;100;"), "0;800");
+  auto lock = m_pos->LockRestaurant();
+  EXPECT_EQ(Book().OpenOrderCount(), 1);
+}
+
 TEST_F(OrderCommandsServerTest, AnEmptyVisitIsClosedAndAVisitWithDishesIsNot) {
   ASSERT_TRUE(WaitForStaff());
   const Ids empty = Created(Ask("NEWORD", "7;1;1;A|"));

@@ -25,11 +25,7 @@ class TServerWithPos : public ::testing::Test {
   // Starts both; `ini` is added to WBX7.ini after the port and the POS server's address, key and station; `files`
   // (name -> bytes) are put into the program folder before the server starts.
   void StartServers(const std::string& ini, std::map<std::string, std::string> files = {}) {
-    simpos::SimOptions options;
-    options.dataFile = T7_DEMO_DATA "/restaurant.xml";
-    options.key = "demo key";
-    m_pos = std::make_unique<simpos::PosSimulator>(options);
-    m_pos->Start();
+    StartPos(0);
     m_port = handheld::FreePortPair();
     ASSERT_NE(m_port, 0);
     handheld::TServerSetup setup;
@@ -40,6 +36,23 @@ class TServerWithPos : public ::testing::Test {
     ASSERT_TRUE(m_server.Start(setup)) << m_server.Error();
     ASSERT_TRUE(m_server.WaitListening(m_port)) << m_server.Log();
   }
+  // The POS simulator with the demo restaurant and no orders, on `port` (0: a free one).
+  void StartPos(int port) {
+    simpos::SimOptions options;
+    options.dataFile = T7_DEMO_DATA "/restaurant.xml";
+    options.key = "demo key";
+    options.port = port;
+    m_pos = std::make_unique<simpos::PosSimulator>(options);
+    m_pos->Start();
+  }
+  // The POS server goes away and comes back on its address with no orders, as a POS server started afresh.
+  void RestartPosEmpty() {
+    const int port = m_pos->Port();
+    m_pos->Stop();
+    m_pos.reset();
+    StartPos(port);
+  }
+
   void TearDown() override {
     if (HasFailure()) std::cerr << "WBX7.LOG:\n" << m_server.Log();
     m_server.Stop();
