@@ -87,7 +87,84 @@ bool WaitFor(int fd, short events, const Deadline& deadline, const SocketCancel*
 
 bool WouldBlock(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == EINTR; }
 
+// How a call that may have to wait begins: by waiting, where it usually must (a receive is mostly a wait for the
+// peer's answer), or by trying, where it usually need not (a send has room; an accept follows a poll of the
+// caller's own), which saves a poll. A call given a cancel handle always waits first, so that the handle is seen.
+enum class Begin { Waiting, Trying };
+
+// Runs `call`, one system call that never blocks (its count, or -1 with errno), until it does not ask to be
+// waited for, waiting for `events` within the deadline in between.
+template <typename Call>
+long WhenReady(int fd, short events, Begin begin, const Deadline& deadline, const SocketCancel* cancel,
+               NetError* err, std::string_view step, Call call) {
+  if (fd < 0) {
+    Set(err, NetFailure::Error, kNotSocket, step);
+    return -1;
+  }
+  for (bool wait = begin == Begin::Waiting || cancel != nullptr;; wait = true) {
+    if (wait && !WaitFor(fd, events, deadline, cancel, err, step)) return -1;
+    const ssize_t n = call();
+    if (n >= 0) {
+      Clear(err);
+      return static_cast<long>(n);
+    }
+    if (!WouldBlock(errno)) {
+      SetErrno(err, step, errno);
+      return -1;
+    }
+  }
+}
+
+// Moves a whole record by as many calls of `some` (offset, bytes left) as it takes: each returns how many it
+// moved, 0 for the peer's end (told as a reset) or -1 for a failure it has set in err. `moved` gets the count, also
+// on failure.
+template <typename Some>
+bool Whole(std::size_t size, NetError* err, std::size_t* moved, std::string_view step, Some some) {
+  std::size_t done = 0;
+  long n = 1;
+  while (done < size && (n = some(done, size - done)) > 0) done += static_cast<std::size_t>(n);
+  if (n == 0) Set(err, NetFailure::Closed, kReset, step);
+  if (moved != nullptr) *moved = done;
+  if (done == size) Clear(err);
+  return done == size;
+}
+
+long SendSome(int fd, const char* bytes, std::size_t size, const Deadline& deadline, const SocketCancel* cancel,
+              NetError* err) {
+  return WhenReady(fd, POLLOUT, Begin::Trying, deadline, cancel, err, "send",
+                   [&] { return ::send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT); });
+}
+
 void SetOption(int fd, int level, int name, int value) { ::setsockopt(fd, level, name, &value, sizeof value); }
+
+// A new socket of `type` (the system's flags included), or an invalid one with the step "Create socket" in err.
+Socket Open(int type, int protocol, NetError* err) {
+  Socket s = Socket::Adopt(::socket(AF_INET, type | SOCK_CLOEXEC, protocol));
+  if (!s.Valid()) SetErrno(err, "Create socket", errno);
+  return s;
+}
+
+// Binds without touching err on success, so that the step that follows the bind ends the call's report.
+bool BindStep(const Socket& s, const NetAddress& at, NetError* err, std::string_view step) {
+  if (!s.Valid()) {
+    Set(err, NetFailure::Error, kNotSocket, step);
+    return false;
+  }
+  const sockaddr_in sa = ToSockaddr(at);
+  if (::bind(s.Handle(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return true;
+  SetErrno(err, step, errno);
+  return false;
+}
+
+// A socket of `type` bound to `at`, the address reusable at once when `reuse`; invalid on failure.
+Socket OpenBound(int type, const NetAddress& at, bool reuse, NetError* err) {
+  Socket s = Open(type, 0, err);
+  if (!s.Valid()) return s;
+  if (reuse) SetOption(s.Handle(), SOL_SOCKET, SO_REUSEADDR, 1);
+  if (!BindStep(s, at, err, "bind")) return Socket();
+  Clear(err);
+  return s;
+}
 
 }  // namespace
 
@@ -210,18 +287,9 @@ void Socket::Close() {
 Socket Socket::Connect(const NetAddress& to, Deadline deadline, const SocketCancel* cancel, NetError* err,
                        const NetAddress* from) {
   const std::string step = "connect " + to.Dotted();
-  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!s.Valid()) {
-    SetErrno(err, "Create socket", errno);
-    return Socket();
-  }
-  if (from != nullptr) {
-    const sockaddr_in local = ToSockaddr(*from);
-    if (::bind(s.m_Fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-      SetErrno(err, "bind " + from->Dotted(), errno);
-      return Socket();
-    }
-  }
+  Socket s = Open(SOCK_STREAM | SOCK_NONBLOCK, 0, err);
+  if (!s.Valid()) return s;
+  if (from != nullptr && !BindStep(s, *from, err, "bind " + from->Dotted())) return Socket();
   const sockaddr_in sa = ToSockaddr(to);
   if (::connect(s.m_Fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     if (errno != EINPROGRESS && errno != EINTR) {
@@ -255,11 +323,8 @@ Socket Socket::Connect(const std::string& host, std::uint16_t port, Deadline dea
 }
 
 Socket Socket::ConnectPending(const NetAddress& to, NetError* err) {
-  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!s.Valid()) {
-    SetErrno(err, "Create socket", errno);
-    return Socket();
-  }
+  Socket s = Open(SOCK_STREAM | SOCK_NONBLOCK, 0, err);
+  if (!s.Valid()) return s;
   const sockaddr_in sa = ToSockaddr(to);
   if (::connect(s.m_Fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 && errno != EINPROGRESS &&
       errno != EINTR) {
@@ -271,50 +336,27 @@ Socket Socket::ConnectPending(const NetAddress& to, NetError* err) {
 }
 
 Socket Socket::Listen(const NetAddress& at, int backlog, NetError* err) {
-  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!s.Valid()) {
-    SetErrno(err, "Create socket", errno);
-    return Socket();
-  }
-  SetOption(s.m_Fd, SOL_SOCKET, SO_REUSEADDR, 1);
-  const sockaddr_in sa = ToSockaddr(at);
-  if (::bind(s.m_Fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    SetErrno(err, "bind", errno);
-    return Socket();
-  }
+  Socket s = OpenBound(SOCK_STREAM | SOCK_NONBLOCK, at, true, err);
+  if (!s.Valid()) return s;
   if (::listen(s.m_Fd, backlog) != 0) {
     SetErrno(err, "listen", errno);
     return Socket();
   }
-  Clear(err);
   return s;
 }
 
+Socket Socket::Bound(const NetAddress& at, NetError* err) { return OpenBound(SOCK_STREAM, at, false, err); }
+
 Socket Socket::Udp(const NetAddress* at, NetError* err) {
-  Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!s.Valid()) {
-    SetErrno(err, "Create socket", errno);
-    return Socket();
-  }
-  if (at != nullptr) {
-    SetOption(s.m_Fd, SOL_SOCKET, SO_REUSEADDR, 1);
-    const sockaddr_in sa = ToSockaddr(*at);
-    if (::bind(s.m_Fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-      SetErrno(err, "bind", errno);
-      return Socket();
-    }
-  }
-  Clear(err);
+  if (at != nullptr) return OpenBound(SOCK_DGRAM, *at, true, err);
+  Socket s = Open(SOCK_DGRAM, 0, err);
+  if (s.Valid()) Clear(err);
   return s;
 }
 
 Socket Socket::IcmpEcho(NetError* err) {
-  Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
-  if (!s.Valid()) {
-    SetErrno(err, "Create socket", errno);
-    return Socket();
-  }
-  Clear(err);
+  Socket s = Open(SOCK_DGRAM, IPPROTO_ICMP, err);
+  if (s.Valid()) Clear(err);
   return s;
 }
 
@@ -331,82 +373,39 @@ bool Socket::Pair(Socket& a, Socket& b, NetError* err) {
 }
 
 Socket Socket::Accept(NetAddress* peer, Deadline deadline, const SocketCancel* cancel, NetError* err) const {
-  for (;;) {
-    if (!WaitFor(m_Fd, POLLIN, deadline, cancel, err, "accept")) return Socket();
-    sockaddr_in sa{};
+  sockaddr_in sa{};
+  const long fd = WhenReady(m_Fd, POLLIN, Begin::Trying, deadline, cancel, err, "accept", [&] {
     socklen_t size = sizeof sa;
-    const int fd = ::accept4(m_Fd, reinterpret_cast<sockaddr*>(&sa), &size, SOCK_CLOEXEC);
-    if (fd >= 0) {
-      if (peer != nullptr) *peer = FromSockaddr(sa);
-      Clear(err);
-      return Socket(fd);
-    }
+    const int accepted = ::accept4(m_Fd, reinterpret_cast<sockaddr*>(&sa), &size, SOCK_CLOEXEC);
     // Another thread took the connection, or it went before it was taken: wait for the next.
-    if (WouldBlock(errno) || errno == ECONNABORTED || errno == EPROTO) continue;
-    SetErrno(err, "accept", errno);
-    return Socket();
-  }
+    if (accepted < 0 && (errno == ECONNABORTED || errno == EPROTO)) errno = EAGAIN;
+    return accepted;
+  });
+  if (fd < 0) return Socket();
+  if (peer != nullptr) *peer = FromSockaddr(sa);
+  return Socket(static_cast<int>(fd));
 }
 
 bool Socket::SendAll(const void* data, std::size_t size, Deadline deadline, const SocketCancel* cancel,
                      NetError* err, std::size_t* sent) const {
   const auto* bytes = static_cast<const char*>(data);
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < size) {
-    if (!WaitFor(m_Fd, POLLOUT, deadline, cancel, err, "send")) {
-      ok = false;
-      break;
-    }
-    const ssize_t n = ::send(m_Fd, bytes + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && WouldBlock(errno)) continue;
-    if (n <= 0) {
-      if (n < 0)
-        SetErrno(err, "send", errno);
-      else
-        Set(err, NetFailure::Closed, kReset, "send");
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (sent != nullptr) *sent = done;
-  if (ok) Clear(err);
-  return ok;
+  return Whole(size, err, sent, "send", [&](std::size_t done, std::size_t left) {
+    return SendSome(m_Fd, bytes + done, left, deadline, cancel, err);
+  });
 }
 
 bool Socket::RecvExactly(void* data, std::size_t size, Deadline deadline, const SocketCancel* cancel,
                          NetError* err, std::size_t* got) const {
   auto* bytes = static_cast<char*>(data);
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < size) {
-    const long n = RecvSome(bytes + done, size - done, deadline, cancel, err);
-    if (n <= 0) {
-      if (n == 0) Set(err, NetFailure::Closed, kReset, "recv");
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (got != nullptr) *got = done;
-  if (ok) Clear(err);
-  return ok;
+  return Whole(size, err, got, "recv", [&](std::size_t done, std::size_t left) {
+    return RecvSome(bytes + done, left, deadline, cancel, err);
+  });
 }
 
 long Socket::RecvSome(void* data, std::size_t size, Deadline deadline, const SocketCancel* cancel,
                       NetError* err) const {
-  for (;;) {
-    if (!WaitFor(m_Fd, POLLIN, deadline, cancel, err, "recv")) return -1;
-    const ssize_t n = ::recv(m_Fd, data, size, MSG_DONTWAIT);
-    if (n < 0 && WouldBlock(errno)) continue;
-    if (n < 0) {
-      SetErrno(err, "recv", errno);
-      return -1;
-    }
-    Clear(err);
-    return static_cast<long>(n);
-  }
+  return WhenReady(m_Fd, POLLIN, Begin::Waiting, deadline, cancel, err, "recv",
+                   [&] { return ::recv(m_Fd, data, size, MSG_DONTWAIT); });
 }
 
 bool Socket::WaitReadable(Deadline deadline, const SocketCancel* cancel, NetError* err) const {
@@ -441,21 +440,13 @@ bool Socket::SendTo(const NetAddress& to, const void* data, std::size_t size, Ne
 
 long Socket::RecvFrom(void* data, std::size_t size, NetAddress* from, Deadline deadline, const SocketCancel* cancel,
                       NetError* err) const {
-  for (;;) {
-    if (!WaitFor(m_Fd, POLLIN, deadline, cancel, err, "recvfrom")) return -1;
-    sockaddr_in sa{};
+  sockaddr_in sa{};
+  const long n = WhenReady(m_Fd, POLLIN, Begin::Waiting, deadline, cancel, err, "recvfrom", [&] {
     socklen_t length = sizeof sa;
-    const ssize_t n =
-        ::recvfrom(m_Fd, data, size, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &length);
-    if (n < 0 && WouldBlock(errno)) continue;
-    if (n < 0) {
-      SetErrno(err, "recvfrom", errno);
-      return -1;
-    }
-    if (from != nullptr) *from = FromSockaddr(sa);
-    Clear(err);
-    return static_cast<long>(n);
-  }
+    return ::recvfrom(m_Fd, data, size, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &length);
+  });
+  if (n >= 0 && from != nullptr) *from = FromSockaddr(sa);
+  return n;
 }
 
 void Socket::ShutdownWrite() const {
@@ -492,15 +483,7 @@ NetAddress Socket::LocalAddress() const {
 }
 
 bool Bind(const Socket& socket, const NetAddress& at, NetError* err) {
-  if (!socket.Valid()) {
-    Set(err, NetFailure::Error, kNotSocket, "bind");
-    return false;
-  }
-  const sockaddr_in sa = ToSockaddr(at);
-  if (::bind(socket.Handle(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    SetErrno(err, "bind", errno);
-    return false;
-  }
+  if (!BindStep(socket, at, err, "bind")) return false;
   Clear(err);
   return true;
 }

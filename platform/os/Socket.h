@@ -116,6 +116,9 @@ class Socket {
   static Socket ConnectPending(const NetAddress& to, NetError* err = nullptr);
   // A TCP socket listening on `at` (port 0 takes a free one), the address reusable at once.
   static Socket Listen(const NetAddress& at, int backlog, NetError* err = nullptr);
+  // A TCP socket bound to `at` (port 0 takes a free one) and not listening: it holds the port, so that a connect
+  // to it is refused and nobody else can listen there while it lives.
+  static Socket Bound(const NetAddress& at, NetError* err = nullptr);
   // A UDP socket, bound to `at` when given (the address reusable at once).
   static Socket Udp(const NetAddress* at = nullptr, NetError* err = nullptr);
   // A datagram socket for ICMP echo, where the system lets unprivileged programs have one.

@@ -63,6 +63,13 @@ TEST(SocketTest, OneDeadlineBoundsATrickledRead) {
   trickle.join();
   EXPECT_EQ(std::string(ten, sizeof ten), "0123456789");
 
+  // Bytes that are already there are taken even once the deadline has passed: a poller reads with no wait at all.
+  link.client.SendAll("xy", 2, Deadline::In(kPatience));
+  ASSERT_TRUE(link.server.WaitReadable(Deadline::In(kPatience)));
+  char two[2];
+  EXPECT_TRUE(link.server.RecvExactly(two, sizeof two, Deadline::In(0)));
+  EXPECT_EQ(link.server.RecvSome(two, sizeof two, Deadline::In(0)), -1) << "nothing more came";
+
   // Three bytes of four, then silence: the deadline ends the read with what came counted.
   link.client.SendAll("abc", 3, Deadline::In(kPatience));
   char four[4];
@@ -153,6 +160,18 @@ TEST(SocketTest, FailedStepsCarryTheSystemsCodeAndText) {
   EXPECT_EQ(err.text, "accept. Error=10060 Connection timed out");
   // A second listener on a taken port.
   EXPECT_FALSE(Socket::Listen(listener.LocalAddress(), 1, &err).Valid());
+  EXPECT_EQ(err.text, "bind. Error=10048 Address already in use");
+}
+
+TEST(SocketTest, ABoundPortThatDoesNotListenRefusesConnectsAndCannotBeTaken) {
+  NetError err;
+  Socket held = Socket::Bound(NetAddress::Loopback(0), &err);
+  ASSERT_TRUE(held.Valid()) << err.text;
+  const NetAddress at = NetAddress::Loopback(held.LocalAddress().port);
+  EXPECT_NE(at.port, 0);
+  EXPECT_FALSE(Socket::Connect(at, Deadline::In(kPatience), nullptr, &err).Valid());
+  EXPECT_EQ(err.text, "connect 127.0.0.1. Error=10061 Connection refused");
+  EXPECT_FALSE(Socket::Listen(at, 1, &err).Valid());
   EXPECT_EQ(err.text, "bind. Error=10048 Address already in use");
 }
 
