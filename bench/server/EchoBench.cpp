@@ -2,18 +2,14 @@
 // once, each on a connection of its own with one request (as the handheld works: connect, greeting, request, reply,
 // END). The command is one the server echoes, so what is measured is the listener, the session thread and the
 // socket path, not a handler. The raw server answers the same bytes from one thread that never makes another
-// (non-blocking sockets and epoll): the floor of the exchange on this machine.
+// (epoll, and socket calls that never wait): the floor of the exchange on this machine.
 //
 // Rounds alternate between the two servers; each round lets all N handhelds make one exchange. Reported per N: the
 // round trips per second of each, and the median over round pairs of WBX7's round time over the raw server's.
 // Every reply is checked to be the request's bytes.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +25,7 @@
 #include <vector>
 
 #include "common/Datagram.h"
+#include "platform/os/Socket.h"
 #include "sim/handheld/HandheldClient.h"
 #include "sim/handheld/ServerProcess.h"
 
@@ -58,45 +55,46 @@ TServer& Server() {
 }
 
 // The floor: greets, echoes every request datagram, and closes at END or when the client does, all on one thread
-// over non-blocking sockets.
+// that never waits in a socket call (every call is given a deadline that has already passed).
 class TRawEchoServer {
  public:
-  TRawEchoServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const int one = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, SOMAXCONN) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+  TRawEchoServer() : listener_(os::Socket::Listen(os::NetAddress::Loopback(0), SOMAXCONN)) {
+    if (!listener_.Valid()) {
       std::cerr << "raw server cannot listen\n";
       std::exit(1);
     }
-    port_ = ntohs(a.sin_port);
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-    epoll_event e{};
-    e.events = EPOLLIN;
-    e.data.fd = listener_;
-    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &e);
+    Watch(listener_);
     std::thread([this] { Run(); }).detach();
   }
 
-  std::uint16_t Port() const { return static_cast<std::uint16_t>(port_); }
+  std::uint16_t Port() const { return listener_.LocalAddress().port; }
 
  private:
+  struct TConnection {
+    os::Socket socket;
+    std::vector<char> in;
+  };
+
+  static os::Deadline NoWait() { return os::Deadline::In(0); }
+
+  void Watch(const os::Socket& socket) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = socket.Handle();
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, socket.Handle(), &e);
+  }
+
   void Run() {
     epoll_event events[64];
     for (;;) {
       const int n = ::epoll_wait(epoll_, events, 64, -1);
       for (int i = 0; i < n; ++i) {
         const int fd = events[i].data.fd;
-        if (fd == listener_) {
+        if (fd == listener_.Handle()) {
           Accept();
-        } else if (!Serve(fd)) {
-          ::close(fd);
-          pending_.erase(fd);
+        } else if (!Serve(connections_.at(fd))) {
+          connections_.erase(fd);  // closing the socket takes it out of the epoll set
         }
       }
     }
@@ -104,48 +102,41 @@ class TRawEchoServer {
 
   void Accept() {
     for (;;) {
-      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd < 0) return;
-      const int one = 1;
-      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      os::Socket socket = listener_.Accept(nullptr, NoWait());
+      if (!socket.Valid()) return;
+      socket.SetNoDelay();
       static constexpr char kGreeting[] = "Connected";
-      if (::send(fd, kGreeting, sizeof kGreeting - 1, MSG_NOSIGNAL) != sizeof kGreeting - 1) {
-        ::close(fd);
-        continue;
-      }
-      epoll_event e{};
-      e.events = EPOLLIN;
-      e.data.fd = fd;
-      ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e);
+      if (!socket.SendAll(kGreeting, sizeof kGreeting - 1, NoWait())) continue;
+      Watch(socket);
+      const int fd = socket.Handle();
+      connections_[fd] = TConnection{std::move(socket), {}};
     }
   }
 
-  // Takes what has arrived; echoes each whole datagram, ends at END. False when the connection is to be closed.
-  bool Serve(int fd) {
-    std::vector<char>& in = pending_[fd];
+  // Takes what has arrived (one read: the epoll set reports again what is left); echoes each whole datagram, ends
+  // at END. False when the connection is to be closed.
+  bool Serve(TConnection& c) {
+    std::vector<char>& in = c.in;
     char chunk[65536];
-    for (;;) {
-      const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-      if (got == 0) return false;
-      if (got < 0) break;
-      in.insert(in.end(), chunk, chunk + got);
-    }
+    os::NetError err;
+    const long got = c.socket.RecvSome(chunk, sizeof chunk, NoWait(), nullptr, &err);
+    if (got == 0 || (got < 0 && err.failure != os::NetFailure::TimedOut)) return false;
+    if (got > 0) in.insert(in.end(), chunk, chunk + got);
     while (in.size() >= DATAGRAM_HEADER_SIZE) {
       TDatagramHeader header;
       std::memcpy(&header, in.data(), sizeof header);
       const std::size_t whole = std::max<std::size_t>(DATAGRAM_HEADER_SIZE, static_cast<std::size_t>(header.FullLength));
       if (in.size() < whole) break;
       if (DatagramCommand(header) == "END") return false;
-      if (::send(fd, in.data(), whole, MSG_NOSIGNAL) != static_cast<ssize_t>(whole)) return false;
+      if (!c.socket.SendAll(in.data(), whole, NoWait())) return false;
       in.erase(in.begin(), in.begin() + static_cast<long>(whole));
     }
     return true;
   }
 
-  int listener_ = -1;
+  os::Socket listener_;
   int epoll_ = -1;
-  int port_ = 0;
-  std::map<int, std::vector<char>> pending_;
+  std::map<int, TConnection> connections_;
 };
 
 TRawEchoServer& RawServer() {

@@ -15,10 +15,7 @@
 // `outside_handler_ms_per_sync`, the round less the handler (the handheld's connection, its request and answer on
 // the wire, the session thread).
 // `pos_connections_per_sync` counts the connections the POS transport opened.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +31,7 @@
 #include <vector>
 
 #include "platform/os/Paths.h"
+#include "platform/os/Socket.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/MemoryReuse.h"
 #include "server/foundation/SessionThreads.h"
@@ -75,29 +73,23 @@ std::string Restaurant() {
 class TListener {
  public:
   TListener() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_fd, 256) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+    os::Socket listener = os::Socket::Listen(os::NetAddress::Loopback(0), 256);
+    if (!listener.Valid()) {
       std::cerr << "cannot listen\n";
       std::exit(1);
     }
-    m_port = ntohs(a.sin_port);
-    std::thread([fd = m_fd] {
+    m_port = listener.LocalAddress().port;
+    std::thread([listener = std::move(listener)] {
       for (;;) {
-        const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) return;
-        RunOnSessionThread(VQ7DataThreadFunc, client);
+        os::Socket client = listener.Accept(nullptr, os::Deadline::Never());
+        if (!client.Valid()) return;
+        RunOnSessionThread(VQ7DataThreadFunc, client.Release());
       }
     }).detach();
   }
   std::uint16_t Port() const { return m_port; }
 
  private:
-  int m_fd = -1;
   std::uint16_t m_port = 0;
 };
 

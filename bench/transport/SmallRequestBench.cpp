@@ -1,7 +1,7 @@
 // A small POS request through the pooled transport (key and packing on) beside its floor: a raw loopback ping-pong
-// of the same bytes on a connection of its own. Both talk to one canned server that answers every request with the
-// same reply bytes without reading them, on one thread, so the server's work is the same for both and what differs is
-// the client's.
+// of the same bytes through the same socket layer, on a connection of its own. Both talk to one canned server that
+// answers every request with the same reply bytes without reading them, on one thread, so the server's work is the
+// same for both and what differs is the client's.
 // The raw client replays the very bytes the transport sent first (length and scrambled block, in one send); the
 // server checks that every request it gets is those bytes, the raw client that every reply is whole, and the
 // transport's reply text is checked against the reply.
@@ -11,13 +11,8 @@
 // process of its own, as the order server's first request does: nothing here allocates large blocks before it,
 // which would change how the C library hands memory back. `…/Main` calls from the process's main thread,
 // `…/SessionThread` from a thread of its own, as the handheld sessions do.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +29,7 @@
 #include "common/Pack.h"
 #include "common/Scrambler.h"
 #include "common/Stream.h"
+#include "platform/os/Socket.h"
 #include "server/foundation/Transport.h"
 #include "server/foundation/TransportProtocol.h"
 
@@ -66,25 +62,16 @@ std::vector<uint8_t> CannedReply() {
   return reply;
 }
 
-void TuneNoDelay(int fd) {
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
+// Every wait of a socket call here: a bound only a broken transport or server reaches.
+os::Deadline Patience() { return os::Deadline::In(20000); }
 
 // Answers the versioned hello, then every request with the canned reply, and reads the client's "O". One thread
 // serves every connection, so that the raw client and the transport wait on the same thread in the same way.
 class TCannedServer {
  public:
-  TCannedServer() : reply_(CannedReply()) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-      Fail("cannot listen");
-    port_ = ntohs(a.sin_port);
+  TCannedServer() : reply_(CannedReply()), listener_(os::Socket::Listen(os::NetAddress::Loopback(0), 16)) {
+    if (!listener_.Valid()) Fail("cannot listen");
+    port_ = listener_.LocalAddress().port;
     std::thread([this] { Run(); }).detach();
   }
 
@@ -103,41 +90,38 @@ class TCannedServer {
  private:
   enum class Phase { Hello, Request, Ack };
   struct Connection {
-    int fd;
+    os::Socket socket;
     Phase phase = Phase::Hello;
     std::vector<uint8_t> in;
   };
 
+  // One poll over the listener and every connection; the socket calls that follow it find their bytes there.
   void Run() {
     std::vector<Connection> connections;
     for (;;) {
-      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
-      for (const Connection& c : connections) fds.push_back({c.fd, POLLIN, 0});
+      std::vector<pollfd> fds{{listener_.Handle(), POLLIN, 0}};
+      for (const Connection& c : connections) fds.push_back({c.socket.Handle(), POLLIN, 0});
       if (::poll(fds.data(), fds.size(), -1) < 0) continue;
       if (fds[0].revents & POLLIN) {
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-          TuneNoDelay(fd);
-          connections.push_back(Connection{fd, Phase::Hello, {}});
+        os::Socket socket = listener_.Accept(nullptr, os::Deadline::In(0));
+        if (socket.Valid()) {
+          socket.SetNoDelay();
+          connections.push_back(Connection{std::move(socket), Phase::Hello, {}});
           ++connections_;
         }
       }
       for (size_t i = 1; i < fds.size(); ++i)
-        if (fds[i].revents != 0 && !Serve(connections[i - 1])) connections[i - 1].fd = -1;
-      std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
+        if (fds[i].revents != 0 && !Serve(connections[i - 1])) connections[i - 1].socket.Close();
+      std::erase_if(connections, [](const Connection& c) { return !c.socket.Valid(); });
     }
   }
 
   // Takes what has arrived and answers every whole message in it; false when the connection has ended.
   bool Serve(Connection& c) {
     uint8_t chunk[65536];
-    const ssize_t got = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (got <= 0) {
-      ::close(c.fd);
-      return false;
-    }
+    const long got = c.socket.RecvSome(chunk, sizeof chunk, os::Deadline::In(0));
+    if (got <= 0) return false;
     c.in.insert(c.in.end(), chunk, chunk + got);
-    int err = 0;
     for (;;) {
       size_t used = 0;
       if (c.phase == Phase::Hello && c.in.size() >= 8) {
@@ -145,13 +129,13 @@ class TCannedServer {
         PutU32(answer, HandshakeAnswerVersioned);
         PutU32(answer + 4, static_cast<uint32_t>(DefaultFlags));
         PutU32(answer + 8, kSeed);
-        posio::SendAll(c.fd, answer, sizeof answer, err);
+        c.socket.SendAll(answer, sizeof answer, Patience());
         used = 8;
         c.phase = Phase::Request;
       } else if (c.phase == Phase::Request && c.in.size() >= 4 && c.in.size() >= 4 + GetU32(c.in.data())) {
         used = 4 + GetU32(c.in.data());
         CheckRequest(c.in.data(), used);
-        posio::SendAll(c.fd, reply_.data(), reply_.size(), err);
+        c.socket.SendAll(reply_.data(), reply_.size(), Patience());
         c.phase = Phase::Ack;
       } else if (c.phase == Phase::Ack && !c.in.empty()) {
         if (c.in[0] != OkRes) ++mismatches_;
@@ -173,7 +157,7 @@ class TCannedServer {
   }
 
   std::vector<uint8_t> reply_;
-  int listener_ = -1;
+  os::Socket listener_;
   int port_ = 0;
   std::mutex lock_;
   std::vector<uint8_t> first_;
@@ -190,35 +174,30 @@ TCannedServer& Server() {
 // sends the acknowledgement.
 class TRawClient {
  public:
-  explicit TRawClient(TCannedServer& server) : request_(server.FirstRequest()), reply_(server.Reply().size()) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(server.Port()));
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Fail("raw client cannot connect");
-    TuneNoDelay(fd_);
+  explicit TRawClient(TCannedServer& server)
+      : socket_(os::Socket::Connect(os::NetAddress::Loopback(static_cast<uint16_t>(server.Port())), Patience())),
+        request_(server.FirstRequest()),
+        reply_(server.Reply().size()) {
+    if (!socket_.Valid()) Fail("raw client cannot connect");
+    socket_.SetNoDelay();
     uint8_t hello[8];
     PutU32(hello, HelloVersioned);
     PutU32(hello + 4, static_cast<uint32_t>(DefaultFlags));
     uint8_t answer[12];
-    int err = 0;
-    if (!posio::SendAll(fd_, hello, 8, err) || posio::RecvAll(fd_, answer, 12, err) != 12)
+    if (!socket_.SendAll(hello, 8, Patience()) || !socket_.RecvExactly(answer, 12, Patience()))
       Fail("raw client handshake failed");
     expected_ = server.Reply();
   }
-  ~TRawClient() { ::close(fd_); }
 
   bool PingPong() {
-    int err = 0;
-    if (!posio::SendAll(fd_, request_.data(), request_.size(), err)) return false;
-    if (posio::RecvAll(fd_, reply_.data(), reply_.size(), err) != reply_.size()) return false;
+    if (!socket_.SendAll(request_.data(), request_.size(), Patience())) return false;
+    if (!socket_.RecvExactly(reply_.data(), reply_.size(), Patience())) return false;
     const uint8_t ok = OkRes;
-    return posio::SendAll(fd_, &ok, 1, err) && reply_ == expected_;
+    return socket_.SendAll(&ok, 1, Patience()) && reply_ == expected_;
   }
 
  private:
-  int fd_ = -1;
+  os::Socket socket_;
   std::vector<uint8_t> request_;
   std::vector<uint8_t> reply_;
   std::vector<uint8_t> expected_;

@@ -76,9 +76,9 @@ struct TVQ7SERV {
   std::string sDefGuestType;
   int32_t iRefUpdateTime = 60;
   bool bDoNotSendNullQnt = false;
-  // [VQ7SERV] RecvTimeout: seconds a POS exchange waits for the server's next bytes before it fails; a POS server
-  // that accepts and never answers must not hold a server thread for ever. Default 300; below 1 or above 86,400
-  // becomes 300.
+  // [VQ7SERV] RecvTimeout: seconds each step of a POS exchange (the connect, the request, the reply's head, each
+  // 64 KB piece of its body) waits for the server before it fails; a POS server that accepts and never answers must
+  // not hold a server thread for ever. Default 300; below 1 or above 86,400 becomes 300.
   int32_t iRecvTimeout = 300;
 };
 

@@ -2,14 +2,8 @@
 // fall-back. Everything that touches the network runs on the caller's thread; only the pool is locked.
 #include "server/foundation/Transport.h"
 
-#include <arpa/inet.h>
 #include <cxxabi.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,24 +23,22 @@
 #include "common/Pack.h"
 #include "common/Streams.h"
 #include "common/StreamsCache.h"
+#include "platform/os/Socket.h"
 #include "platform/os/SocketError.h"
 #include "server/foundation/Settings.h"
 
 namespace {
 
-constexpr int kConnectionReset = 10054;
-constexpr int kTimedOut = 10060;
 constexpr size_t kRecordLengthSize = 4;
 
 // One pooled connection and what was agreed on it. The connection keeps the packer's working memory for the
 // exchanges it carries, so that a small request does not allocate (and the system clear) some hundreds of
 // kilobytes each time.
 struct tConnectInfo {
-  int Socket = -1;
+  os::Socket Socket;  // not valid while the slot is empty
   int32_t Flags = 0;
   uint32_t BaseRandseed = 0;  // 0 for the old protocol
   std::shared_ptr<TLzwWorkspace> Work;
-  int TimeoutSeconds = -1;    // the send and receive time-out set on the socket
 
   TLzwWorkspace& Workspace() {
     if (!Work) Work = std::make_shared<TLzwWorkspace>();
@@ -63,7 +55,7 @@ struct NoCaseLess {
 // cannot change on it, so a caller of the other scrambler (the bill exchange's two-pass requests between the
 // symmetric ones around them) keeps a connection of its own instead of closing and reopening one every time.
 struct tPooled {
-  tConnectInfo Slot[2];  // [0] the two-pass pair, [1] the symmetric scrambler; Socket -1 when empty
+  tConnectInfo Slot[2];  // [0] the two-pass pair, [1] the symmetric scrambler
   int Newest = 0;        // the slot filled last
 };
 using tConnects = std::map<std::string, tPooled, NoCaseLess>;
@@ -101,9 +93,11 @@ std::shared_ptr<const std::string> KeyInForce() {
   return CryptKey;
 }
 
-int RecvTimeoutSeconds() {
+// Every socket step of an exchange (connecting, sending the request, each piece of the reply) waits at most
+// [VQ7SERV] RecvTimeout for the server, counted from the step's start.
+os::Deadline StepDeadline() {
   const int32_t seconds = g_VQ7SERV.iRecvTimeout;
-  return seconds > 0 ? seconds : 300;
+  return os::Deadline::In((seconds > 0 ? seconds : 300) * 1000);
 }
 
 void ClearError(char* ErrorBuf, int32_t ErrorBufSize) {
@@ -126,39 +120,20 @@ std::string ClassName(const Stream& stream) {
   return name;
 }
 
-// The socket of an exchange: closed when the exchange ends, unless it went back into the pool.
-class SocketGuard {
- public:
-  SocketGuard() = default;
-  ~SocketGuard() { Close(); }
-  SocketGuard(const SocketGuard&) = delete;
-  SocketGuard& operator=(const SocketGuard&) = delete;
-
-  void Hold(int fd) {
-    Close();
-    fd_ = fd;
-  }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
-};
+// A destination or reply buffer that took fewer bytes than it was given.
+std::string WritingError(const Stream& stream, int sysErr) {
+  return "Writing to " + ClassName(stream) + ". " +
+         (sysErr != 0 ? os::SocketErrorMessage(sysErr) : std::string("the stream took fewer bytes"));
+}
 
 // Closing a pooled connection: stop sending, read and drop what the server still sends until it closes its end.
-void ClosePooled(const tConnectInfo& info) {
-  ::shutdown(info.Socket, SHUT_WR);
+void ClosePooled(tConnectInfo& info) {
+  info.Socket.ShutdownWrite();
+  const os::Deadline deadline = StepDeadline();
   char c;
-  while (::recv(info.Socket, &c, 1, 0) == 1) {
+  while (info.Socket.RecvSome(&c, 1, deadline) == 1) {
   }
-  ::close(info.Socket);
+  info.Socket.Close();
 }
 
 // Takes the connection pooled for the address with the scrambler `flags` asks for out of the pool.
@@ -168,7 +143,7 @@ bool TakePooled(const std::string& address, int32_t flags, tConnectInfo& info) {
   const auto it = connects->find(address);
   if (it == connects->end()) return false;
   tConnectInfo& slot = it->second.Slot[SlotOf(flags)];
-  if (slot.Socket < 0) return false;
+  if (!slot.Socket.Valid()) return false;
   info = std::move(slot);
   slot = tConnectInfo{};
   return true;
@@ -186,7 +161,7 @@ void PutPooled(const std::string& address, tConnectInfo& info) {
     pooled.Slot[slot] = std::move(info);
     pooled.Newest = slot;
   }
-  if (replaced.Socket >= 0) ClosePooled(replaced);
+  if (replaced.Socket.Valid()) ClosePooled(replaced);
 }
 
 int ParsePort(const std::string& text) {
@@ -201,19 +176,9 @@ int ParsePort(const std::string& text) {
   return port;
 }
 
-// A receive that ended because the peer closed reports the connection as reset, not as "Error=0".
-int ClosedOrError(int error) { return error != 0 ? error : kConnectionReset; }
-
-// DoConnect: a new connection with the handshake for `flags`; fills info with what the server agreed.
-bool DoConnect(const std::string& address, int32_t flags, tConnectInfo& info, SocketGuard& guard,
-               std::string& error) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    error = "Create socket" + os::SocketErrorText(os::LastSocketError());
-    return false;
-  }
-  guard.Hold(fd);
-
+// DoConnect: a new connection with the handshake for `flags`; fills info with what the server agreed. On failure
+// info keeps what there is of the connection, to be closed with it.
+bool DoConnect(const std::string& address, int32_t flags, tConnectInfo& info, std::string& error) {
   std::string host = address;
   int port = DefaultPosPort;
   const size_t colon = address.find(':');
@@ -221,59 +186,37 @@ bool DoConnect(const std::string& address, int32_t flags, tConnectInfo& info, So
     host = address.substr(0, colon);
     port = ParsePort(address.substr(colon + 1));
   }
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(static_cast<uint16_t>(port));
-  if (::inet_pton(AF_INET, host.c_str(), &sa.sin_addr) != 1) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || found == nullptr) {
-      const int savedErrno = errno;
-      if (found != nullptr) ::freeaddrinfo(found);
-      error = "Decode address " + address +
-              os::SocketErrorText(rc != 0 ? os::SocketErrorFromResolver(rc, savedErrno) : 11001);
-      return false;
-    }
-    sa.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    ::freeaddrinfo(found);
-  }
-
-  info.TimeoutSeconds = RecvTimeoutSeconds();
-  posio::TuneSocket(fd, info.TimeoutSeconds);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    // The send time-out also bounds connect; it then shows as "in progress".
-    const int err = errno == EINPROGRESS ? kTimedOut : os::LastSocketError();
-    error = "connect " + host + os::SocketErrorText(err);
+  os::NetError err;
+  os::NetAddress to;
+  if (!os::ResolveIPv4(host, static_cast<uint16_t>(port), to, &err)) {
+    error = err.Text("Decode address " + address);
     return false;
   }
+  info.Socket = os::Socket::Connect(to, StepDeadline(), nullptr, &err);
+  if (!info.Socket.Valid()) {
+    // The connect step names the host as the caller wrote it; a socket that could not be made names its own step.
+    error = err.text.rfind("connect ", 0) == 0 ? err.Text("connect " + host) : err.text;
+    return false;
+  }
+  info.Socket.SetNoDelay();  // a short request is not held back waiting for the server's acknowledgement
 
   const bool versioned = (flags & FlagVersionMask) > 0;
   uint8_t hello[8];
   PutU32(hello, versioned ? HelloVersioned : HelloOld);
   PutU32(hello + 4, static_cast<uint32_t>(flags));
-  int err = 0;
-  if (!posio::SendAll(fd, hello, versioned ? 8 : 4, err)) {
-    error = "send handshake" + os::SocketErrorText(ClosedOrError(err));
+  if (!info.Socket.SendAll(hello, versioned ? 8 : 4, StepDeadline(), nullptr, &err)) {
+    error = err.Text("send handshake");
     return false;
   }
-
-  pollfd p{fd, POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&p, 1, ReceiveHandshakeTimeout * 1000);
-  } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) {
-    error = "recv handshake timeout" + os::SocketErrorText(ready == 0 ? kTimedOut : os::LastSocketError());
+  if (!info.Socket.WaitReadable(os::Deadline::In(ReceiveHandshakeTimeout * 1000), nullptr, &err)) {
+    error = err.Text("recv handshake timeout");
     return false;
   }
 
   uint8_t answer[8];
-  const size_t got = posio::RecvAll(fd, answer, 4, err);
-  if (got == 0) {
-    error = "recv handshake" + os::SocketErrorText(ClosedOrError(err));
+  size_t got = 0;
+  if (!info.Socket.RecvExactly(answer, 4, StepDeadline(), nullptr, &err, &got) && got == 0) {
+    error = err.Text("recv handshake");
     return false;
   }
   const uint32_t value = got == 4 ? GetU32(answer) : 0;
@@ -281,7 +224,7 @@ bool DoConnect(const std::string& address, int32_t flags, tConnectInfo& info, So
     info.Flags = OldProtocolFlags;
     info.BaseRandseed = 0;
   } else if (got == 4 && value == HandshakeAnswerVersioned) {
-    if (posio::RecvAll(fd, answer, 8, err) != 8) {
+    if (!info.Socket.RecvExactly(answer, 8, StepDeadline())) {
       error = "Illegal handshake information received";
       return false;
     }
@@ -291,7 +234,6 @@ bool DoConnect(const std::string& address, int32_t flags, tConnectInfo& info, So
     error = "Illegal handshake received";
     return false;
   }
-  info.Socket = fd;
   return true;
 }
 
@@ -372,18 +314,18 @@ class TWireTime {
   std::chrono::steady_clock::time_point began_;
 };
 
-size_t ReceiveTimed(int fd, void* data, size_t size, int& error) {
+bool ReceiveTimed(const os::Socket& socket, void* data, size_t size, os::NetError& err, size_t* got = nullptr) {
   const TWireTime timed;
-  return posio::RecvAll(fd, data, size, error);
+  return socket.RecvExactly(data, size, StepDeadline(), nullptr, &err, got);
 }
 
-bool SendTimed(int fd, const void* data, size_t size, int& error, size_t* sent = nullptr) {
+bool SendTimed(const os::Socket& socket, const void* data, size_t size, os::NetError& err, size_t* sent = nullptr) {
   const TWireTime timed;
-  return posio::SendAll(fd, data, size, error, sent);
+  return socket.SendAll(data, size, StepDeadline(), nullptr, &err, sent);
 }
 
 // Receives the reply body of length R into the destination (or the reply buffer), descrambles and unpacks it.
-bool ReceiveReply(int fd, tConnectInfo& info, uint32_t R, const ExchangeArgs& a, std::string_view key,
+bool ReceiveReply(tConnectInfo& info, uint32_t R, const ExchangeArgs& a, std::string_view key,
                   std::string& error) {
   const bool versioned = (info.Flags & FlagVersionMask) > 0;
   const bool packed = (info.Flags & FlagPack) != 0;
@@ -408,18 +350,16 @@ bool ReceiveReply(int fd, tConnectInfo& info, uint32_t R, const ExchangeArgs& a,
     std::vector<uint8_t> piece(std::min<size_t>(R, ReceivePieceSize));
     for (uint32_t left = R; left > 0;) {
       const size_t n = std::min<size_t>(left, ReceivePieceSize);
-      int err = 0;
-      if (ReceiveTimed(fd, piece.data(), n, err) != n) {
-        error = "Disconnected receiving reply: " + os::SocketErrorMessage(ClosedOrError(err));
+      os::NetError err;
+      if (!ReceiveTimed(info.Socket, piece.data(), n, err)) {
+        error = "Disconnected receiving reply: " + err.Message();
         return false;
       }
       // The server scrambles its reply in pieces of 64 KB counted from the start of the body, each on its own.
       if (versioned && !key.empty()) a.DecodeProc(piece.data(), static_cast<int32_t>(n), key, info.BaseRandseed);
       errno = 0;
       if (target.Write(piece.data(), n) != n) {
-        const int sysErr = errno;
-        error = "Writing to " + ClassName(target) + ". " +
-                (sysErr != 0 ? os::SocketErrorMessage(sysErr) : std::string("the stream took fewer bytes"));
+        error = WritingError(target, errno);
         return false;
       }
       left -= static_cast<uint32_t>(n);
@@ -427,8 +367,8 @@ bool ReceiveReply(int fd, tConnectInfo& info, uint32_t R, const ExchangeArgs& a,
 
     if (versioned) {
       const uint8_t ok = OkRes;
-      int ignored = 0;
-      SendTimed(fd, &ok, 1, ignored);
+      os::NetError ignored;
+      SendTimed(info.Socket, &ok, 1, ignored);
     }
     if (!buffer) return true;
 
@@ -451,9 +391,7 @@ bool ReceiveReply(int fd, tConnectInfo& info, uint32_t R, const ExchangeArgs& a,
       return false;
     }
     if (rc == PACK_WRITE_ERROR) {
-      const int sysErr = errno;
-      error = "Writing to " + ClassName(*a.dest) + ". " +
-              (sysErr != 0 ? os::SocketErrorMessage(sysErr) : std::string("the stream took fewer bytes"));
+      error = WritingError(*a.dest, errno);
       return false;
     }
     return true;
@@ -469,43 +407,31 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
   int32_t localNum = 0;
   int32_t& requestNum = a.RequestNum != nullptr ? *a.RequestNum : localNum;
 
-  tConnectInfo info{-1, a.Flags, 0, nullptr, -1};
-  SocketGuard guard;
+  tConnectInfo info;
+  info.Flags = a.Flags;
   const bool fromPool = TakePooled(a.address, a.Flags, info);
-  if (fromPool) {
-    guard.Hold(info.Socket);
-    // A connection pooled while another time-out was configured takes the one in force now.
-    if (info.TimeoutSeconds != RecvTimeoutSeconds()) {
-      info.TimeoutSeconds = RecvTimeoutSeconds();
-      posio::TuneSocket(info.Socket, info.TimeoutSeconds);
-    }
-  } else if (!DoConnect(a.address, a.Flags, info, guard, error)) {
-    return false;
-  }
+  if (!fromPool && !DoConnect(a.address, a.Flags, info, error)) return false;
   CheckScramblers(info.Flags, a.DecodeProc, a.EncodeProc);
   std::vector<uint8_t> record =
       BuildRecord(info, a.ReqType, a.connectName, requestNum, a.request, key, a.EncodeProc);
 
-  int err = 0;
+  os::NetError err;
   size_t sent = 0;
   // A pooled connection the server has dropped meanwhile (seen before sending, or by a length that does not go
   // out) is replaced by a new one; the record is built again, since the new connection's flags and seed can differ.
-  const bool stale = fromPool && posio::PeerHasDropped(info.Socket);
+  const bool stale = fromPool && info.Socket.PeerHasDropped();
   if (stale || !SendTimed(info.Socket, record.data(), record.size(), err, &sent)) {
     if (!fromPool || (!stale && sent >= kRecordLengthSize)) {
-      error = std::string(sent < kRecordLengthSize ? "send request size" : "send request body") +
-              os::SocketErrorText(ClosedOrError(err));
+      error = err.Text(sent < kRecordLengthSize ? "send request size" : "send request body");
       return false;
     }
-    guard.Close();
-    const int32_t flagsInForce = info.Flags;
-    info = tConnectInfo{-1, flagsInForce, 0, std::move(info.Work), -1};
-    if (!DoConnect(a.address, flagsInForce, info, guard, error)) return false;
+    info.Socket.Close();
+    info.BaseRandseed = 0;
+    if (!DoConnect(a.address, info.Flags, info, error)) return false;
     CheckScramblers(info.Flags, a.DecodeProc, a.EncodeProc);
     record = BuildRecord(info, a.ReqType, a.connectName, requestNum, a.request, key, a.EncodeProc);
     if (!SendTimed(info.Socket, record.data(), record.size(), err, &sent)) {
-      error = std::string(sent < kRecordLengthSize ? "send request size" : "send request body") +
-              os::SocketErrorText(ClosedOrError(err));
+      error = err.Text(sent < kRecordLengthSize ? "send request size" : "send request body");
       return false;
     }
   }
@@ -516,17 +442,15 @@ bool RunExchange(const ExchangeArgs& a, std::string& error) {
   const bool versioned = (info.Flags & FlagVersionMask) > 0;
   const size_t headSize = versioned ? 8 : 4;
   uint8_t head[8];
-  const size_t got = ReceiveTimed(info.Socket, head, headSize, err);
-  if (got != headSize) {
-    error = std::string(versioned && got < 4 ? "recv Result Request Number" : "recv Result XML length") +
-            os::SocketErrorText(ClosedOrError(err));
+  size_t got = 0;
+  if (!ReceiveTimed(info.Socket, head, headSize, err, &got)) {
+    error = err.Text(versioned && got < 4 ? "recv Result Request Number" : "recv Result XML length");
     return false;
   }
   if (versioned) requestNum = static_cast<int32_t>(GetU32(head));
   const uint32_t R = GetU32(head + headSize - 4);
-  if (!ReceiveReply(info.Socket, info, R, a, key, error)) return false;
+  if (!ReceiveReply(info, R, a, key, error)) return false;
 
-  info.Socket = guard.Release();
   PutPooled(a.address, info);
   return true;
 }
@@ -651,7 +575,7 @@ int32_t ConnectVersion(const char* AddressName) {
   // The connection pooled last tells what the server spoke most recently.
   const tPooled& pooled = it->second;
   for (const int slot : {pooled.Newest, 1 - pooled.Newest})
-    if (pooled.Slot[slot].Socket >= 0) return pooled.Slot[slot].Flags & FlagVersionMask;
+    if (pooled.Slot[slot].Socket.Valid()) return pooled.Slot[slot].Flags & FlagVersionMask;
   return -1;
 }
 
@@ -662,13 +586,9 @@ void CloseConnects() {
     closing = std::move(connects);
   }
   if (!closing) return;
-  for (const auto& [address, pooled] : *closing) {
-    for (const tConnectInfo& info : pooled.Slot) {
-      if (info.Socket < 0) continue;
-      ::shutdown(info.Socket, SHUT_RDWR);
-      ::close(info.Socket);
-    }
-  }
+  // Closing ends the pooled connections at once, without waiting for the server's end.
+  for (const auto& [address, pooled] : *closing)
+    for (const tConnectInfo& info : pooled.Slot) info.Socket.ShutdownBoth();
 }
 
 bool LastRequestWentOut() { return lastRequestWentOut; }

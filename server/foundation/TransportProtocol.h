@@ -1,5 +1,5 @@
-// What both ends of the POS transport agree on (hello and answer values, flag bits, piece sizes), and the
-// whole-record socket I/O that the order server's transport and the POS simulator both use.
+// What both ends of the POS transport agree on: hello and answer values, flag bits, piece sizes, and the
+// little-endian numbers of the wire.
 #pragma once
 
 #include <cstddef>
@@ -47,24 +47,3 @@ inline uint32_t GetU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
-
-namespace posio {
-
-// Sends all `size` bytes. False when a send fails or takes nothing; `error` then holds the socket error code
-// (10054 and the like; 10060 when the socket's time-out ran out), and `sent`, when given, how many went out.
-// Never raises SIGPIPE.
-bool SendAll(int fd, const void* data, size_t size, int& error, size_t* sent = nullptr);
-
-// Receives exactly `size` bytes unless the peer closes or a receive fails. Returns the bytes received; when fewer
-// than `size`, `error` is 0 for a peer that closed and the socket error code otherwise (10060 on time-out).
-size_t RecvAll(int fd, void* data, size_t size, int& error);
-
-// Gives the socket send and receive time-outs of `seconds` (0: none) and turns off send coalescing, so a short
-// request is not held back waiting for the peer's acknowledgement.
-void TuneSocket(int fd, int seconds);
-
-// True when an idle connection can no longer carry a request: the peer closed or reset it, or sent bytes nobody
-// asked for. Does not wait.
-bool PeerHasDropped(int fd);
-
-}  // namespace posio

@@ -2,7 +2,6 @@
 // where the bytes on the wire are the point.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -206,17 +205,17 @@ TEST_F(TransportTest, EmptyKeySendsAndReceivesPlainBytesInTheVersionedProtocol) 
   const std::string reply = R"(<VQ7QueryResult Status="Ok">plain</VQ7QueryResult>)";
   std::vector<uint8_t> block;
   uint8_t ack = 0;
-  WireServer server([&](int fd, int) {
-    EXPECT_EQ(WireServer::ReadU32(fd), HelloVersioned);
-    EXPECT_EQ(WireServer::ReadU32(fd), static_cast<uint32_t>(DefaultFlags));
-    WireServer::SendU32(fd, HandshakeAnswerVersioned);
-    WireServer::SendU32(fd, 0x82);  // no packing
-    WireServer::SendU32(fd, 0x5EED);
-    block = WireServer::ReadBytes(fd, WireServer::ReadU32(fd));
-    WireServer::SendU32(fd, 77);
-    WireServer::SendU32(fd, static_cast<uint32_t>(reply.size()));
-    WireServer::SendBytes(fd, std::vector<uint8_t>(reply.begin(), reply.end()));
-    const std::vector<uint8_t> last = WireServer::ReadBytes(fd, 1);
+  WireServer server([&](const os::Socket& conn, int) {
+    EXPECT_EQ(WireServer::ReadU32(conn), HelloVersioned);
+    EXPECT_EQ(WireServer::ReadU32(conn), static_cast<uint32_t>(DefaultFlags));
+    WireServer::SendU32(conn, HandshakeAnswerVersioned);
+    WireServer::SendU32(conn, 0x82);  // no packing
+    WireServer::SendU32(conn, 0x5EED);
+    block = WireServer::ReadBytes(conn, WireServer::ReadU32(conn));
+    WireServer::SendU32(conn, 77);
+    WireServer::SendU32(conn, static_cast<uint32_t>(reply.size()));
+    WireServer::SendBytes(conn, std::vector<uint8_t>(reply.begin(), reply.end()));
+    const std::vector<uint8_t> last = WireServer::ReadBytes(conn, 1);
     if (!last.empty()) ack = last[0];
   });
   const CallResult r = CallStream(server.Address(), kSmallRequest);
@@ -233,18 +232,18 @@ TEST_F(TransportTest, AnOldProtocolAnswerMeansNoHeaderOnePackedScrambledBlockAnd
   SetCryptKey("k");
   std::string requestSeen;
   size_t bytesAfterReply = 99;
-  WireServer server([&](int fd, int) {
-    EXPECT_EQ(WireServer::ReadU32(fd), HelloVersioned);
-    WireServer::ReadU32(fd);
-    WireServer::SendU32(fd, HandshakeAnswerOld);
-    std::vector<uint8_t> block = WireServer::ReadBytes(fd, WireServer::ReadU32(fd));
+  WireServer server([&](const os::Socket& conn, int) {
+    EXPECT_EQ(WireServer::ReadU32(conn), HelloVersioned);
+    WireServer::ReadU32(conn);
+    WireServer::SendU32(conn, HandshakeAnswerOld);
+    std::vector<uint8_t> block = WireServer::ReadBytes(conn, WireServer::ReadU32(conn));
     EncodeDecode(block.data(), static_cast<int32_t>(block.size()), "k", 0);
     requestSeen = WireServer::Unpacked(block.data(), block.size());
     std::vector<uint8_t> body = WireServer::Packed(kOkReply);
     EncodeDecode(body.data(), static_cast<int32_t>(body.size()), "k", 0);
-    WireServer::SendU32(fd, static_cast<uint32_t>(body.size()));
-    WireServer::SendBytes(fd, body);
-    bytesAfterReply = WireServer::DrainToEnd(fd);
+    WireServer::SendU32(conn, static_cast<uint32_t>(body.size()));
+    WireServer::SendBytes(conn, body);
+    bytesAfterReply = WireServer::DrainToEnd(conn);
   });
   const CallResult r = CallStream(server.Address(), kSmallRequest);
   ASSERT_EQ(r.ok, 1) << r.error;
@@ -273,20 +272,20 @@ TEST_P(ReplyPieces, A70000ByteReplyIsDescrambledAsTwoPiecesEachWithItsOwnLength)
   while (reply.size() < 70000 - 18) reply += static_cast<char>('a' + reply.size() % 26);
   reply += "</VQ7QueryResult>";
   reply.resize(70000, ' ');
-  WireServer server([&](int fd, int) {
-    WireServer::ReadU32(fd);
-    WireServer::ReadU32(fd);
-    WireServer::SendU32(fd, HandshakeAnswerVersioned);
-    WireServer::SendU32(fd, static_cast<uint32_t>(c.serverFlags));
-    WireServer::SendU32(fd, 987654321);
-    WireServer::ReadBytes(fd, WireServer::ReadU32(fd));
+  WireServer server([&](const os::Socket& conn, int) {
+    WireServer::ReadU32(conn);
+    WireServer::ReadU32(conn);
+    WireServer::SendU32(conn, HandshakeAnswerVersioned);
+    WireServer::SendU32(conn, static_cast<uint32_t>(c.serverFlags));
+    WireServer::SendU32(conn, 987654321);
+    WireServer::ReadBytes(conn, WireServer::ReadU32(conn));
     std::vector<uint8_t> body(reply.begin(), reply.end());
     c.scramble(body.data(), 65536, "piece key", 987654321);
     c.scramble(body.data() + 65536, 4464, "piece key", 987654321);
-    WireServer::SendU32(fd, 1);
-    WireServer::SendU32(fd, 70000);
-    WireServer::SendBytes(fd, body);
-    WireServer::ReadBytes(fd, 1);
+    WireServer::SendU32(conn, 1);
+    WireServer::SendU32(conn, 70000);
+    WireServer::SendBytes(conn, body);
+    WireServer::ReadBytes(conn, 1);
   });
   const CallResult r = c.twoPass ? CallTwo(server.Address(), kSmallRequest) : CallStream(server.Address(), kSmallRequest);
   server.Join();
@@ -329,17 +328,17 @@ TEST_P(ReplyBuffer, RepliesFromOneMillionBytesAreBufferedInATemporaryFile) {
   std::string reply = R"(<VQ7QueryResult Status="Ok"><Fill>)";
   for (int i = 0; i < 400; ++i) reply += "record " + std::to_string(i) + "; ";
   reply += "</Fill></VQ7QueryResult>";
-  WireServer server([&](int fd, int) {
-    WireServer::ReadU32(fd);
-    WireServer::ReadU32(fd);
+  WireServer server([&](const os::Socket& conn, int) {
+    WireServer::ReadU32(conn);
+    WireServer::ReadU32(conn);
     if (c.versioned) {
-      WireServer::SendU32(fd, HandshakeAnswerVersioned);
-      WireServer::SendU32(fd, DefaultFlags);
-      WireServer::SendU32(fd, 4242);
+      WireServer::SendU32(conn, HandshakeAnswerVersioned);
+      WireServer::SendU32(conn, DefaultFlags);
+      WireServer::SendU32(conn, 4242);
     } else {
-      WireServer::SendU32(fd, HandshakeAnswerOld);
+      WireServer::SendU32(conn, HandshakeAnswerOld);
     }
-    WireServer::ReadBytes(fd, WireServer::ReadU32(fd));
+    WireServer::ReadBytes(conn, WireServer::ReadU32(conn));
     // The packed reply, then bytes after its end code up to the length wanted; unpacking stops at the end code.
     std::vector<uint8_t> body = WireServer::Packed(reply);
     body.resize(c.length, 0);
@@ -348,13 +347,13 @@ TEST_P(ReplyBuffer, RepliesFromOneMillionBytesAreBufferedInATemporaryFile) {
         const size_t n = std::min(ReceivePieceSize, body.size() - at);
         EncodeDecode(body.data() + at, static_cast<int32_t>(n), key, 4242);
       }
-      WireServer::SendU32(fd, 5);
+      WireServer::SendU32(conn, 5);
     } else {
       EncodeDecode(body.data(), static_cast<int32_t>(body.size()), key, 0);
     }
-    WireServer::SendU32(fd, c.length);
-    WireServer::SendBytes(fd, body);
-    if (c.versioned) WireServer::ReadBytes(fd, 1);
+    WireServer::SendU32(conn, c.length);
+    WireServer::SendBytes(conn, body);
+    if (c.versioned) WireServer::ReadBytes(conn, 1);
   });
   const int64_t before = TransportFileBufferedReplies();
   const CallResult r = CallStream(server.Address(), kSmallRequest);
@@ -385,19 +384,19 @@ TEST_F(TransportTest, ALargePackedReplyFromTheSimulatorArrivesWhole) {
 }
 
 TEST_F(TransportTest, AReplyThatFailsToUnpackIsAFailure) {
-  WireServer server([&](int fd, int) {
-    WireServer::ReadU32(fd);
-    WireServer::ReadU32(fd);
-    WireServer::SendU32(fd, HandshakeAnswerVersioned);
-    WireServer::SendU32(fd, DefaultFlags);
-    WireServer::SendU32(fd, 0);
-    WireServer::ReadBytes(fd, WireServer::ReadU32(fd));
+  WireServer server([&](const os::Socket& conn, int) {
+    WireServer::ReadU32(conn);
+    WireServer::ReadU32(conn);
+    WireServer::SendU32(conn, HandshakeAnswerVersioned);
+    WireServer::SendU32(conn, DefaultFlags);
+    WireServer::SendU32(conn, 0);
+    WireServer::ReadBytes(conn, WireServer::ReadU32(conn));
     std::vector<uint8_t> body = WireServer::Packed(kOkReply + kOkReply);
     body.resize(body.size() / 2);  // no end code
-    WireServer::SendU32(fd, 9);
-    WireServer::SendU32(fd, static_cast<uint32_t>(body.size()));
-    WireServer::SendBytes(fd, body);
-    WireServer::ReadBytes(fd, 1);
+    WireServer::SendU32(conn, 9);
+    WireServer::SendU32(conn, static_cast<uint32_t>(body.size()));
+    WireServer::SendBytes(conn, body);
+    WireServer::ReadBytes(conn, 1);
   });
   const CallResult r = CallStream(server.Address(), kSmallRequest);
   server.Join();
@@ -407,7 +406,7 @@ TEST_F(TransportTest, AReplyThatFailsToUnpackIsAFailure) {
 
 struct HandshakeCase {
   const char* name;
-  std::function<void(int fd)> answer;
+  std::function<void(const os::Socket& conn)> answer;
   const char* error;
 };
 void PrintTo(const HandshakeCase& c, std::ostream* os) { *os << c.name; }
@@ -416,10 +415,10 @@ class Handshake : public TransportTest, public ::testing::WithParamInterface<Han
 
 TEST_P(Handshake, AFaultyAnswerNamesWhatWasWrong) {
   const HandshakeCase& c = GetParam();
-  WireServer server([&](int fd, int) {
-    WireServer::ReadU32(fd);
-    WireServer::ReadU32(fd);
-    c.answer(fd);
+  WireServer server([&](const os::Socket& conn, int) {
+    WireServer::ReadU32(conn);
+    WireServer::ReadU32(conn);
+    c.answer(conn);
   });
   const CallResult r = CallTwo(server.Address(), kSmallRequest);
   server.Join();
@@ -428,14 +427,15 @@ TEST_P(Handshake, AFaultyAnswerNamesWhatWasWrong) {
 }
 
 const HandshakeCase kHandshakeCases[] = {
-    {"UnknownAnswer", [](int fd) { WireServer::SendU32(fd, 0x12345678); }, "Illegal handshake received"},
+    {"UnknownAnswer", [](const os::Socket& conn) { WireServer::SendU32(conn, 0x12345678); },
+     "Illegal handshake received"},
     {"FlagsWithoutSeed",
-     [](int fd) {
-       WireServer::SendU32(fd, HandshakeAnswerVersioned);
-       WireServer::SendU32(fd, 0x42);
+     [](const os::Socket& conn) {
+       WireServer::SendU32(conn, HandshakeAnswerVersioned);
+       WireServer::SendU32(conn, 0x42);
      },
      "Illegal handshake information received"},
-    {"ClosedWithoutAnswer", [](int) {}, "recv handshake. Error=10054 Connection reset by peer"},
+    {"ClosedWithoutAnswer", [](const os::Socket&) {}, "recv handshake. Error=10054 Connection reset by peer"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, Handshake, ::testing::ValuesIn(kHandshakeCases),
@@ -468,25 +468,25 @@ TEST_F(TransportTest, TheRequestIsRebuiltForTheNewConnectionsFlagsAndSeed) {
   std::atomic<bool> firstClosed{false};
   std::vector<uint8_t> secondBlock;
   WireServer server(
-      [&](int fd, int index) {
-        EXPECT_EQ(WireServer::ReadU32(fd), HelloVersioned);
-        WireServer::ReadU32(fd);
-        WireServer::SendU32(fd, HandshakeAnswerVersioned);
+      [&](const os::Socket& conn, int index) {
+        EXPECT_EQ(WireServer::ReadU32(conn), HelloVersioned);
+        WireServer::ReadU32(conn);
+        WireServer::SendU32(conn, HandshakeAnswerVersioned);
         // First connection: packed, seed 111. Second: not packed, seed 222.
-        WireServer::SendU32(fd, index == 0 ? 0xC2 : 0x82);
-        WireServer::SendU32(fd, index == 0 ? 111 : 222);
-        std::vector<uint8_t> block = WireServer::ReadBytes(fd, WireServer::ReadU32(fd));
+        WireServer::SendU32(conn, index == 0 ? 0xC2 : 0x82);
+        WireServer::SendU32(conn, index == 0 ? 111 : 222);
+        std::vector<uint8_t> block = WireServer::ReadBytes(conn, WireServer::ReadU32(conn));
         EncodeDecode(block.data(), static_cast<int32_t>(block.size()), "rebuild", index == 0 ? 111 : 222);
         if (index == 1) secondBlock = block;
         std::vector<uint8_t> body = index == 0 ? WireServer::Packed(kOkReply)
                                                : std::vector<uint8_t>(kOkReply.begin(), kOkReply.end());
         EncodeDecode(body.data(), static_cast<int32_t>(body.size()), "rebuild", index == 0 ? 111 : 222);
-        WireServer::SendU32(fd, 1);
-        WireServer::SendU32(fd, static_cast<uint32_t>(body.size()));
-        WireServer::SendBytes(fd, body);
-        WireServer::ReadBytes(fd, 1);
+        WireServer::SendU32(conn, 1);
+        WireServer::SendU32(conn, static_cast<uint32_t>(body.size()));
+        WireServer::SendBytes(conn, body);
+        WireServer::ReadBytes(conn, 1);
         if (index == 0) {
-          ::shutdown(fd, SHUT_RDWR);
+          conn.ShutdownBoth();
           firstClosed = true;
         }
       },
@@ -536,17 +536,17 @@ TEST_F(TransportTest, ARequestThatWentOutIsNotSentAgainInTheOldProtocol) {
 TEST_F(TransportTest, AServerOfVersionZeroWhoseLargeReplyFailsToUnpackGetsItsRequestOnce) {
   std::atomic<int> requests{0};
   WireServer server(
-      [&](int fd, int index) {
-        const bool versionedHello = WireServer::ReadU32(fd) == HelloVersioned;
-        if (versionedHello) WireServer::ReadU32(fd);
+      [&](const os::Socket& conn, int index) {
+        const bool versionedHello = WireServer::ReadU32(conn) == HelloVersioned;
+        if (versionedHello) WireServer::ReadU32(conn);
         if (versionedHello && index == 0) {
-          WireServer::SendU32(fd, HandshakeAnswerVersioned);
-          WireServer::SendU32(fd, OldProtocolFlags);
-          WireServer::SendU32(fd, 0);
+          WireServer::SendU32(conn, HandshakeAnswerVersioned);
+          WireServer::SendU32(conn, OldProtocolFlags);
+          WireServer::SendU32(conn, 0);
         } else {
-          WireServer::SendU32(fd, HandshakeAnswerOld);
+          WireServer::SendU32(conn, HandshakeAnswerOld);
         }
-        if (WireServer::ReadBytes(fd, WireServer::ReadU32(fd)).empty()) return;
+        if (WireServer::ReadBytes(conn, WireServer::ReadU32(conn)).empty()) return;
         ++requests;
         std::vector<uint8_t> body = WireServer::Packed(kOkReply);
         if (index == 0) {
@@ -554,9 +554,9 @@ TEST_F(TransportTest, AServerOfVersionZeroWhoseLargeReplyFailsToUnpackGetsItsReq
           body.resize(body.size() / 2);     // no end code ...
           body.resize(UseTempFileLimit, 0);  // ... and zeros up to the size of a reply buffered in a file
         }
-        WireServer::SendU32(fd, static_cast<uint32_t>(body.size()));
-        WireServer::SendBytes(fd, body);
-        WireServer::DrainToEnd(fd);
+        WireServer::SendU32(conn, static_cast<uint32_t>(body.size()));
+        WireServer::SendBytes(conn, body);
+        WireServer::DrainToEnd(conn);
       },
       2);
   const int64_t buffered = TransportFileBufferedReplies();

@@ -2,11 +2,6 @@
 // server reads and sends, and so sees exactly what the transport puts on the wire.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,67 +11,60 @@
 #include "common/Pack.h"
 #include "common/Scrambler.h"
 #include "common/Stream.h"
+#include "platform/os/Socket.h"
 #include "server/foundation/TransportProtocol.h"
 
 class WireServer {
  public:
+  // A bound on every wait of a script, reached only when the transport under test is broken.
+  static constexpr int kPatienceMs = 20000;
+
   // Listens on a free loopback port and runs `script` on each of the first `connections` connections it accepts,
   // one after the other, with the connection's index from 0.
-  explicit WireServer(std::function<void(int fd, int index)> script, int connections = 1) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    ::listen(listenFd_, 4);
-    socklen_t length = sizeof sa;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &length);
-    port_ = ntohs(sa.sin_port);
+  explicit WireServer(std::function<void(const os::Socket& conn, int index)> script, int connections = 1)
+      : listener_(os::Socket::Listen(os::NetAddress::Loopback(0), 4)), port_(listener_.LocalAddress().port) {
     thread_ = std::thread([this, script = std::move(script), connections] {
       for (int index = 0; index < connections; ++index) {
-        const int fd = ::accept(listenFd_, nullptr, nullptr);
-        if (fd < 0) return;
-        posio::TuneSocket(fd, 20);
-        script(fd, index);
-        ::close(fd);
+        const os::Socket conn = listener_.Accept(nullptr, os::Deadline::Never(), &stop_);
+        if (!conn.Valid()) return;
+        script(conn, index);
       }
     });
   }
   ~WireServer() { Join(); }
 
+  // Waits for the script of the connection in hand; a connection not yet accepted is no longer waited for.
   void Join() {
     if (thread_.joinable()) {
-      ::shutdown(listenFd_, SHUT_RDWR);
+      stop_.Cancel();
       thread_.join();
     }
-    if (listenFd_ >= 0) ::close(listenFd_);
-    listenFd_ = -1;
+    listener_.Close();
   }
 
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
 
   // Helpers for scripts.
-  static uint32_t ReadU32(int fd) {
+  static uint32_t ReadU32(const os::Socket& conn) {
     uint8_t b[4] = {};
-    int err = 0;
-    posio::RecvAll(fd, b, 4, err);
+    conn.RecvExactly(b, 4, Patience());
     return GetU32(b);
   }
-  static std::vector<uint8_t> ReadBytes(int fd, size_t n) {
+  // Up to n bytes: fewer when the client closes or goes silent first.
+  static std::vector<uint8_t> ReadBytes(const os::Socket& conn, size_t n) {
     std::vector<uint8_t> bytes(n);
-    int err = 0;
-    bytes.resize(posio::RecvAll(fd, bytes.data(), n, err));
+    size_t got = 0;
+    conn.RecvExactly(bytes.data(), n, Patience(), nullptr, nullptr, &got);
+    bytes.resize(got);
     return bytes;
   }
-  static void SendU32(int fd, uint32_t v) {
+  static void SendU32(const os::Socket& conn, uint32_t v) {
     uint8_t b[4];
     PutU32(b, v);
-    int err = 0;
-    posio::SendAll(fd, b, 4, err);
+    conn.SendAll(b, 4, Patience());
   }
-  static void SendBytes(int fd, const std::vector<uint8_t>& bytes) {
-    int err = 0;
-    posio::SendAll(fd, bytes.data(), bytes.size(), err);
+  static void SendBytes(const os::Socket& conn, const std::vector<uint8_t>& bytes) {
+    conn.SendAll(bytes.data(), bytes.size(), Patience());
   }
   static std::vector<uint8_t> Packed(const std::string& text) {
     BufferStream source(text.data(), text.size());
@@ -91,17 +79,20 @@ class WireServer {
     return out.Text();
   }
   // Bytes read until the client closes its end.
-  static size_t DrainToEnd(int fd) {
+  static size_t DrainToEnd(const os::Socket& conn) {
     size_t total = 0;
     char c[256];
-    ssize_t n;
-    while ((n = ::recv(fd, c, sizeof c, 0)) > 0) total += static_cast<size_t>(n);
+    long n;
+    while ((n = conn.RecvSome(c, sizeof c, Patience())) > 0) total += static_cast<size_t>(n);
     return total;
   }
 
  private:
-  int listenFd_ = -1;
+  static os::Deadline Patience() { return os::Deadline::In(kPatienceMs); }
+
+  os::Socket listener_;
   int port_ = 0;
+  os::SocketCancel stop_;
   std::thread thread_;
 };
 
@@ -109,24 +100,12 @@ class WireServer {
 // can start listening on it meanwhile: a connect to it is refused.
 class RefusingPort {
  public:
-  RefusingPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t length = sizeof sa;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &length);
-    port_ = ntohs(sa.sin_port);
-  }
-  ~RefusingPort() { ::close(fd_); }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
+  RefusingPort() : held_(os::Socket::Bound(os::NetAddress::Loopback(0))), port_(held_.LocalAddress().port) {}
 
   int Port() const { return port_; }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
 
  private:
-  int fd_ = -1;
+  os::Socket held_;
   int port_ = 0;
 };
