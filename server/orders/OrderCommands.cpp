@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -421,8 +422,14 @@ std::string PayOffOrder(const std::string& text, const TSessionRequest& asked) {
   const TPosOutcome outcome = Exchange(kPayOrder, request.Xml(), "TMP\\CallForPayOrder", "TMP\\CallForPayOrderRes");
   if (!outcome.ok && !outcome.mayHaveRun) return outcome.answer;
   bool taken = outcome.ok;
-  const std::string answer =
-      outcome.ok ? WithSumToPay(p.waiter, p.visit, p.order) : PaymentAfterLostReply(p, before, outcome, taken);
+  std::string answer;
+  try {
+    answer = outcome.ok ? WithSumToPay(p.waiter, p.visit, p.order) : PaymentAfterLostReply(p, before, outcome, taken);
+  } catch (const std::exception&) {
+    // The handheld gets no answer and will ask again: a taken payment must not be paid a second time then.
+    if (taken) PaymentJournal().PaidUnheard(p.key);
+    throw;
+  }
   if (taken && !asked.HandheldWaiting()) {
     SaveMessage("PayOrder: " + p.Named() + " was taken, but the handheld hung up before it could hear so; the same "
                 "payment asked again is answered without paying again");
