@@ -5,12 +5,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
 #include "common/TableName.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
+#include "server/foundation/Transport.h"
 #include "server/foundation/VQ7Envelope.h"
 #include "server/orders/Dispatcher.h"
 #include "server/refdata/MenuRecords.h"
@@ -146,16 +148,71 @@ std::string CreateRequest(const std::string& table, const std::string& waiterID,
   return request.Xml();
 }
 
-// Sends the create request; sets the identifiers and the result.
-void SendCreate(const std::string& request, std::string& visit, std::string& order, std::string& result) {
+// The orders of a list on the table.
+TOrdersOnTable OnTable(const TBufOrderList& list, const std::string& table) {
+  TOrdersOnTable orders;
+  for (const TBufOrder& o : list)
+    if (o.TableCode == table) orders.emplace(o.VisitID, o.OrderID);
+  return orders;
+}
+
+// A create request whose reply was lost after it went out: the POS server may have created the order. The waiter's
+// orders on the table are read back; an order that was not among them before (`before`) is the one created, and
+// the result says so. Otherwise the result says it was not created, or, when the list cannot be read or the reply
+// only ran late (the POS server may still create it), that this cannot be known.
+void CreatedAfterLostReply(const std::string& table, const std::string& waiter,
+                           const std::optional<TOrdersOnTable>& before, bool late, std::string& visit,
+                           std::string& order, std::string& result) {
+  const std::string what = "CreateOrder: the reply for table " + table + " was lost; ";
+  TBufOrderList list;
+  std::string why;
+  if (!before) {
+    why = "the waiter's orders before it are not known";
+  } else if (!ReadWaiterOrderList(waiter, list, &why)) {
+    why = "the waiter's orders could not be read back (" + why + ")";
+  }
+  if (!why.empty()) {
+    SaveMessage(what + why + ": whether it was created is unknown");
+    result = std::string("ERR:") + kCreateOutcomeUnknownText;
+    return;
+  }
+  TOrdersOnTable now = OnTable(list, table);
+  std::erase_if(now, [&before](const auto& ids) { return before->count(ids) != 0; });
+  if (now.size() == 1) {
+    visit = std::to_string(now.begin()->first);
+    order = std::to_string(now.begin()->second);
+    SaveMessage(what + "the waiter's orders hold the new order " + visit + "/" + order + " on it: it was created");
+    result = "OK:" + visit + ";" + order;
+    return;
+  }
+  if (now.empty() && !late) {
+    SaveMessage(what + "the waiter has no new order on it: it was not created");
+    return;
+  }
+  SaveMessage(what + (now.empty() ? std::string("the POS server may still create it")
+                                  : std::to_string(now.size()) + " new orders are on it") +
+              ": whether it was created is unknown");
+  result = std::string("ERR:") + kCreateOutcomeUnknownText;
+}
+
+// Sends the create request; sets the identifiers and the result. `before` holds the waiter's orders on the table
+// before it, for a reply that is lost.
+void SendCreate(const std::string& request, const std::string& table, const std::string& waiter,
+                const std::optional<TOrdersOnTable>& before, std::string& visit, std::string& order,
+                std::string& result) {
   VQ7Reply reply;
   std::string error;
   if (!CallDumped(request, "TMP\\CallForCreateOrder", reply, error)) {
     SaveMessage("Error on CreateOrder: " + error);
     result = "ERR:Server connection error";
+    if (LastRequestWentOut())
+      CreatedAfterLostReply(table, waiter, before, ReplyTimedOut(error), visit, order, result);
     return;
   }
-  if (!reply.IsQueryResult()) return;
+  if (!reply.IsQueryResult()) {
+    CreatedAfterLostReply(table, waiter, before, false, visit, order, result);
+    return;
+  }
   if (!reply.IsOk()) {
     result = PosRefusal(reply, "ERR:Unknown error");
     return;
@@ -267,9 +324,15 @@ void AppendPriceList(const pugi::xml_node& list, std::string& out) {
 
 }  // namespace
 
-TTableService TestTableServOtherWaiter(const std::string& TableCode, const std::string& Waiter, std::string& reason) {
+TTableService TestTableServOtherWaiter(const std::string& TableCode, const std::string& Waiter, std::string& reason,
+                                       std::optional<TOrdersOnTable>* ownOnTable) {
   reason.clear();
-  const std::unique_ptr<TBufOrderList> own = GetWaiterOrders(Waiter);
+  std::string ownError;
+  const std::unique_ptr<TBufOrderList> own = GetWaiterOrders(Waiter, &ownError);
+  if (ownOnTable != nullptr) {
+    ownOnTable->reset();
+    if (ownError.empty()) *ownOnTable = OnTable(*own, TableCode);
+  }
   if (own->CheckTable(TableCode)) return TTableService::Free;
 
   const std::string request = VQ7Request("GetOrderList").Attr("OnlyOpened", "1").Close(VQ7Request::EmptyEnd::Blank).Xml();
@@ -324,7 +387,9 @@ void CreateOrder(const std::string& TableCode, const std::string& Waiter, const 
 
   const TTableClaim claim(TableCode);
   std::string reason;
-  switch (TestTableServOtherWaiter(TableCode, Waiter, reason)) {
+  // What the waiter has on the table before, so that an order created behind a lost reply can be told apart.
+  std::optional<TOrdersOnTable> before;
+  switch (TestTableServOtherWaiter(TableCode, Waiter, reason, &before)) {
     case TTableService::OtherWaiter:
       result = std::string("ERR:") + kTableInServiceText;
       return;
@@ -342,7 +407,7 @@ void CreateOrder(const std::string& TableCode, const std::string& Waiter, const 
   if (!FindWaiterForTable(TableCode, waiterID, result)) return;
 
   result = "ERR:Unknown error";
-  SendCreate(CreateRequest(TableCode, waiterID, guests, Labels), VisitID, OrderID, result);
+  SendCreate(CreateRequest(TableCode, waiterID, guests, Labels), TableCode, Waiter, before, VisitID, OrderID, result);
   if (!VisitID.empty()) TableName = ReadTableName(VisitID);
 }
 

@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "server/orders/BufOrders.h"
 
@@ -20,6 +23,9 @@ inline constexpr const char* kWaiterCannotServeText = "The waiter can not serve 
 inline constexpr const char* kGuestCountText = "Guest quantity can not be less than 1 or greater 99.";
 inline constexpr const char* kServiceCheckFailedText = "The service of the table could not be checked: ";
 inline constexpr const char* kWaiterListUnreadableText = "The waiter list of the table could not be read";
+inline constexpr const char* kCreateOutcomeUnknownText =
+    "The cash server's answer was lost and whether it created the order is unknown; look at the table before "
+    "creating it again";
 
 // Guests an order may have.
 inline constexpr int32_t kMinOrderGuests = 1;
@@ -34,7 +40,8 @@ void RegisterOrderCreateHandlers();
 
 // Checks the table and the waiter and creates the order. `result` begins with "ERR" when the order was refused or
 // not created, and with "OK:" followed by the visit and order identifiers when it was. Labels past those given are
-// empty.
+// empty. When the create request's reply is lost, the waiter's orders on the table are read back: an order that
+// appeared there is the one created (and answered as such); kCreateOutcomeUnknownText when that cannot be told.
 void CreateOrder(const std::string& TableCode, const std::string& Waiter, const std::string& Guests,
                  const std::array<std::string, kOrderLabelSlots>& Labels, std::string& VisitID, std::string& OrderID,
                  std::string& TableName, std::string& result);
@@ -45,8 +52,12 @@ enum class TTableService {
   OtherWaiter,  // another waiter has
   Unknown,      // the POS server could not be asked, or answered an error or something unreadable
 };
-// `reason` says why the answer is Unknown.
-TTableService TestTableServOtherWaiter(const std::string& TableCode, const std::string& Waiter, std::string& reason);
+// Visit and order identifiers of orders on one table.
+using TOrdersOnTable = std::set<std::pair<int32_t, int32_t>>;
+// `reason` says why the answer is Unknown. `ownOnTable`, when given, receives the waiter's own orders on the table
+// as read for the check (nothing when they could not be read).
+TTableService TestTableServOtherWaiter(const std::string& TableCode, const std::string& Waiter, std::string& reason,
+                                       std::optional<TOrdersOnTable>* ownOnTable = nullptr);
 
 // The price text for an open order (visit and order 0 or -1: the waiter's menu prices): dish count, dish
 // identifier and price pairs, modifier count and pairs, each followed by ";"; "0;0" when the POS server cannot

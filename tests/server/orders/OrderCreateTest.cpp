@@ -254,6 +254,53 @@ std::string LongOrderList(bool otherWaiterAtTheEnd) {
   return text + "</VQ7QueryResult>";
 }
 
+// The reply to the create request is lost: the waiter's orders on the table are read back, so the waiter is told
+// the order was created when it was (and does not create a second one on the table), that it was not when it was
+// not, and that this cannot be known when the orders cannot be read back.
+TEST_F(OrderCreateTest, AnOrderWhoseCreateReplyIsLostIsReadBack) {
+  struct Case {
+    const char* what;
+    const char* table;
+    bool created;        // the POS server creates the order before its reply is lost
+    bool readBackFails;  // the waiter's orders cannot be read after it
+    std::string answer;  // its start
+  };
+  const Case cases[] = {
+      {"created, its reply cut", "1", true, false, "0;"},
+      {"not created, its reply cut", "2", false, false, "1;ERR:Server connection error"},
+      {"created, the orders not readable after it", "3", true, true,
+       std::string("1;ERR:") + kCreateOutcomeUnknownText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int lists = 0;  // of the waiter's orders
+    m_sim.SetHandler("GetOrderList", [&lists, &c](simpos::SimCommandContext& ctx) {
+      if (ctx.cmd.child("Waiter") && ++lists > 1 && c.readBackFails) return ctx.reply.Fail(99, "Busy");
+      simpos::SimCommandTable::Builtin().Find("GetOrderList")(ctx);
+    });
+    m_sim.SetHandler("CreateOrder", [&c](simpos::SimCommandContext& ctx) {
+      if (c.created) {
+        simpos::SimCommandTable::Builtin().Find("CreateOrder")(ctx);
+      } else {
+        ctx.reply.Fail(5, "not taken");
+      }
+      ctx.sim.InjectFault("cut-reply*1");
+    });
+    const std::string answer = Create(std::string(c.table) + ";1;2;");
+    EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << answer;
+    EXPECT_EQ(lists, 2) << "the waiter's orders before the order, and once more after its reply was lost";
+    int onTable = 0;
+    {
+      auto lock = m_sim.LockRestaurant();
+      for (const simpos::SimOrder* o : SimOrders()) onTable += o->tableCode == c.table;
+    }
+    EXPECT_EQ(onTable, c.created ? 1 : 0);
+    if (answer.rfind("0;", 0) == 0) {
+      EXPECT_EQ(answer.rfind("0;" + Ids() + ";", 0), 0u) << answer;
+    }
+  }
+}
+
 TEST_F(OrderCreateTest, ALongOrderListIsReadWhole) {
   const std::string longList = LongOrderList(true);
   ASSERT_GT(longList.size(), 600000u);
