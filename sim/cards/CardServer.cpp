@@ -1,11 +1,9 @@
 // The card server simulator's listener, connections and answers.
 #include "sim/cards/CardServer.h"
 
-#include <algorithm>
-#include <span>
 #include <stdexcept>
 
-#include "sim/poswire/Lzw.h"
+#include "sim/cards/CardLink.h"
 
 namespace cards {
 
@@ -21,24 +19,6 @@ bool ParseFault(const std::string& name, Fault& fault) {
         }
     }
     return false;
-}
-
-bool SendPackedMessage(marrow::Channel& channel, const uint8_t* p, size_t n) {
-    uint8_t seq = 0;
-    while (n > 0) {
-        const size_t take = std::min(n, marrow::kPayloadMax);
-        // The channel's compressed frames carry the same LZW codes as the POS transport's packed bodies.
-        const std::vector<uint8_t> packed = poswire::LzwPack(std::span(p, take));
-        const bool fits = !packed.empty() && packed.size() <= marrow::kPayloadMax;
-        ++seq;
-        const bool sent = fits ? channel.SendFrame(seq, take == n, true, packed.data(), packed.size())
-                               : channel.SendFrame(seq, take == n, false, p, take);
-        if (!sent)
-            return false;
-        p += take;
-        n -= take;
-    }
-    return true;
 }
 
 CardServer::CardServer(ServerOptions options, LogSink log) : options_(std::move(options)), log_(std::move(log)) {}
@@ -135,26 +115,22 @@ void CardServer::Serve(os::Socket connection, const std::string& peer) {
         forget();
         return;
     }
-    // The channel keeps the connection by its handle number and closes it when it goes, after forget().
-    marrow::Channel channel(connection.Release());
+    // The link closes the connection when it goes, after forget().
+    CardLink link(std::move(connection));
     std::string name;
-    if (!channel.AnswererHandshake(&name)) {
+    if (!link.Handshake(&name)) {
         Log(peer + ": handshake failed");
         forget();
         return;
     }
     const std::string who = peer + " " + name;
-    while (channel.ReceiveMessage()) {
-        const marrow::MessageBuffer& m = channel.Message();
-        std::vector<uint8_t> message(m.Size());
-        m.CopyTo(message.data());
+    std::vector<uint8_t> message;
+    while (link.Receive(message)) {
         const std::vector<uint8_t> reply = Answer(ParseRequest(message), who);
         ++requests_;
         if (options_.fault == Fault::Mute)
             continue;
-        const bool sent = options_.compress ? SendPackedMessage(channel, reply.data(), reply.size())
-                                            : channel.SendMessage(reply.data(), reply.size());
-        if (!sent) {
+        if (!link.Send(reply, options_.compress)) {
             Log(who + ": reply not sent");
             break;
         }

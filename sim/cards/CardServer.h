@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "channel/Channel.h"
 #include "platform/os/Socket.h"
 #include "sim/cards/CardMessages.h"
 #include "sim/cards/CardTable.h"
@@ -83,9 +82,5 @@ private:
     std::set<int> connections_;         // the handles of the connections being served
     std::list<Worker> workers_;         // touched by the accepting thread, and by Stop after it has ended
 };
-
-// Sends n bytes as one channel message in frames of at most 4,089 bytes, each frame's bytes packed: a frame whose
-// packed form would not fit goes plain.
-bool SendPackedMessage(marrow::Channel& channel, const uint8_t* p, size_t n);
 
 }  // namespace cards

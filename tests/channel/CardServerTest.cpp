@@ -8,10 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "channel/Channel.h"
 #include "channel/MarrowGate.h"
 #include "channel/Socket.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Socket.h"
+#include "sim/cards/CardLink.h"
 #include "sim/cards/CardServer.h"
 #include "sim/poswire/Lzw.h"
 
@@ -210,12 +212,12 @@ TEST(CardReplies, FramesThatPackGoCompressedTheRestPlain) {
 
     os::Socket opener, answerer;
     ASSERT_TRUE(os::Socket::Pair(opener, answerer));
-    std::thread server([&message, fd = answerer.Release()] {
-        marrow::Channel channel(fd);
-        if (!channel.AnswererHandshake())
+    std::thread server([&message, socket = std::move(answerer)]() mutable {
+        cards::CardLink link(std::move(socket));
+        if (!link.Handshake(nullptr))
             return;
         for (int i = 0; i < 2; ++i)
-            cards::SendPackedMessage(channel, message.data(), message.size());
+            link.Send(message, true);
     });
     marrow::Channel client(opener.Release());
     const bool opened = client.OpenerHandshake("Gate_0C4D5E");

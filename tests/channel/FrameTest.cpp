@@ -1,10 +1,12 @@
 // Data frames and handshake frames against values worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "channel/Expand.h"
 #include "channel/Frame.h"
+#include "common/KnownAnswers.h"
 
 using marrow::SessionKey;
 using Bytes = std::vector<uint8_t>;
@@ -121,4 +123,50 @@ TEST(Handshake, HelloCarriesTheChallengeAndTheCountedName) {
     marrow::KeyFromAnswerChallenge(c, key);
     EXPECT_EQ(key.w2, 0x1110);  // D[0] + 256 x D[1]
     EXPECT_EQ(key.w3, 0x1312);
+}
+
+// The handshake and frames the card server simulator's own code is held to as well, byte for byte.
+TEST(Handshake, GivesTheSharedKnownExchange) {
+    const auto& h = known_answers::ChannelHandshakeSample();
+    marrow::Challenge c, d;
+    std::copy(h.openerChallenge.begin(), h.openerChallenge.end(), c.begin());
+    std::copy(h.answerChallenge.begin(), h.answerChallenge.end(), d.begin());
+
+    marrow::FrameBuffer frame{};
+    ASSERT_EQ(marrow::BuildHello(c, h.name, frame.data()), h.hello.size());
+    EXPECT_EQ(Bytes(frame.begin(), frame.begin() + static_cast<long>(h.hello.size())), h.hello);
+    EXPECT_EQ(marrow::HelloName(h.hello.data()), h.name);
+
+    SessionKey key;
+    marrow::KeyFromChallenge(c, key);
+    marrow::KeyFromAnswerChallenge(d, key);
+    EXPECT_EQ((std::vector<uint16_t>{key.w0, key.w1, key.w2, key.w3}),
+              (std::vector<uint16_t>{h.key.w0, h.key.w1, h.key.w2, h.key.w3}));
+
+    Bytes answer{static_cast<uint8_t>(marrow::kHelloReplyLength), 0};
+    const marrow::Challenge onC = marrow::ProveChallenge(key, c);
+    answer.insert(answer.end(), onC.begin(), onC.end());
+    answer.insert(answer.end(), d.begin(), d.end());
+    EXPECT_EQ(answer, h.answer);
+
+    Bytes proof{static_cast<uint8_t>(marrow::kProofLength), 0};
+    const marrow::Challenge onD = marrow::ProveChallenge(key, d);
+    proof.insert(proof.end(), onD.begin(), onD.end());
+    EXPECT_EQ(proof, h.proof);
+    EXPECT_EQ(h.accept.size(), marrow::kAcceptLength);
+}
+
+TEST(DataFrame, GivesTheSharedKnownFrames) {
+    const auto& k = known_answers::ChannelHandshakeSample().key;
+    const SessionKey key{k.w0, k.w1, k.w2, k.w3};
+    for (const auto& f : known_answers::ChannelFrames()) {
+        EXPECT_EQ(Build(key, f.seq, f.last, f.compressed, f.payload), f.frame) << f.name;
+        Bytes frame = f.frame;
+        marrow::DataFrame opened;
+        ASSERT_TRUE(marrow::OpenDataFrame(key, frame.data(), frame.size(), opened)) << f.name;
+        EXPECT_EQ(opened.seq, f.seq) << f.name;
+        EXPECT_EQ(opened.last, f.last) << f.name;
+        EXPECT_EQ(opened.compressed, f.compressed) << f.name;
+        EXPECT_EQ(Bytes(opened.payload, opened.payload + opened.size), f.payload) << f.name;
+    }
 }

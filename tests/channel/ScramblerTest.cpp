@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "channel/Scrambler.h"
+#include "common/KnownAnswers.h"
 
 using marrow::SessionKey;
 using Bytes = std::vector<uint8_t>;
@@ -104,4 +105,18 @@ TEST(FrameChecksum, SumsLittleEndianWordsFrom9A41) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(marrow::FrameChecksum(c.in.data(), c.in.size()), c.sum);
+}
+
+// The values the card server simulator's own scrambler is held to as well.
+TEST(EncodeBlock, GivesTheSharedKnownAnswers) {
+    for (const auto& c : known_answers::ChannelScrambledSamples()) {
+        const SessionKey key{c.key.w0, c.key.w1, c.key.w2, c.key.w3};
+        Bytes b = c.plain;
+        marrow::EncodeBlock(key, b.data(), b.size());
+        EXPECT_EQ(b, c.scrambled) << c.name;
+        marrow::DecodeBlock(key, b.data(), b.size());
+        EXPECT_EQ(b, c.plain) << c.name;
+        EXPECT_EQ(marrow::FrameChecksum(c.plain.data(), c.plain.size()), c.plainSum) << c.name;
+        EXPECT_EQ(marrow::FrameChecksum(c.scrambled.data(), c.scrambled.size()), c.scrambledSum) << c.name;
+    }
 }

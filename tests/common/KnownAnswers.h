@@ -1,6 +1,7 @@
-// Known answers of the codecs both sides of a wire must agree on: the transport's LZW coder and scramblers and the
-// kitchen display packet's scrambler. The programs' tests and the peers' tests check their own code against these
-// same values, worked out independently of either, so a mistake made alike on both sides still shows.
+// Known answers of the codecs both sides of a wire must agree on: the transport's LZW coder and scramblers, the
+// kitchen display packet's scrambler, and the packet channel's scrambler, frames and handshake. The programs' tests
+// and the peers' tests check their own code against these same values, worked out independently of either, so a
+// mistake made alike on both sides still shows.
 #pragma once
 
 #include <cstdint>
@@ -219,6 +220,101 @@ inline const std::vector<VduSpoilt>& VduSpoiltBytes() {
       {"code text above 4", 75, 5},
       {"dish name past the slot", 90, 102},
       {"alternative name past the slot", 93, 99},
+  };
+  return cases;
+}
+
+// The packet channel between the order server and the card server. Its session key is four 16-bit words: w0 and
+// w1 from the opening side's challenge, w2 and w3 from the answering side's.
+struct ChannelKey {
+  uint16_t w0, w1, w2, w3;
+};
+
+struct ChannelScrambled {
+  const char* name;
+  ChannelKey key;
+  Bytes plain;
+  Bytes scrambled;
+  uint16_t plainSum;      // the frame checksum of the plain bytes
+  uint16_t scrambledSum;  // and of the scrambled ones
+};
+
+// A 22-byte buffer (words only, the last 5-byte block short) with steps whose low bit is clear, and 13 bytes (an
+// odd last byte) with key words at the ends of their range.
+inline const std::vector<ChannelScrambled>& ChannelScrambledSamples() {
+  static const std::vector<ChannelScrambled> cases = {
+      {"even steps, 22 bytes",
+       {0xA1B2, 0xC3D4, 0xE5F6, 0x0718},
+       Bytes{'c', 'a', 'r', 'd', ' ', '1', '0', '0', '0', ' ', 'f',
+             'o', 'r', ' ', 'v', 'i', 's', 'i', 't', ' ', '1', '5'},
+       {0xb2, 0x39, 0xbf, 0x5e, 0xb8, 0xdf, 0xc7, 0xed, 0x5c, 0x88, 0x9c,
+        0x17, 0x86, 0xbe, 0x35, 0x17, 0xab, 0x2e, 0x46, 0xfd, 0xbb, 0xbc},
+       0x99FC,
+       0x5E90},
+      {"odd length, 13 bytes",
+       {0x0001, 0x8000, 0xFFFF, 0x1234},
+       Bytes{'G', 'a', 't', 'e', '_', '0', 'C', '4', 'D', '5', 'E', 0x00, 0x7F},
+       {0x44, 0x0b, 0x83, 0x19, 0xa9, 0x5d, 0x9f, 0x6b, 0x76, 0x60, 0x54, 0xa9, 0xf5},
+       0xFBA6,
+       0x930F},
+  };
+  return cases;
+}
+
+// One handshake, byte for byte: the opening side's challenge C (C[0] is 2) and name, the answering side's
+// challenge D, the key they agree, and the four frames in the order they travel.
+struct ChannelHandshake {
+  Bytes openerChallenge;
+  std::string name;
+  Bytes answerChallenge;
+  ChannelKey key;
+  Bytes hello;   // handshake I: 35, C, the counted name in 17 bytes
+  Bytes answer;  // 34, C scrambled with the whole key, D
+  Bytes proof;   // handshake II: 18, D scrambled
+  Bytes accept;  // 3 and one byte
+};
+
+inline const ChannelHandshake& ChannelHandshakeSample() {
+  static const ChannelHandshake sample = {
+      {0x02, 0x3C, 0xA5, 0x5A, 0xC3, 0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87, 0x98, 0xA9, 0xBA},
+      "Gate_0C4D5E",
+      {0x0F, 0xF0, 0x96, 0x69, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC},
+      {0xA53C, 0xC35A, 0xF00F, 0x6996},
+      {0x23, 0x00, 0x02, 0x3c, 0xa5, 0x5a, 0xc3, 0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76,
+       0x87, 0x98, 0xa9, 0xba, 0x0b, 0x47, 0x61, 0x74, 0x65, 0x5f, 0x30, 0x43, 0x34, 0x44,
+       0x35, 0x45, 0x00, 0x00, 0x00, 0x00, 0x00},
+      {0x22, 0x00, 0xe8, 0x19, 0x40, 0xc4, 0x6c, 0x20, 0x9d, 0xe2, 0xed, 0x9a, 0x45, 0x67,
+       0x95, 0x21, 0xe3, 0xe9, 0x0f, 0xf0, 0x96, 0x69, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
+       0x77, 0x88, 0x99, 0xaa, 0xbb, 0xcc},
+      {0x12, 0x00, 0x4d, 0xb9, 0xc8, 0x36, 0xdd, 0xb0, 0x2d, 0x72, 0x7d, 0x2c, 0xd5, 0xf7, 0x26, 0xb2, 0x73, 0x7b},
+      {0x03, 0x00, 0x00},
+  };
+  return sample;
+}
+
+struct ChannelFrame {
+  const char* name;
+  uint8_t seq;
+  bool last;
+  bool compressed;
+  Bytes payload;
+  Bytes frame;  // length, scrambled header and payload, checksum
+};
+
+// Data frames under the sample handshake's key: the card dialogue's first request and the greeting answer, a frame
+// that is not the last of its message, a compressed one (the packed form of "AAAA") and a card request.
+inline const std::vector<ChannelFrame>& ChannelFrames() {
+  static const std::vector<ChannelFrame> cases = {
+      {"greeting request", 1, true, false, {0x01}, {0x08, 0x00, 0xe0, 0xe4, 0x15, 0xf0, 0x36, 0x6f}},
+      {"greeting answer", 1, true, false, {'K', 'D', 'R', 'N'},
+       {0x0b, 0x00, 0xe0, 0xe4, 0x17, 0x40, 0x74, 0x31, 0x07, 0xb3, 0xf0}},
+      {"second frame, more to come", 2, false, false, {'h', 'o', 'l', 'd', 'e', 'r'},
+       {0x0d, 0x00, 0xe3, 0x8c, 0x18, 0x2a, 0xcc, 0x01, 0xb6, 0x73, 0x69, 0x27, 0xc7}},
+      {"compressed", 1, true, true, {0x41, 0x06, 0x06, 0x01, 0x08},
+       {0x0c, 0x00, 0xe0, 0xe4, 0x1f, 0xf6, 0x84, 0xc7, 0xa3, 0x8c, 0x67, 0xc9}},
+      {"card 1000", 1, true, false, {0x05, 0xE8, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {0x13, 0x00, 0xe0, 0xe4, 0x15, 0x15, 0x94, 0xb7, 0x9b, 0x50, 0xda, 0xfa, 0x19, 0xb2, 0x58, 0x64, 0x98, 0x48,
+        0xae}},
   };
   return cases;
 }
