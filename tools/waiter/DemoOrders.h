@@ -11,6 +11,7 @@ class TWaiter;
 namespace demo {
 inline constexpr std::int32_t kRibeye = 1015, kBusinessLunch = 1188, kTiramisu = 1092, kGarlicBread = 1066,
                               kGreekSalad = 1055, kMargherita = 1079, kKidsCombo = 1190, kPepperoni = 1080;
+inline constexpr char16_t kPelmeniCode[] = u"121";  // "Пельмени домашние", a name only Cyrillic letters print
 inline constexpr std::int32_t kMainCourse = 3, kHoldCourse = 5;  // the hold course is held back (a draft course)
 }  // namespace demo
 

@@ -83,6 +83,7 @@ void THandheld::WriteNewDeviceSettings() {
   if (!setup_.printerLibrary.empty()) {
     g_Settings.EXTDEV.Use = kSerialPrinter;
     g_Settings.EXTDEV.COM = setup_.printerPort;
+    g_Settings.EXTDEV.CHRST = setup_.printerCodeTable;
   }
   WriteSettingsFile();
 }

@@ -22,7 +22,10 @@ struct THandheldSetup {
   std::string deviceRoot;    // the device's folder on this machine
   TAddress server;           // the order server WBX7
   std::string printerLibrary;  // the printer library put into \Telvra\ (empty: the handheld has no printer)
-  int languageSlot = 12;     // English
+  // As the demo handheld: the demo's menu is bilingual, so the Russian slot, whose code page (Windows-1251) the
+  // printer is set to (its code table 46), makes the bills print the Cyrillic names as well as the Latin ones.
+  int languageSlot = 0;
+  int printerCodeTable = 46;  // EXTDEV CHRST
   int printerPort = 8;       // COMn of the printer, whose output the library writes to COMn.txt beside itself
 };
 

@@ -90,6 +90,21 @@ std::string DescribeDish(std::int32_t id, bool combo, std::int32_t quantity, std
   return text;
 }
 
+// A name as the bill's name column holds it: its first `width` characters (not bytes: the names may be Cyrillic),
+// blanks after it up to `width`.
+std::string BillColumn(const std::string& utf8, std::size_t width) {
+  std::string column;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < utf8.size() && characters < width; ++characters) {
+    std::size_t next = i + 1;
+    while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
+    column.append(utf8, i, next - i);
+    i = next;
+  }
+  column.append(width - characters, ' ');
+  return column;
+}
+
 }  // namespace
 
 std::int64_t TPosOrder::Total() const {
@@ -185,8 +200,7 @@ std::vector<std::string> CompareWithBill(const TTableNote& note, const TPrintedB
   std::vector<std::string> problems;
   std::vector<std::string> lines = bill.lines;
   for (const TNoteDish& noted : note.dishes) {
-    std::string name = noted.name.substr(0, nameWidth);
-    name.resize(nameWidth, ' ');
+    const std::string name = BillColumn(noted.name, nameWidth);
     char quantity[16];
     std::snprintf(quantity, sizeof quantity, " %3.1f", noted.quantity / 1000.0);
     const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {

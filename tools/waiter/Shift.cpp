@@ -108,12 +108,13 @@ void TShift::AnnaOpensHerTables() {
   anna_.OpenTableOnPlan({u"5", 3, {u"Ann", u"Bob"}});
   OrderTableFive(anna_);
   Send(anna_);
-  // Table 7 by its number: a Greek salad and a pizza with extra cheese, and a cheesecake by its code.
+  // Table 7 by its number: a Greek salad and a pizza with extra cheese, a cheesecake and the pelmeni by their codes.
   anna_.OpenTableByNumber({u"7", 2, {}});
   anna_.AddDish(kGreekSalad);
   anna_.AddDish(kMargherita);
   anna_.AddModifier(kPizzaExtras, kExtraCheese);
   anna_.AddDishByCode(u"191");
+  anna_.AddDishByCode(kPelmeniCode);
   Send(anna_);
   anna_.LogOff();
   anna_.ExitProgram();

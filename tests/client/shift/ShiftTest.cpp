@@ -148,6 +148,14 @@ class Shift : public orderstest::TServerWithPos, public testing::WithParamInterf
       }
     }
     EXPECT_GE(dishes, 8u);
+    // The handhelds print the menu's Cyrillic names as they are, not as question marks.
+    std::size_t pelmeni = 0;
+    for (const waiter::TPrintedBill& bill : shift.AnnasHandheld().PrintedBills())
+      for (const std::string& line : bill.lines) {
+        EXPECT_EQ(line.find('?'), std::string::npos) << line;
+        if (line.rfind("Пельмени домашние  ", 0) == 0) ++pelmeni;
+      }
+    EXPECT_GT(pelmeni, 0u) << "table 7's bill names the pelmeni";
     EXPECT_FALSE(shift.Anna().MessagesRead().empty());
     EXPECT_FALSE(shift.Ivan().MessagesRead().empty());
   }
