@@ -8,7 +8,9 @@
 #include "client/controls/ControlHelpers.h"
 #include "client/controls/ControlSettings.h"
 #include "client/controls/Layout.h"
+#include "client/controls/MenuCellPainter.h"
 #include "client/controls/Palette.h"
+#include "client/controls/TextMeasure.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/TableList.h"
 #include "client/core/WaiterSession.h"
@@ -23,6 +25,8 @@ constexpr std::size_t kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 constexpr std::size_t kColourTableOffset = kFileHeaderSize + kInfoHeaderSize;  // 54
 constexpr LONG kLargestSide = 16384;
 constexpr int kBoxMargin = 5;
+constexpr int kTightMargin = 2;  // a label's text keeps clear of its box's frame by this much at the least
+constexpr int kPlanSmallestFont = 10, kPlanNRSmallestFont = 8;  // labels shrink no further (high / normal layout)
 constexpr std::uint32_t kZoomStep = 50;    // thousandths per zoom step
 constexpr std::uint32_t kZoomInLimit = 1000;  // zooming in stops once the scale is above 1:1
 
@@ -236,9 +240,30 @@ void CHallPlanView::Paint(HDC hdc) {
   const CHallPlan* plan = CurrentPlan();
   if (!plan) return;
   const LOGFONT baseFont = CurrentFont(hdc);
+  const int band = LabelBand(hdc);
   for (const CPlanTablePos& position : plan->positions) {
-    if (&position != highlight_) PaintTable(hdc, position, baseFont);
+    if (&position != highlight_) PaintTable(hdc, position, baseFont, band, LabelRoom(*plan, position, band));
   }
+}
+
+// The height of a label of two lines at the tables' font: tables closer than this one above the other share a row.
+int CHallPlanView::LabelBand(HDC hdc) const {
+  CDcTextMeasure measure(hdc);
+  measure.SelectFont(int(tableTextHeight_), PlanSettings().tableFontWeight);
+  return 2 * int(measure.Measure(u"Ag").cy) + 2 * kBoxMargin;
+}
+
+// How wide a table's label may be: up to halfway to the nearest table of its row on either side, so that no label
+// covers another; a table alone in its row may take the view's width.
+int CHallPlanView::LabelRoom(const CHallPlan& plan, const CPlanTablePos& position, int band) const {
+  const POINT centre = ScreenPoint(position);
+  int distance = width_;
+  for (const CPlanTablePos& other : plan.positions) {
+    if (&other == &position) continue;
+    const POINT at = ScreenPoint(other);
+    if (std::abs(at.y - centre.y) < band) distance = std::min<int>(distance, std::abs(at.x - centre.x));
+  }
+  return 2 * std::max(1, distance / 2 - 1);
 }
 
 // The part of the picture the view shows, stretched to the view; where the picture ends before the view does, the
@@ -258,37 +283,57 @@ void CHallPlanView::PaintPicture(HDC hdc) const {
                 picture_.data() + bitsOffset_, Info(), DIB_RGB_COLORS, SRCCOPY);
 }
 
-void CHallPlanView::PaintTable(HDC hdc, const CPlanTablePos& position, const LOGFONT& baseFont) const {
+// The box on a table's place, as large as its text and a margin. A text wider than the room its neighbours leave
+// takes a smaller font, then two lines, and its box never reaches past that room.
+void CHallPlanView::PaintTable(HDC hdc, const CPlanTablePos& position, const LOGFONT& baseFont, int band,
+                               int room) const {
   const CTableList* tables = SessionTables();
   const CTableOrder* order = tables ? FindTableOrder(*tables, position.name) : nullptr;
   const bool busy = order && order->state == 2;
   const bool odd = order && order->state != 1 && order->state != 2;
-  const char16_t* text = order ? position.text : position.name;
+  const std::u16string_view text(order ? position.text : position.name);
   COLORREF textColour = busy ? palette::kTableBusyText : palette::kTableText;
   if (order && !odd && order->preCheck) textColour = palette::kTablePrecheckText;
 
+  const int weight = PlanSettings().tableFontWeight;
   LOGFONT lf = baseFont;
   lf.lfHeight = LONG(tableTextHeight_);
-  lf.lfWeight = PlanSettings().tableFontWeight;
+  lf.lfWeight = weight;
   lf.lfItalic = odd ? 1 : 0;
   lf.lfUnderline = odd ? 1 : 0;
   HFONT font = CreateFontIndirect(&lf);
   HGDIOBJ oldFont = SelectObject(hdc, font);
-  SIZE extent;
-  GetTextExtentPoint32(hdc, text, int(WideLength(text)), &extent);
-  const POINT centre = ScreenPoint(position);
-  const RECT box{LONG(centre.x - (extent.cx / 2.0 + kBoxMargin)), LONG(centre.y - (extent.cy / 2.0 + kBoxMargin)),
-                 LONG(centre.x + (extent.cx / 2.0 + kBoxMargin)), LONG(centre.y + (extent.cy / 2.0 + kBoxMargin))};
-
   HPEN pen = CreatePen(PS_SOLID, 1, palette::kTableFrame);
   HBRUSH brush = CreateSolidBrush(busy ? palette::kTableBusyBox : palette::kTableBox);
   HGDIOBJ oldPen = SelectObject(hdc, pen);
   HGDIOBJ oldBrush = SelectObject(hdc, brush);
-  Rectangle(hdc, box.left, box.top, box.right, box.bottom);
-  SetBkMode(hdc, TRANSPARENT);
-  SetTextColor(hdc, textColour);
-  RECT textRect = box;
-  DrawText(hdc, text, -1, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  {
+    // Fonts made from the one selected: italic and underline stay.
+    CDcTextMeasure measure(hdc);
+    const int fontHeight = int(tableTextHeight_);
+    const CTextFit fit = FitPlanLabel(measure, room - 2 * kTightMargin, band - 2 * kTightMargin, fontHeight,
+                                      std::min(fontHeight, ByLayout(kPlanSmallestFont, kPlanNRSmallestFont)), weight,
+                                      text);
+    measure.SelectFont(fit.height, weight);
+    const SIZE upper = measure.Measure(fit.upper);
+    const SIZE lower = fit.twoLines ? measure.Measure(fit.lower) : SIZE{0, 0};
+    const double halfWidth = std::min(std::max(upper.cx, lower.cx) / 2.0 + kBoxMargin, room / 2.0);
+    const double halfHeight = std::min((fit.twoLines ? 2 : 1) * upper.cy / 2.0 + kBoxMargin, band / 2.0);
+    const POINT centre = ScreenPoint(position);
+    const RECT box{LONG(centre.x - halfWidth), LONG(centre.y - halfHeight), LONG(centre.x + halfWidth),
+                   LONG(centre.y + halfHeight)};
+    Rectangle(hdc, box.left, box.top, box.right, box.bottom);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, textColour);
+    const RECT inside{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
+    if (!fit.twoLines) {
+      DrawLineInArea(hdc, fit.upper, inside);
+    } else {
+      const LONG middle = LONG(centre.y);
+      DrawLineInArea(hdc, fit.upper, RECT{inside.left, middle - upper.cy, inside.right, middle});
+      DrawLineInArea(hdc, fit.lower, RECT{inside.left, middle, inside.right, middle + upper.cy});
+    }
+  }
   SelectObject(hdc, oldBrush);
   SelectObject(hdc, oldPen);
   SelectObject(hdc, oldFont);

@@ -54,7 +54,10 @@ class CHallPlanView {
   double ScaleFactor() const { return scale_ / 1000.0; }
   gui::POINT ScreenPoint(const CPlanTablePos& position) const;
   void PaintPicture(gui::HDC hdc) const;
-  void PaintTable(gui::HDC hdc, const CPlanTablePos& position, const gui::LOGFONT& baseFont) const;
+  int LabelBand(gui::HDC hdc) const;
+  int LabelRoom(const CHallPlan& plan, const CPlanTablePos& position, int band) const;
+  void PaintTable(gui::HDC hdc, const CPlanTablePos& position, const gui::LOGFONT& baseFont, int band,
+                  int room) const;
   const gui::BITMAPINFO* Info() const { return reinterpret_cast<const gui::BITMAPINFO*>(picture_.data()); }
 
   gui::HWND owner_ = nullptr;

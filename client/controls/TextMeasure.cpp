@@ -171,11 +171,27 @@ CTextFit FitTwoBands(CTextMeasure& measure, int upperWidth, int lowerWidth, int 
   }
 }
 
+namespace {
+
+// A label's font may shrink by a fifth at most before the label takes more room: a smaller one reads worse.
+int SlightlySmaller(int height, int smallest) { return std::max(smallest, height * 4 / 5); }
+
+// Two lines of the shrinking step over an area, starting at the first font of which two lines fit its height.
+CTextFit FitTwoLines(CTextMeasure& measure, int width, int height, int fontHeight, int smallest, int weight,
+                     std::u16string_view text) {
+  int start = std::max(fontHeight, 1);
+  for (measure.SelectFont(start, weight); start > smallest && 2 * measure.Measure(text).cy > height;
+       measure.SelectFont(start, weight)) {
+    start = std::max(smallest, ShrunkHeight(start));
+  }
+  return FitShrinkingText(measure, width, height, start, smallest, weight, text);
+}
+
+}  // namespace
+
 CTableLabelFit FitTableLabel(CTextMeasure& measure, const RECT& plate, const RECT& wide, int height, int smallest,
                              int weight, std::u16string_view text) {
-  // The plate takes a font shrunk by a fifth at most: a smaller one reads worse than a wider label.
-  const int plateSmallest = std::max(smallest, height * 4 / 5);
-  if (const int h = OneLineHeight(measure, plate.Width(), height, plateSmallest, weight, text)) {
+  if (const int h = OneLineHeight(measure, plate.Width(), height, SlightlySmaller(height, smallest), weight, text)) {
     return {plate, CTextFit{h, false, text, {}}};
   }
   if (const int h = OneLineHeight(measure, wide.Width(), height, smallest, weight, text)) {
@@ -183,11 +199,13 @@ CTableLabelFit FitTableLabel(CTextMeasure& measure, const RECT& plate, const REC
   }
   RECT twoLines = wide;
   twoLines.bottom = wide.top + 2 * wide.Height();
-  // Two lines start at the first font of which two lines fit the label's height.
-  int start = std::max(height, 1);
-  for (measure.SelectFont(start, weight); start > smallest && 2 * measure.Measure(text).cy > twoLines.Height();
-       measure.SelectFont(start, weight)) {
-    start = std::max(smallest, ShrunkHeight(start));
+  return {twoLines, FitTwoLines(measure, twoLines.Width(), twoLines.Height(), height, smallest, weight, text)};
+}
+
+CTextFit FitPlanLabel(CTextMeasure& measure, int width, int height, int fontHeight, int smallest, int weight,
+                      std::u16string_view text) {
+  if (const int h = OneLineHeight(measure, width, fontHeight, SlightlySmaller(fontHeight, smallest), weight, text)) {
+    return CTextFit{h, false, text, {}};
   }
-  return {twoLines, FitShrinkingText(measure, twoLines.Width(), twoLines.Height(), start, smallest, weight, text)};
+  return FitTwoLines(measure, width, height, fontHeight, smallest, weight, text);
 }

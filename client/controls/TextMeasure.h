@@ -98,3 +98,10 @@ struct CTableLabelFit {
 };
 CTableLabelFit FitTableLabel(CTextMeasure& measure, const gui::RECT& plate, const gui::RECT& wide, int height,
                              int smallest, int weight, std::u16string_view text);
+
+// A table's label on the hall plan, within the room its neighbours leave it (`width` x `height`): on one line at a
+// font between `fontHeight` and four fifths of it (not below `smallest`) when it fits the width; otherwise in two
+// lines (broken as a menu button's text) from the first font of which two lines fit the height, shrinking down to
+// `smallest`. What fits nowhere is cut by the room's edges.
+CTextFit FitPlanLabel(CTextMeasure& measure, int width, int height, int fontHeight, int smallest, int weight,
+                      std::u16string_view text);

@@ -154,6 +154,45 @@ TEST_P(HallPlanViewTest, TapOnATableGivesItsName) {
   EXPECT_EQ(name, u"");
 }
 
+// Free tables show their names, which at 240 x 320 are wider than the spacing of the tables: a label keeps to its
+// table's side of the way to the next table of its row (a smaller font, then two lines), so the column halfway
+// between two neighbours shows the picture alone, on every plan.
+TEST_P(HallPlanViewTest, FreeTablesNamesKeepOffTheirNeighbours) {
+  g_pSession->m_pTables = std::make_unique<CTableList>();
+  view->LoadPlanBitmap();
+  CHallPlans& plans = *g_pSession->m_pHallPlans;
+  for (std::size_t shown = 0; shown < plans.size(); ++shown, view->NextPlan()) {
+    CHallPlan& plan = plans[std::size_t(view->planIndex())];
+    view->Invalidate();
+    const std::string shot = screen.Screenshot(screen.parent, "hall_plan_free_" + std::to_string(shown));
+    // Halfway between each table and the next one to its right in its row.
+    std::vector<POINT> halfway;
+    for (const CPlanTablePos& a : plan.positions) {
+      const CPlanTablePos* next = nullptr;
+      for (const CPlanTablePos& b : plan.positions)
+        if (&b != &a && std::abs(b.top - a.top) < 10 && b.left > a.left && (!next || b.left < next->left)) next = &b;
+      if (!next) continue;
+      const POINT pa = OnScreen(a.code), pb = OnScreen(next->code);
+      halfway.push_back(POINT{(pa.x + pb.x) / 2, pa.y});
+    }
+    ASSERT_FALSE(halfway.empty());
+    const auto columns = [&] {
+      view->Invalidate();
+      screen.driver.Pump();
+      std::vector<COLORREF> pixels;
+      for (const POINT& p : halfway)
+        for (LONG y = p.y - Hr(12); y <= p.y + Hr(12); ++y) pixels.push_back(screen.driver.Pixel(screen.parent, p.x, y));
+      return pixels;
+    };
+    const std::vector<COLORREF> labelled = columns();
+    const std::vector<CPlanTablePos> positions = plan.positions;
+    plan.positions.clear();
+    const std::vector<COLORREF> bare = columns();
+    plan.positions = positions;
+    EXPECT_TRUE(labelled == bare) << "a label reaches past halfway to its neighbour on " << gui::WideToUtf8(plan.Name()) << ": " << shot;
+  }
+}
+
 TEST_P(HallPlanViewTest, PopupOfASubTableStandsAtItsTable) {
   view->LoadPlanBitmap();
   int x = -1, y = -1;

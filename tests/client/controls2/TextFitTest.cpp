@@ -220,3 +220,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableLabel,
                                          LabelCase{u"Table 5.1", false, false, 12},
                                          LabelCase{u"Terrace 12", false, false, 12},
                                          LabelCase{u"Business lunch table", false, true, 10}));
+
+struct PlanLabelCase {
+  const char16_t* text;
+  int width;
+  bool twoLines;
+  int expectedHeight;
+  const char16_t* upper;
+  bool fits;
+};
+
+class PlanLabel : public testing::TestWithParam<PlanLabelCase> {};
+
+// A hall plan label at font 10 (smallest 8) in the room its neighbours leave, two lines high (24).
+TEST_P(PlanLabel, ShrinksThenTakesTwoLinesWithinItsRoom) {
+  const PlanLabelCase& c = GetParam();
+  CFixedAdvanceMeasure font;
+  const CTextFit fit = FitPlanLabel(font, c.width, 24, 10, 8, 700, c.text);
+  EXPECT_EQ(fit.twoLines, c.twoLines);
+  EXPECT_EQ(fit.height, c.expectedHeight);
+  EXPECT_EQ(fit.upper, std::u16string_view(c.upper));
+  font.SelectFont(fit.height, 700);
+  EXPECT_EQ(font.Measure(fit.upper).cx <= c.width && font.Measure(fit.lower).cx <= c.width, c.fits);
+  EXPECT_LE((fit.twoLines ? 2 : 1) * fit.height, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlanLabel,
+    testing::Values(PlanLabelCase{u"12", 26, false, 10, u"12", true},
+                    // A font a fifth smaller at most keeps the name on one line.
+                    PlanLabelCase{u"Table 4", 30, false, 9, u"Table 4", true},
+                    PlanLabelCase{u"Table 1", 26, true, 9, u"Table ", true},
+                    PlanLabelCase{u"Table 12", 26, true, 9, u"Table ", true},
+                    // A word wider than the room at the smallest font is cut by it.
+                    PlanLabelCase{u"Terrace 12", 26, false, 8, u"Terrace 12", false}));
