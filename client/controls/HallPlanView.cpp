@@ -26,7 +26,6 @@ constexpr std::size_t kColourTableOffset = kFileHeaderSize + kInfoHeaderSize;  /
 constexpr LONG kLargestSide = 16384;
 constexpr int kBoxMargin = 5;
 constexpr int kTightMargin = 2;  // a label's text keeps clear of its box's frame by this much at the least
-constexpr int kPlanSmallestFont = 10, kPlanNRSmallestFont = 8;  // labels shrink no further (high / normal layout)
 constexpr std::uint32_t kZoomStep = 50;    // thousandths per zoom step
 constexpr std::uint32_t kZoomInLimit = 1000;  // zooming in stops once the scale is above 1:1
 
@@ -311,9 +310,8 @@ void CHallPlanView::PaintTable(HDC hdc, const CPlanTablePos& position, const LOG
     // Fonts made from the one selected: italic and underline stay.
     CDcTextMeasure measure(hdc);
     const int fontHeight = int(tableTextHeight_);
-    const CTextFit fit = FitPlanLabel(measure, room - 2 * kTightMargin, band - 2 * kTightMargin, fontHeight,
-                                      std::min(fontHeight, ByLayout(kPlanSmallestFont, kPlanNRSmallestFont)), weight,
-                                      text);
+    const CTextFit fit = FitLabel(measure, room - 2 * kTightMargin, band - 2 * kTightMargin, fontHeight,
+                                  std::min(fontHeight, SmallestLabelFont()), weight, text);
     measure.SelectFont(fit.height, weight);
     const SIZE upper = measure.Measure(fit.upper);
     const SIZE lower = fit.twoLines ? measure.Measure(fit.lower) : SIZE{0, 0};

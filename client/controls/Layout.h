@@ -10,6 +10,8 @@ int ScreenHeight();
 
 // A size of the normal layout, doubled in high resolution.
 inline int Hr(int normalSize) { return IsHighRes() ? normalSize * 2 : normalSize; }
+// The smallest font a label that does not fit its room shrinks to (the hall plan's tables, the quick buttons).
+inline int SmallestLabelFont() { return IsHighRes() ? 10 : 8; }
 // The value (a size, a resource identifier) of the layout in use.
 template <class T>
 T ByLayout(T highRes, T normal) {

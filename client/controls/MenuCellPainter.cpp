@@ -383,11 +383,13 @@ void CMenuCellPainter::PaintSmallMenuButton(const CMenuCell& cell) const {
   }
   const RECT area = Shrunk(local, look_.highRes ? 3 : 1);
   CDcTextMeasure measure(canvas.dc());
-  measure.SelectFont(look_.smallTextHeight, FW_NORMAL);
   SetTextColor(canvas.dc(), COLORREF(item->fgColor));
   SetBkColor(canvas.dc(), COLORREF(item->bkColor));
   SetBkMode(canvas.dc(), TRANSPARENT);
-  const auto lines = SplitSmallButtonText(measure, area.Width(), area.Height(), Text(item->name, 79));
+  int fontHeight = look_.smallTextHeight;
+  const std::vector<std::u16string_view> lines =
+      FitSmallButtonText(measure, area.Width(), area.Height(), fontHeight,
+                         std::min(look_.smallTextHeight, SmallestLabelFont()), Text(item->name, 79));
   const int n = int(lines.size());
   for (int i = 0; i < n; ++i) {
     const RECT part{area.left, area.top + area.Height() * i / n, area.right, area.top + area.Height() * (i + 1) / n};

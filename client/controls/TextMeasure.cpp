@@ -202,10 +202,25 @@ CTableLabelFit FitTableLabel(CTextMeasure& measure, const RECT& plate, const REC
   return {twoLines, FitTwoLines(measure, twoLines.Width(), twoLines.Height(), height, smallest, weight, text)};
 }
 
-CTextFit FitPlanLabel(CTextMeasure& measure, int width, int height, int fontHeight, int smallest, int weight,
-                      std::u16string_view text) {
+CTextFit FitLabel(CTextMeasure& measure, int width, int height, int fontHeight, int smallest, int weight,
+                  std::u16string_view text) {
   if (const int h = OneLineHeight(measure, width, fontHeight, SlightlySmaller(fontHeight, smallest), weight, text)) {
     return CTextFit{h, false, text, {}};
   }
   return FitTwoLines(measure, width, height, fontHeight, smallest, weight, text);
+}
+
+std::vector<std::u16string_view> FitSmallButtonText(CTextMeasure& measure, int areaWidth, int areaHeight, int& height,
+                                                    int smallest, std::u16string_view text) {
+  measure.SelectFont(height, FW_NORMAL);
+  const std::vector<std::u16string_view> lines = SplitSmallButtonText(measure, areaWidth, areaHeight, text);
+  if (std::none_of(lines.begin(), lines.end(),
+                   [&](std::u16string_view line) { return !Fits(measure, line, areaWidth); })) {
+    return lines;
+  }
+  const CTextFit fit = FitLabel(measure, areaWidth, areaHeight, height, smallest, FW_NORMAL, text);
+  height = fit.height;
+  measure.SelectFont(height, FW_NORMAL);
+  if (!fit.twoLines) return {fit.upper};
+  return {fit.upper, fit.lower};
 }

@@ -99,9 +99,15 @@ struct CTableLabelFit {
 CTableLabelFit FitTableLabel(CTextMeasure& measure, const gui::RECT& plate, const gui::RECT& wide, int height,
                              int smallest, int weight, std::u16string_view text);
 
-// A table's label on the hall plan, within the room its neighbours leave it (`width` x `height`): on one line at a
-// font between `fontHeight` and four fifths of it (not below `smallest`) when it fits the width; otherwise in two
-// lines (broken as a menu button's text) from the first font of which two lines fit the height, shrinking down to
-// `smallest`. What fits nowhere is cut by the room's edges.
-CTextFit FitPlanLabel(CTextMeasure& measure, int width, int height, int fontHeight, int smallest, int weight,
-                      std::u16string_view text);
+// A label within the room it has (`width` x `height`), as a table's on the hall plan or a quick button's name: on one
+// line at a font between `fontHeight` and four fifths of it (not below `smallest`) when it fits the width; otherwise
+// in two lines (broken as a menu button's text) from the first font of which two lines fit the height, shrinking
+// down to `smallest`. What fits nowhere is cut by the room's edges.
+CTextFit FitLabel(CTextMeasure& measure, int width, int height, int fontHeight, int smallest, int weight,
+                  std::u16string_view text);
+
+// The lines of a small menu button's name as drawn: SplitSmallButtonText's at font `height` (selected before); when
+// a line of those would be cut (the cells are made for pictures, a few letters wide), the name as FitLabel fits it.
+// `height` comes back as the font to draw with, which is left selected.
+std::vector<std::u16string_view> FitSmallButtonText(CTextMeasure& measure, int areaWidth, int areaHeight, int& height,
+                                                    int smallest, std::u16string_view text);

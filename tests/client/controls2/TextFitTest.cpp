@@ -236,7 +236,7 @@ class PlanLabel : public testing::TestWithParam<PlanLabelCase> {};
 TEST_P(PlanLabel, ShrinksThenTakesTwoLinesWithinItsRoom) {
   const PlanLabelCase& c = GetParam();
   CFixedAdvanceMeasure font;
-  const CTextFit fit = FitPlanLabel(font, c.width, 24, 10, 8, 700, c.text);
+  const CTextFit fit = FitLabel(font, c.width, 24, 10, 8, 700, c.text);
   EXPECT_EQ(fit.twoLines, c.twoLines);
   EXPECT_EQ(fit.height, c.expectedHeight);
   EXPECT_EQ(fit.upper, std::u16string_view(c.upper));
@@ -254,3 +254,32 @@ INSTANTIATE_TEST_SUITE_P(
                     PlanLabelCase{u"Table 12", 26, true, 9, u"Table ", true},
                     // A word wider than the room at the smallest font is cut by it.
                     PlanLabelCase{u"Terrace 12", 26, false, 8, u"Terrace 12", false}));
+
+struct SmallButtonCase {
+  const char16_t* text;
+  int width, height;
+  std::vector<std::u16string> lines;
+  int expectedHeight;
+};
+
+class SmallButtonFit : public testing::TestWithParam<SmallButtonCase> {};
+
+// A small button's name at font 16 (smallest 10): the plain lines where none is cut, else fitted as a label.
+TEST_P(SmallButtonFit, KeepsThePlainLinesUnlessTheyWouldBeCut) {
+  const SmallButtonCase& c = GetParam();
+  CFixedAdvanceMeasure font;
+  int height = 16;
+  const std::vector<std::u16string_view> lines = FitSmallButtonText(font, c.width, c.height, height, 10, c.text);
+  EXPECT_EQ(std::vector<std::u16string>(lines.begin(), lines.end()), c.lines);
+  EXPECT_EQ(height, c.expectedHeight);
+  EXPECT_EQ(font.Height(), height) << "the font to draw with stays selected";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmallButtonFit,
+    testing::Values(SmallButtonCase{u"Tea", 26, 26, {u"Tea"}, 16},
+                    SmallButtonCase{u"Black coffee", 70, 40, {u"Black ", u"coffee"}, 16},
+                    // A quick bar cell of 480 x 640: its 26 pixels hold three letters at font 16.
+                    SmallButtonCase{u"Meat", 26, 26, {u"Meat"}, 12},
+                    SmallButtonCase{u"Soups", 26, 26, {u"Soups"}, 10},
+                    SmallButtonCase{u"Main courses", 26, 26, {u"Main ", u"courses"}, 10}));

@@ -66,6 +66,23 @@ TEST_P(OrderMenu, AFolderOfMorePagesIsPagedWithTheButtonsAndWithF6AndF7) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// The quick bar shows the menu root's folders, each name fitted to its small cell (looked at in the screenshot); a tap
+// on a cell opens its folder.
+TEST_P(OrderMenu, AQuickBarCellOpensItsFolder) {
+  std::vector<int> quick;
+  Run({Shot("order-quick-bar"), Check([&] {
+         for (const CMenuCell& cell : m_dialog->QuickBar().cells)
+           if (cell.visible && cell.MenuItem()) quick.push_back(cell.MenuItem()->ident);
+       }),
+       [this] {
+         for (const CMenuCell& cell : m_dialog->QuickBar().cells)
+           if (cell.visible && cell.MenuItem() && cell.MenuItem()->ident == kSoups)
+             m_driver.Tap(m_dialog->hwnd, cell.left + cell.width / 2, cell.top + cell.height / 2);
+       },
+       Check([&] { EXPECT_EQ(Shown(), std::vector<int>{kTomatoSoup}); })});
+  EXPECT_EQ(quick, (std::vector<int>{kMeat, kSoups, kGrill}));
+}
+
 TEST_P(OrderMenu, ADishIsEnteredByItsCodeEvenWhenAFolderHasTheSameCode) {
   struct Case {
     std::u16string code;
