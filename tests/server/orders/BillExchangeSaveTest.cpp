@@ -124,7 +124,8 @@ class BillExchangeTest : public orderstest::TOrdersFixture {
     return t;
   }
 
-  // Runs SYNC as the session would; the answer's text. `delivered`: the answer reached the handheld.
+  // Runs SYNC as the session would; the answer's text, with the dumps the exchange left to the writer thread in
+  // place. `delivered`: the answer reached the handheld.
   std::string Sync(const std::vector<TSyncTable>& tables, bool delivered = true) {
     return Run("SYNC", handheld::BuildSyncPayload(tables, kWaiter, true), delivered);
   }
@@ -135,6 +136,7 @@ class BillExchangeTest : public orderstest::TOrdersFixture {
     } else {
       VQ7SynchroDraftTables(call.Request());
     }
+    FlushDumps();
     m_header = call.Header();
     if (delivered) call.Request().ReplySent();
     return call.Answer();

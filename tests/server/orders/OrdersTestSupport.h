@@ -74,6 +74,7 @@ class TOrdersFixture : public ::testing::Test {
     g_VQ7SERV.iRecvTimeout = 20;
   }
   void TearDown() override {
+    FlushDumps();  // the bill exchange's dumps, before their folder goes
     CloseConnects();
     m_sim.Stop();
     ResetBufOrders();
