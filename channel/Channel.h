@@ -1,6 +1,6 @@
 // One end of a packet channel over a connected TCP socket: the handshake of either side, and whole messages cut
-// into frames or put together from them. The library's exports keep one of these; the card server simulator keeps
-// one per connection.
+// into frames or put together from them. The library's exports keep one of these; the channel tests' scripted peers
+// keep one per connection (the card server simulator has an answering side of its own).
 #pragma once
 
 #include <cstddef>
