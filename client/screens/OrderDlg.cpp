@@ -26,6 +26,29 @@ namespace {
 
 constexpr UINT_PTR kFrontTimer = 1;
 constexpr UINT_PTR kMessageTimer = 314;
+constexpr int kHeaderTextMargin = 6;  // the list's header keeps a title this far off either edge of its column
+
+// The list header's font height: `height`, or the first smaller one (each 0.9 of the last, down to the labels'
+// smallest) at which every title fits its column; at 240 x 320 "Code" and "Quant." are wider than theirs.
+int HeaderFontHeight(HWND hwnd, const std::u16string titles[4], const int widths[4], int height) {
+  HDC hdc = GetDC(hwnd);
+  const int smallest = std::min(height, SmallestLabelFont());
+  for (;; height = std::max(smallest, height * 9 / 10)) {
+    HFONT font = CreateArialFont(height, FW_NORMAL);
+    HGDIOBJ old = SelectObject(hdc, font);
+    bool fits = true;
+    for (int c = 0; c < 4; ++c) {
+      SIZE size;
+      GetTextExtentPoint32(hdc, titles[c].c_str(), int(titles[c].size()), &size);
+      fits = fits && size.cx <= widths[c] - 2 * kHeaderTextMargin;
+    }
+    SelectObject(hdc, old);
+    DeleteObject(font);
+    if (fits || height <= smallest) break;
+  }
+  ReleaseDC(hwnd, hdc);
+  return height;
+}
 
 // A button of a bar: its command and its pictures on the high-resolution and the normal screen (enabled, disabled).
 struct BarButton {
@@ -152,16 +175,19 @@ void COrderDlg::CreateList() {
   if (!fcl.V) SetWindowLong(m_List->hwnd, GWL_STYLE, GetWindowLong(m_List->hwnd, GWL_STYLE) | LVS_NOCOLUMNHEADER);
   m_ListFont = CreateArialFont(fcl.LFSZ, FW_NORMAL);
   SendMessage(m_List->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_ListFont), 0);
+  const int widths[4] = {fcl.CW0, fcl.CW1, fcl.CW2, fcl.CW3};
+  const int texts[4] = {103, 104, 105, 107};
+  std::u16string titles[4];
+  if (fcl.V)
+    for (int c = 0; c < 4; ++c) titles[c] = GetString(texts[c]);
   if (fcl.V) {
-    m_HeaderFont = CreateArialFont(fcl.TFSZ, FW_NORMAL);
+    m_HeaderFont = CreateArialFont(HeaderFontHeight(hwnd, titles, widths, fcl.TFSZ), FW_NORMAL);
     if (HWND header = HWND(SendMessage(m_List->hwnd, LVM_GETHEADER, 0, 0)))
       SendMessage(header, WM_SETFONT, reinterpret_cast<WPARAM>(m_HeaderFont), 0);
   }
-  const int widths[4] = {fcl.CW0, fcl.CW1, fcl.CW2, fcl.CW3};
-  const int titles[4] = {103, 104, 105, 107};
   for (int c = 0; c < 4; ++c) {
-    const std::u16string title = fcl.V ? std::u16string(GetString(titles[c])) : std::u16string();
-    ListViewInsertColumn(m_List->hwnd, c, title.c_str(), widths[c], c == 3 ? LVCFMT_RIGHT : LVCFMT_LEFT, c, -1, -1);
+    ListViewInsertColumn(m_List->hwnd, c, titles[c].c_str(), widths[c], c == 3 ? LVCFMT_RIGHT : LVCFMT_LEFT, c, -1,
+                         -1);
   }
 }
 

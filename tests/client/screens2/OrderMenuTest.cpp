@@ -83,6 +83,30 @@ TEST_P(OrderMenu, AQuickBarCellOpensItsFolder) {
   EXPECT_EQ(quick, (std::vector<int>{kMeat, kSoups, kGrill}));
 }
 
+// The order list's column titles read whole: at 240 x 320 "Code" and "Quant." are wider than their columns in the
+// header's usual font, which then takes a smaller one; each title fits its column within the header's margins.
+TEST_P(OrderMenu, TheListsColumnTitlesFitTheirColumns) {
+  Run({Shot("order-list-header"), Check([&] {
+         gui::HWND list = gui::GetDlgItem(m_dialog->hwnd, int(COrderDlg::kListId));
+         gui::HWND header = gui::HWND(gui::SendMessage(list, gui::LVM_GETHEADER, 0, 0));
+         ASSERT_NE(header, nullptr);
+         gui::HFONT font = gui::HFONT(gui::SendMessage(header, gui::WM_GETFONT, 0, 0));
+         ASSERT_NE(font, nullptr);
+         gui::HDC hdc = gui::GetDC(header);
+         gui::HGDIOBJ old = gui::SelectObject(hdc, font);
+         const int texts[4] = {103, 104, 105, 107};
+         for (int c = 0; c < 4; ++c) {
+           const std::u16string title(GetString(texts[c]));
+           gui::SIZE size;
+           gui::GetTextExtentPoint32(hdc, title.c_str(), int(title.size()), &size);
+           const int width = int(gui::SendMessage(list, gui::LVM_GETCOLUMNWIDTH, gui::WPARAM(c), 0));
+           EXPECT_LE(size.cx, width - 12) << gui::WideToUtf8(title);
+         }
+         gui::SelectObject(hdc, old);
+         gui::ReleaseDC(header, hdc);
+       })});
+}
+
 TEST_P(OrderMenu, ADishIsEnteredByItsCodeEvenWhenAFolderHasTheSameCode) {
   struct Case {
     std::u16string code;
