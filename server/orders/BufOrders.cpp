@@ -107,19 +107,22 @@ void ReadVisit(const pugi::xml_node& visit, TBufOrderList& list, std::unordered_
                const TAlreadyHeld* held = nullptr) {
   const int32_t visitID = Int(visit, "VisitID");
   const int32_t guestsCount = Int(visit, "GuestsCount");
-  TVisitGuests guests;
   for (const pugi::xml_node& child : visit.children()) {
-    if (Named(child, "Guests")) {
-      ReadGuests(child, guests);
-      continue;
-    }
     if (!Named(child, "Orders")) continue;
+    // The guests (the Guests elements before this one) are read once an order of the visit makes an entry.
+    TVisitGuests guests;
+    bool guestsRead = false;
     for (const pugi::xml_node& element : child.children("Order")) {
       if (listed != nullptr) {
         if (!Has(element, "OrderID")) continue;
         const uint64_t key = OrderKey(visitID, Int(element, "OrderID"));
         if (!listed->insert(key).second) continue;
         if (held != nullptr && (*held)(key, element, guestsCount)) continue;
+      }
+      if (!guestsRead) {
+        for (pugi::xml_node before = visit.first_child(); before != child; before = before.next_sibling())
+          if (Named(before, "Guests")) ReadGuests(before, guests);
+        guestsRead = true;
       }
       FillOrderHead(*list.Add(), element, visitID, guestsCount, guests);
     }
@@ -382,9 +385,10 @@ void UpdateOrdersLocked() {
   }
   g_BufOrders.FLastVersion = fresh.FLastVersion;
 
+  const int before = g_BufOrders.Count();
   RemoveOrders(g_BufOrders, [&](const TBufOrder& o) { return open.count(OrderKey(o)) == 0; });
-  cached = IndexOrders(g_BufOrders);
   if (fresh.Empty()) return;
+  if (g_BufOrders.Count() != before || before == 0) cached = IndexOrders(g_BufOrders);
 
   const int unread = ReadOrderListData(fresh);
   for (TBufOrder& order : fresh) {
