@@ -85,13 +85,13 @@ void TSaveJournal::NotSaved(const std::string& waiter, const TNCheck& check) {
 void TSaveJournal::Put(const TKey& key, TEntry entry) {
   entry.stamp = TJournalStamp{};
   std::lock_guard<std::mutex> lock(m_journal.lock);
-  m_journal.entries[key] = std::move(entry);
+  m_journal.Insert(key, std::move(entry));
   Bound();
 }
 
 void TSaveJournal::Bound() {
   BoundJournal(
-      m_journal.entries, TJournalClock::now(), "The journal of saved lines", m_journal.overLimitLogged,
+      m_journal.entries, TJournalClock::now(), "The journal of saved lines", m_journal.overLimitLogged, m_journal.oldest,
       [](const TEntry& entry) { return entry.unsure.has_value(); },
       [](const TKey& key, const TEntry&) {
         return "the possibly saved session of waiter " + std::get<0>(key) + " on visit " +

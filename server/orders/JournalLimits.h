@@ -37,24 +37,32 @@ struct TJournalStamp {
 // Applies the bounds to `entries`, a map whose values have a `stamp` (TJournalStamp). `unresolved(value)` says
 // whether an entry is exempt; `describe(key, value)` names it in the log line. `overLimitLogged` is the journal's
 // own note that it holds more than kJournalLimit entries, so that this is logged once until it holds fewer again.
+// `oldest` is a time no entry's stamp is before (TJournalEntries keeps it): the entries are looked through for their
+// age only when one may be past kJournalKeep, so that a journal of many young entries costs its users nothing.
 template <class Map, class Unresolved, class Describe>
 void BoundJournal(Map& entries, TJournalClock::time_point now, const char* journal, bool& overLimitLogged,
-                  Unresolved unresolved, Describe describe) {
+                  TJournalClock::time_point& oldest, Unresolved unresolved, Describe describe) {
   const auto keep = [&](auto& entry, const char* why) {
     if (entry.second.stamp.keptLogged) return;
     entry.second.stamp.keptLogged = true;
     SaveMessage(std::string(journal) + ": " + describe(entry.first, entry.second) + " is " + why +
                 ", but its outcome is still unknown: it is kept until it is learnt");
   };
-  for (auto it = entries.begin(); it != entries.end();) {
-    if (now - it->second.stamp.when <= kJournalKeep) {
-      ++it;
-    } else if (!unresolved(it->second)) {
-      it = entries.erase(it);
-    } else {
-      keep(*it, "older than the journal keeps its entries");
-      ++it;
+  if (now - oldest > kJournalKeep) {
+    TJournalClock::time_point least = now;
+    for (auto it = entries.begin(); it != entries.end();) {
+      if (now - it->second.stamp.when <= kJournalKeep) {
+        least = std::min(least, it->second.stamp.when);
+        ++it;
+      } else if (!unresolved(it->second)) {
+        it = entries.erase(it);
+      } else {
+        keep(*it, "older than the journal keeps its entries");
+        least = std::min(least, it->second.stamp.when);
+        ++it;
+      }
     }
+    oldest = least;
   }
   while (entries.size() > kJournalLimit) {
     auto oldest = entries.end();
@@ -81,6 +89,14 @@ struct TJournalEntries {
   mutable std::mutex lock;
   std::map<Key, Entry> entries;
   bool overLimitLogged = false;
+  // No entry's stamp is before this (see BoundJournal).
+  TJournalClock::time_point oldest{};
+
+  // Puts an entry in, replacing one of the same key; the caller holds `lock`.
+  void Insert(const Key& key, Entry entry) {
+    oldest = std::min(oldest, entry.stamp.when);
+    entries[key] = std::move(entry);
+  }
 
   std::size_t Size() const {
     std::lock_guard<std::mutex> guard(lock);
@@ -94,5 +110,6 @@ struct TJournalEntries {
   void Age(TJournalClock::duration by) {
     std::lock_guard<std::mutex> guard(lock);
     for (auto& [key, entry] : entries) entry.stamp.when -= by;
+    oldest -= by;
   }
 };

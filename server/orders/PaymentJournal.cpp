@@ -30,13 +30,13 @@ void TPaymentJournal::Resolved(const TPaymentKey& key) {
 
 void TPaymentJournal::Put(const TPaymentKey& key, TPaymentEntry entry) {
   std::lock_guard<std::mutex> lock(m_journal.lock);
-  m_journal.entries[key] = std::move(entry);
+  m_journal.Insert(key, std::move(entry));
   Bound();
 }
 
 void TPaymentJournal::Bound() {
   BoundJournal(
-      m_journal.entries, TJournalClock::now(), "The journal of payments", m_journal.overLimitLogged,
+      m_journal.entries, TJournalClock::now(), "The journal of payments", m_journal.overLimitLogged, m_journal.oldest,
       [](const TPaymentEntry& entry) { return entry.possiblyPaid; },
       [](const TPaymentKey& key, const TPaymentEntry&) {
         return "the possible payment of " + std::to_string(std::get<3>(key)) + " by waiter " + std::get<0>(key) +
