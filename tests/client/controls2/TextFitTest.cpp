@@ -8,6 +8,16 @@
 
 namespace {
 
+// The fit's height and lines; `lower` null means one line.
+void ExpectFit(const CTextFit& fit, int height, const char16_t* upper, const char16_t* lower) {
+  EXPECT_EQ(fit.height, height);
+  EXPECT_EQ(std::u16string(fit.upper), std::u16string(upper));
+  EXPECT_EQ(fit.twoLines, lower != nullptr);
+  if (lower) {
+    EXPECT_EQ(std::u16string(fit.lower), std::u16string(lower));
+  }
+}
+
 struct BreakCase {
   const char16_t* text;
   int limit;
@@ -61,12 +71,7 @@ TEST_P(ShrinkingText, BreaksAndShrinksAsTheRulesSay) {
   const FitCase& c = GetParam();
   CFixedAdvanceMeasure font;  // a character is height / 2 wide
   const CTextFit fit = FitShrinkingText(font, c.width, c.height, c.fontHeight, c.smallest, 400, c.text);
-  EXPECT_EQ(fit.height, c.expectedHeight);
-  EXPECT_EQ(std::u16string(fit.upper), std::u16string(c.upper));
-  EXPECT_EQ(fit.twoLines, c.lower != nullptr);
-  if (c.lower) {
-    EXPECT_EQ(std::u16string(fit.lower), std::u16string(c.lower));
-  }
+  ExpectFit(fit, c.expectedHeight, c.upper, c.lower);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,12 +174,7 @@ TEST_P(TwoBands, KeepEachLineWithinItsBand) {
   const BandCase& c = GetParam();
   CFixedAdvanceMeasure font;
   const CTextFit fit = FitTwoBands(font, c.upperWidth, c.lowerWidth, 14, 10, 400, c.text);
-  EXPECT_EQ(fit.height, c.expectedHeight);
-  EXPECT_EQ(std::u16string(fit.upper), std::u16string(c.upper));
-  EXPECT_EQ(fit.twoLines, c.lower != nullptr);
-  if (c.lower) {
-    EXPECT_EQ(std::u16string(fit.lower), std::u16string(c.lower));
-  }
+  ExpectFit(fit, c.expectedHeight, c.upper, c.lower);
 }
 
 INSTANTIATE_TEST_SUITE_P(
