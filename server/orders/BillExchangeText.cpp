@@ -118,6 +118,7 @@ bool ReadHeaderNumbers(std::string_view record, TNCheck& check) {
     if (!StrictDecimal64(preCheck, value)) return false;
     check.FPrintPreCheck = value != 0 ? 1 : 0;
   }
+  if (check.FPrintPreCheck != 0 && g_LOG.bPrecheckPrint) SaveMessage("PreCheck for " + check.FTableNum);
 
   // Each number ends with a bar; the text after the last bar belongs to none. A 0 ends the list.
   const std::string field13 = getfield(13, record);
@@ -149,12 +150,14 @@ std::unique_ptr<TNCheck> ReadCheckHeader(std::string_view record) {
   };
   if (!ReadOrderIdents(record, *check)) return creatingError();
   if (g_LOG.bTableCheck) SaveMessage("Waiter " + waiter + ": create check for table " + check->FTableNum);
-  if (!ReadHeaderNumbers(record, *check)) return creatingError();
   check->FGuests = ClampToInt16(LenientNumber<int32_t>(getfield(6, record)));
   check->FStoredLines = ClampToInt16(LenientNumber<int32_t>(getfield(7, record)));
   check->FLastUpdate = CutChars(getfield(8, record), kCheckLastUpdateLen);
   check->FIsNew = getfield(9, record) != "$";
-  if (check->FPrintPreCheck != 0 && g_LOG.bPrecheckPrint) SaveMessage("PreCheck for " + check->FTableNum);
+  // The log follows the reading: a check without lines is told as created when its "$" is read, before its
+  // remaining fields; one of them found wrong then drops it all the same.
+  if (!check->FIsNew && g_LOG.bTableCheck) SaveMessage("Check for table " + check->FTableNum + " was created");
+  if (!ReadHeaderNumbers(record, *check)) return creatingError();
   return check;
 }
 
@@ -202,21 +205,19 @@ std::unique_ptr<TNCheckList> VQ7GetChecksFromDatagram(std::string_view data) {
   int32_t currentCombo = 0;
   std::string record;
   std::size_t position = 0;
-  // A check is listed by its header ("$" in field 9) or by its end record, each with its own log line.
-  auto list = [&](const char* created) {
-    checks->Slots().push_back(std::move(unlisted));
-    if (g_LOG.bTableCheck) SaveMessage("Check for table " + current->FTableNum + created);
-  };
   while (GetNextRecord(data, record, position)) {
     const std::string first = getfield(1, record);
+    // A check is listed by its header ("$" in field 9, told by the header's reader) or by its end record.
     if (first == "TAKE CHECK") {
       unlisted = ReadCheckHeader(record);
       current = unlisted.get();
-      if (current != nullptr && !current->FIsNew) list(" was created");
+      if (current != nullptr && !current->FIsNew) checks->Slots().push_back(std::move(unlisted));
       continue;
     }
     if (!first.empty() && first.front() == '$') {
-      if (unlisted) list(" was created.");
+      if (!unlisted) continue;
+      checks->Slots().push_back(std::move(unlisted));
+      if (g_LOG.bTableCheck) SaveMessage("Check for table " + current->FTableNum + " was created.");
       continue;
     }
     if (current == nullptr) continue;

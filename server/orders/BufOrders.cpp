@@ -173,7 +173,8 @@ class TOrderLinesReader {
   }
 
   // A modifier of a dish or of a combo component: its anchor's quantity, and no seat, session, course or printed
-  // mark of its own (the handheld keeps those on the line it belongs to, as for the lines it makes itself).
+  // mark of its own (the handheld keeps those on the line it belongs to, as for the lines it makes itself). Both keep
+  // their open name: the waiter's own text, which the bill exchange sends for either.
   void AddModifier(const pugi::xml_node& modi, int32_t parent, const TBufOrderItem& anchor) {
     TBufOrderItem& line = AddLine('m', Int(modi, "id"), parent);
     line.Price = Int64(modi, "price");

@@ -268,7 +268,9 @@ int32_t LoadPricesArray(const std::string& waiterCode, int32_t capacity, TWaiter
   }
   const std::string name = Station() + "_" + waiterCode;
   const std::string request = menurequest::WaiterPrices(waiterCode);
-  SaveVQ7XML("TMP\\call_prices_array_" + name, request, 0);
+  // The name keeps ".xml" inside it as the order's price request does: the dump is call_prices_array_<station>_
+  // <waiter>.xml0.xml, beside callprices<visit><order>.xml0.xml.
+  SaveVQ7XML("TMP\\call_prices_array_" + name + ".xml", request, 0);
   VQ7Reply reply;
   std::string error;
   if (!VQ7CallToFile(request, os::MapPath("TMP\\" + os::SafeComponent("prices_array_" + name + ".xml", 200)), reply,

@@ -498,14 +498,14 @@ class BillExchangeLog : public BillExchangeAnswer {
     CloseLog();
     BillExchangeAnswer::TearDown();
   }
-  // The log's lines about checks and warnings, from their first word on (without the time stamps).
+  // The log's lines about checks, pre-checks and warnings, from their first word on (without the time stamps).
   std::vector<std::string> Lines() const {
     std::vector<std::string> out;
     const std::string text = m_dir.Read("WBX7.LOG");
     for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
       const std::string line = text.substr(at, end - at);
       std::size_t first = std::string::npos;
-      for (const char* word : {"Waiter ", "Check for", "Warning:"}) first = std::min(first, line.find(word));
+      for (const char* word : {"Waiter ", "Check for", "PreCheck for", "Warning:"}) first = std::min(first, line.find(word));
       if (first != std::string::npos) out.push_back(line.substr(first));
     }
     return out;
@@ -514,14 +514,27 @@ class BillExchangeLog : public BillExchangeAnswer {
 };
 
 TEST_F(BillExchangeLog, TellsEachCheckAsItIsCreatedListedOrRefused) {
-  Parse(Header("5", "12", "1", "2", "0", "$") + Header("6") + Line(1, "d", 1001) + kEnd +
-        Header("7", "x") + kEnd + Header("8", "12", "1", "2", "0", "0", "0", "zz") + kEnd);
+  g_LOG.bPrecheckPrint = true;
+  const std::vector<std::string> checks =
+      Parse(Header("5", "12", "1", "2", "0", "$") + Header("6") + Line(1, "d", 1001) + kEnd + Header("7", "x") +
+            kEnd + Header("8", "12", "1", "2", "0", "0", "0", "zz") + kEnd +
+            // Without lines and with a wrong card code, a pre-check or sessions to clear: told as created when its
+            // "$" is read, then refused all the same.
+            Header("9", "12", "1", "2", "0", "$", "0", "zz") + Header("10", "12", "1", "2", "0", "$", "0", "0", "x") +
+            R({"TAKE CHECK", "1002", "11", "12", "1", "2", "0", "mark", "$", "0", "0", "1", "7|x|"}));
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          "Waiter 1002: create check for table 5", "Check for table 5 was created",
                          "Waiter 1002: create check for table 6", "Check for table 6 was created.",
                          "Check for table 7 creating error",
                          // The order's numbers are good: the check is begun before its card code is found wrong.
-                         "Waiter 1002: create check for table 8", "Check for table 8 creating error"}));
+                         "Waiter 1002: create check for table 8", "Check for table 8 creating error",
+                         "Waiter 1002: create check for table 9", "Check for table 9 was created",
+                         "Check for table 9 creating error",
+                         "Waiter 1002: create check for table 10", "Check for table 10 was created",
+                         "Check for table 10 creating error",
+                         "Waiter 1002: create check for table 11", "Check for table 11 was created",
+                         "PreCheck for 11", "Check for table 11 creating error"}));
+  EXPECT_EQ(checks, (std::vector<std::string>{"5 v12 o1 g2 st0 $", "6 v12 o1 g2 st0 new | d1001x1000@1/1"}));
 }
 
 TEST_F(BillExchangeLog, AnAmountThePriceScaleCutsIsToldAlsoForALineTheAnswerLeavesOut) {

@@ -265,7 +265,7 @@ TEST_F(OrderCacheTest, LinesAreReadByTheRulesOfDishesModifiersAndCombos) {
                          R"(<Dish id="3" price="50" quantity="1000" uni="12"/>)"
                          R"(<Combo id="20" price="500" quantity="1000" uni="30">)"
                          R"(<Component id="21" uni="31" paidAmount="100" amount="200"/>)"
-                         R"(<Component id="22" uni="32" amount="300"><Modi id="23" price="7"/></Component>)"
+                         R"(<Component id="22" uni="32" amount="300"><Modi id="23" price="7" openName="extra hot"/></Component>)"
                          R"(<Component id="24" uni="33" paidAmount="40" amount="100"/></Combo>)"
                          R"(<Something id="5"/></Session>)"
                          R"(<Session sessionID="8" printed="0"><Dish id="4" price="1" quantity="1"/></Session>)"
@@ -299,7 +299,8 @@ TEST_F(OrderCacheTest, LinesAreReadByTheRulesOfDishesModifiersAndCombos) {
       {'c', 20, 0, 500, 1000, 4, 0, "", 7, true, true, 40, 30, 600},
       {'d', 21, 20, 0, 1000, 4, 0, "", 0, false, true, 100, 31, 200},
       {'d', 22, 20, 0, 1000, 4, 0, "", 0, false, true, 0, 32, 300},
-      {'m', 23, 20, 7, 1000, 0, 0, "", 0, false, false, 0, 0, 0},
+      // a component's modifier keeps its open name as a dish's does: the waiter's own text, sent with it
+      {'m', 23, 20, 7, 1000, 0, 0, "extra hot", 0, false, false, 0, 0, 0},
       {'d', 24, 20, 0, 1000, 4, 0, "", 0, false, true, 40, 33, 100},
       {'d', 4, 0, 1, 1, 0, 0, "", 8, false, false, 0, 0, 0},
   };

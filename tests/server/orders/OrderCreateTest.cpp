@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -372,6 +373,9 @@ TEST_F(OrderCreateTest, OpeningAnOpenOrderAnswersItsPrices) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].find(R"(encoding="UTF-8")"), std::string::npos);
   EXPECT_NE(sent[0].find(R"(StationID="15" WaiterCode="1")"), std::string::npos);
+  // The dump name holds ".xml" before the dump's number, as the waiter's menu price request's does.
+  EXPECT_TRUE(std::filesystem::exists(m_dir.File("TMP/callprices" + std::to_string(ids.first) +
+                                                 std::to_string(ids.second) + ".xml0.xml")));
 }
 
 TEST_F(OrderCreateTest, OpeningAnOrderThatIsGoneAnswersNoPrices) {

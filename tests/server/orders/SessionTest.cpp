@@ -1,5 +1,9 @@
 // The handheld session over real loopback sockets: greeting, protocol numbers, echo, END, requests in pieces, the
 // reply convention and handler failures.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <stdexcept>
 
 #include "SessionFixture.h"
@@ -149,6 +153,33 @@ TEST_F(SessionTest, AConnectionThatWouldHoldItsSessionIsClosedAfterItsBound) {
     sender.join();
     EXPECT_TRUE(LogHas(" of 30 bytes of a request arrived within 1 s")) << Log();
   }
+}
+
+// A handheld that sends requests but never reads its answers does not hold its session thread either: the answer
+// that finds the connection full is given up after SessionSendTimeout, logged, and the session closed.
+TEST_F(SessionTest, AHandheldThatNeverReadsItsAnswersIsClosedAfterTheSendTimeOut) {
+  g_WBX.iSessionSendTimeout = 1;
+  RegisterHandler("HLLST", [](TSessionRequest& r) { r.Header().FullLength = 3000000; });
+  // A small receive buffer, set before connecting, so that a few answers fill the connection.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  const os::Socket client = os::Socket::Adopt(fd);
+  const int small = 4096;
+  ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(m_listener.Port());
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
+  std::vector<char> requests;
+  for (int i = 0; i < 4; ++i) {  // 8 MB of answers: more than the connection's buffers on both sides hold
+    const std::vector<char> one = BuildRequest(Req("HLLST"));
+    requests.insert(requests.end(), one.begin(), one.end());
+  }
+  ASSERT_TRUE(client.SendAll(requests.data(), requests.size(), os::Deadline::In(20000)));
+  EXPECT_TRUE(LogHas("bytes were not taken by the handheld within 1 s (SessionSendTimeout); the session is closed"))
+      << Log();
+  EXPECT_TRUE(WaitForSessionsToEnd(std::chrono::seconds(30))) << RunningSessions() << " sessions still run";
 }
 
 TEST_F(SessionTest, HandlerReplyFollowsTheConvention) {

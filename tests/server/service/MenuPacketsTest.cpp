@@ -190,6 +190,8 @@ TEST_F(MenuPacketsTest, TheWaitersPacketHoldsSevenSectionsAndTheirLengths) {
             std::string::npos);
   EXPECT_NE(Requests("GetOrderMenu")[0].find(R"(encoding="UTF-8")"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(m_dir / "TMP" / "prices_array_15_123.xml"));
+  // The request's dump name holds ".xml" before the dump's number, as every price request's does.
+  EXPECT_TRUE(std::filesystem::exists(m_dir / "TMP" / "call_prices_array_15_123.xml0.xml"));
   EXPECT_EQ(LogCount("Enter VQ7CreateMenuInfo32"), 1);
   EXPECT_EQ(LogCount("Fill DTG32"), 1);
   EXPECT_EQ(LogCount("Leave VQ7CreateMenuInfo32"), 1);
