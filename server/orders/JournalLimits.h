@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -20,7 +21,21 @@
 inline constexpr std::chrono::hours kJournalKeep{12};
 inline constexpr std::size_t kJournalLimit = 4096;
 
-using TJournalClock = std::chrono::steady_clock;
+// The journals' clock: the steady clock, which a test moves on instead of waiting (the journals' bounds, the time a
+// late request has to reach the POS server).
+struct TJournalClock {
+  using duration = std::chrono::steady_clock::duration;
+  using time_point = std::chrono::steady_clock::time_point;
+
+  static time_point now() { return std::chrono::steady_clock::now() + duration(s_advanced.load()); }
+  // Makes the clock run `by` ahead of the steady clock from now on. For tests.
+  static void AdvanceForTests(duration by) { s_advanced += by.count(); }
+  // Back to the steady clock. For tests.
+  static void ResetForTests() { s_advanced = 0; }
+
+ private:
+  static inline std::atomic<duration::rep> s_advanced{0};
+};
 
 // How long after it was sent a request whose reply ran late may still reach the POS server: twice the wait for a
 // reply. Until then the order's not showing it proves nothing.

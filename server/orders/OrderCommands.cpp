@@ -6,6 +6,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "server/orders/OrderCreate.h"
 #include "server/orders/PaymentJournal.h"
 #include "server/orders/VQ7Orders.h"
+#include "server/refdata/MenuRecords.h"
 #include "server/refdata/VQ7info.h"
 #include "server/refdata/WaiterInfo.h"
 
@@ -272,10 +274,28 @@ void AddOrder(VQ7Request& request, XmlName element, int32_t visit, int32_t order
 
 enum class TPaid { Taken, NotTaken, Unknown };
 
-// What the order as read now says of a payment sent when it was `before`: taken when the order left the open orders
-// and the amount covered what was left to pay, or when the sum to pay fell by no more than the amount; not taken
-// when the order is as it was (same version, same sum), unless the POS server may still be at it (the payment may
-// come after the reading); anything else is unknown. `why` says which, for the log.
+// The total of the order's lines as the POS server holds them now; absent when they cannot be read.
+std::optional<int64_t> LinesTotal(int32_t visit, int32_t order) {
+  TBufOrder read;
+  if (!ReadOrderNow(visit, order, read)) return std::nullopt;
+  int64_t total = 0;
+  for (const TBufOrderItem& line : read.OrderItems)
+    if (line.Parent == 0) total += line.Amount;
+  return total;
+}
+
+// The waiter's list entry of the order and, while it is open, the total of its lines.
+TPosOutcome ReadOrderForPayment(const std::string& waiter, int32_t visit, int32_t order, TOrderHead& head) {
+  TPosOutcome outcome = ReadOrderHead(waiter, visit, order, head);
+  if (outcome.ok && head.listed) head.linesTotal = LinesTotal(visit, order);
+  return outcome;
+}
+
+// What the order as read now says of a payment of `amount` sent when it was `before`, judged by what has been paid
+// on it (its lines' total less its sum to pay), never by its sum to pay alone, which a voided dish lowers as well:
+// taken when the order left the open orders and the amount covered what was left to pay, or when the paid amount
+// grew by the payment's amount; not taken when it did not grow, unless the POS server may still be at it (the
+// payment may come after the reading); anything else is unknown. `why` says which, for the log.
 TPaid JudgePayment(const TOrderHead& before, const TOrderHead& after, int64_t amount, bool mayStillRun,
                    std::string& why) {
   if (!after.listed) {
@@ -283,19 +303,30 @@ TPaid JudgePayment(const TOrderHead& before, const TOrderHead& after, int64_t am
       why = "the order is closed and the amount covered it: the payment was taken";
       return TPaid::Taken;
     }
-  } else if (after.version && after.version == before.version && after.toPay == before.toPay) {
+    why = "the order is closed, and the amount did not cover it: whether it is paid is unknown";
+    return TPaid::Unknown;
+  }
+  const std::optional<int64_t> paidBefore = before.Paid();
+  const std::optional<int64_t> paidAfter = after.Paid();
+  if (!paidBefore || !paidAfter) {
+    why = "what has been paid on the order cannot be told: whether it is paid is unknown";
+    return TPaid::Unknown;
+  }
+  const int64_t growth = *paidAfter - *paidBefore;
+  if (growth == 0) {
     if (mayStillRun) {
-      why = "the order is unchanged, but the POS server may still be at it: whether it is paid is unknown";
+      why = "nothing more is paid on the order, but the POS server may still be at it: whether it is paid is unknown";
       return TPaid::Unknown;
     }
-    why = "the order is unchanged: the payment was not taken";
+    why = "nothing more is paid on the order: the payment was not taken";
     return TPaid::NotTaken;
-  } else if (after.toPay && before.toPay && *after.toPay < *before.toPay && *before.toPay - *after.toPay <= amount) {
-    why = "the order's sum to pay fell from " + std::to_string(*before.toPay) + " to " + std::to_string(*after.toPay) +
-          ": the payment was taken";
+  }
+  why = "the amount paid on the order grew from " + std::to_string(*paidBefore) + " to " + std::to_string(*paidAfter);
+  if (growth == amount) {
+    why += ": the payment was taken";
     return TPaid::Taken;
   }
-  why = "the order read back does not tell whether it is paid";
+  why += ", not by the payment's amount: whether it is paid is unknown";
   return TPaid::Unknown;
 }
 
@@ -303,6 +334,30 @@ TPaid JudgePayment(const TOrderHead& before, const TOrderHead& after, int64_t am
 std::string TakenAnswer(const TOrderHead& after) {
   UpdateOrders();
   return after.listed && after.toPay ? "0;" + std::to_string(*after.toPay) : std::string("0;");
+}
+
+// A sum as the waiter reads it: the POS server's amount in the handheld's hundredths, as currency units.
+std::string Money(int64_t posAmount) {
+  const int64_t hundredths = ScalePrice(posAmount);
+  const uint64_t magnitude = hundredths < 0 ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%llu.%02llu", hundredths < 0 ? "-" : "",
+                static_cast<unsigned long long>(magnitude / 100), static_cast<unsigned long long>(magnitude % 100));
+  return text;
+}
+
+std::string ClockTime(const os::DateTime& at) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", at.hour % 100, at.minute % 100);
+  return text;
+}
+
+// What the order holds now, for the waiter.
+std::string StillDue(const TOrderHead& now) {
+  if (!now.listed) return "The order is closed";
+  if (!now.toPay) return "What is still due on it is unknown";
+  if (*now.toPay <= 0) return "Nothing is due on it";
+  return Money(*now.toPay) + " is still due";
 }
 
 // One payment as the handheld asked for it.
@@ -323,15 +378,16 @@ struct TPayment {
 // waiter is told what the POS server did, or kPaymentUnknownAnswer when that cannot be learnt, rather than told it
 // failed (and paying again) or told it succeeded. An unknown outcome goes into the journal of payments, so that the
 // same payment asked again is judged again before anything is sent. `taken` tells whether it was taken.
-std::string PaymentAfterLostReply(const TPayment& p, const TOrderHead& before, const TPosOutcome& paid, bool& taken) {
+std::string PaymentAfterLostReply(const TPayment& p, const TOrderHead& before, const TPosOutcome& paid,
+                                  const os::DateTime& sentAt, bool& taken) {
   const std::string what = "PayOrder: the reply for visit " + std::to_string(p.visit) + " order " +
                            std::to_string(p.order) + " was lost; ";
   const std::string kept = "; the same payment asked again is checked before anything is sent";
   TOrderHead after;
-  const TPosOutcome read = ReadOrderHead(p.waiter, p.visit, p.order, after);
+  const TPosOutcome read = ReadOrderForPayment(p.waiter, p.visit, p.order, after);
   if (!read.ok) {
     SaveMessage(what + "the order could not be read back (" + read.answer + "): whether it is paid is unknown" + kept);
-    PaymentJournal().PossiblyPaid(p.key, before, paid.mayStillRun);
+    PaymentJournal().PossiblyPaid(p.key, before, paid.mayStillRun, sentAt);
     return kPaymentUnknownAnswer;
   }
   std::string why;
@@ -347,42 +403,63 @@ std::string PaymentAfterLostReply(const TPayment& p, const TOrderHead& before, c
       break;
   }
   SaveMessage(what + why + kept);
-  PaymentJournal().PossiblyPaid(p.key, before, paid.mayStillRun);
+  PaymentJournal().PossiblyPaid(p.key, before, paid.mayStillRun, sentAt);
   return kPaymentUnknownAnswer;
 }
 
-// The same payment asked again while the journal holds it: answered from what became of it, and not sent again
-// when it was or may have been taken. Nothing when the order shows it was not taken: it is sent now.
-std::optional<std::string> PaymentAskedAgain(const TPayment& p, const TPaymentEntry& earlier) {
-  if (!earlier.possiblyPaid) {
-    SaveMessage("PayOrder: " + p.Named() + " was asked again; it was taken before, when the handheld had stopped "
-                "waiting for the answer: it is not sent again");
+// A refusal of a payment held back that tells the waiter what the POS server holds. It is given once: the journal
+// lets the payment go when the handheld is there to hear it, and the same payment asked after it is a new one.
+std::string HeldBack(const TPayment& p, const TSessionRequest& asked, const std::string& text) {
+  if (asked.HandheldWaiting()) {
     PaymentJournal().Resolved(p.key);
-    return WithSumToPay(p.waiter, p.visit, p.order);
+  } else {
+    SaveMessage("PayOrder: the handheld hung up before it heard why " + p.Named() + " was held back; it is told so "
+                "when it asks again");
   }
-  const std::string what = "PayOrder: " + p.Named() + ", whose outcome was unknown, was asked again; ";
+  return "1;ERR:" + text;
+}
+
+// The same payment asked again while the journal holds it: refused with what became of it when it was or may have
+// been taken, and not sent. Nothing when the order shows it was not taken: it is sent now.
+std::optional<std::string> PaymentAskedAgain(const TPayment& p, const TPaymentEntry& earlier,
+                                             const TSessionRequest& asked) {
+  const std::string payment = "A payment of " + Money(p.amount) + " on this order";
+  const std::string at = ClockTime(earlier.at);
+  const std::string what = "PayOrder: " + p.Named() + " was asked again; ";
   TOrderHead now;
-  const TPosOutcome read = ReadOrderHead(p.waiter, p.visit, p.order, now);
+  const TPosOutcome read = ReadOrderForPayment(p.waiter, p.visit, p.order, now);
   if (!read.ok) {
-    SaveMessage(what + "the order could not be read (" + read.answer + "): it is still unknown and not sent again");
-    return kPaymentUnknownAnswer;
+    SaveMessage(what + "the order could not be read (" + read.answer + "): it is not sent");
+    return earlier.possiblyPaid ? kPaymentUnknownAnswer : read.answer;
+  }
+  if (!earlier.possiblyPaid) {
+    SaveMessage(what + "it was taken before, when the handheld had stopped waiting for the answer: it is not sent, "
+                "and the waiter is told so");
+    return HeldBack(p, asked, payment + " was taken at " + at + " while the handheld was not waiting for its answer. " +
+                                  StillDue(now));
   }
   const bool mayStillRun = earlier.late && TJournalClock::now() - earlier.stamp.when < LateSettle();
   std::string why;
   switch (JudgePayment(earlier.before, now, p.amount, mayStillRun, why)) {
     case TPaid::Taken:
-      SaveMessage(what + why + "; it is not sent again");
-      PaymentJournal().Resolved(p.key);
-      return TakenAnswer(now);
+      SaveMessage(what + "its outcome was unknown, now " + why + "; it is not sent, and the waiter is told so");
+      return HeldBack(p, asked, payment + " was taken at " + at + ", but its answer was lost. " + StillDue(now));
     case TPaid::NotTaken:
-      SaveMessage(what + why + "; it is sent now");
+      SaveMessage(what + "its outcome was unknown, now " + why + "; it is sent now");
       PaymentJournal().Resolved(p.key);
       return std::nullopt;
     case TPaid::Unknown:
       break;
   }
-  SaveMessage(what + why + "; it is not sent again");
-  return kPaymentUnknownAnswer;
+  if (mayStillRun) {
+    // Sending it now could pay twice: the one sent may still be taken.
+    SaveMessage(what + "its outcome is unknown, " + why + "; it is not sent");
+    return "1;ERR:" + payment + " sent at " + at + " may still be taken by the POS server. " + StillDue(now) +
+           ". Ask again in a minute";
+  }
+  SaveMessage(what + "its outcome is unknown, " + why + "; it is not sent, and the waiter is told so");
+  return HeldBack(p, asked, "Whether the payment of " + Money(p.amount) + " on this order sent at " + at +
+                                " was taken is unknown. " + StillDue(now) + ". Asked again, it is sent as a new payment");
 }
 
 std::string PayOffOrder(const std::string& text, const TSessionRequest& asked) {
@@ -399,9 +476,11 @@ std::string PayOffOrder(const std::string& text, const TSessionRequest& asked) {
   const TOrderPayment paying(p.visit, p.order);
   if (const std::optional<TPaymentEntry> earlier = PaymentJournal().Find(p.key)) {
     CheckWaiter(p.waiter);
-    if (std::optional<std::string> answer = PaymentAskedAgain(p, *earlier)) return *answer;
+    if (std::optional<std::string> answer = PaymentAskedAgain(p, *earlier, asked)) return *answer;
   }
-  const TOrderHead before = CheckWaiterOrder(p.waiter, p.visit, p.order);
+  TOrderHead before = CheckWaiterOrder(p.waiter, p.visit, p.order);
+  // What has been paid on it before, to judge the payment by should its reply be lost.
+  before.linesTotal = LinesTotal(p.visit, p.order);
   // A handheld that stopped waiting asks again: paying for it now would pay twice.
   if (!asked.HandheldWaiting()) {
     SaveMessage("PayOrder: the handheld hung up before " + p.Named() + " was sent; it is not sent");
@@ -419,21 +498,23 @@ std::string PayOffOrder(const std::string& text, const TSessionRequest& asked) {
   request.Open("ReceiptMaket").Attr("code", g_PAYOFF.sReceiptMaketCode).Close();
   AddOrder(request, "Order", p.visit, p.order, VQ7Request::EmptyEnd::Blank);
   request.Open("Payment").Attr("code", g_PAYOFF.sPaymentCode).Attr("amount", p.amount).Close();
+  const os::DateTime sentAt = os::Now();
   const TPosOutcome outcome = Exchange(kPayOrder, request.Xml(), "TMP\\CallForPayOrder", "TMP\\CallForPayOrderRes");
   if (!outcome.ok && !outcome.mayHaveRun) return outcome.answer;
   bool taken = outcome.ok;
   std::string answer;
   try {
-    answer = outcome.ok ? WithSumToPay(p.waiter, p.visit, p.order) : PaymentAfterLostReply(p, before, outcome, taken);
+    answer = outcome.ok ? WithSumToPay(p.waiter, p.visit, p.order)
+                        : PaymentAfterLostReply(p, before, outcome, sentAt, taken);
   } catch (const std::exception&) {
-    // The handheld gets no answer and will ask again: a taken payment must not be paid a second time then.
-    if (taken) PaymentJournal().PaidUnheard(p.key);
+    // The handheld gets no answer and will ask again: a taken payment must not be paid a second time unseen then.
+    if (taken) PaymentJournal().PaidUnheard(p.key, sentAt);
     throw;
   }
   if (taken && !asked.HandheldWaiting()) {
     SaveMessage("PayOrder: " + p.Named() + " was taken, but the handheld hung up before it could hear so; the same "
-                "payment asked again is answered without paying again");
-    PaymentJournal().PaidUnheard(p.key);
+                "payment asked again is refused once with what the POS server holds");
+    PaymentJournal().PaidUnheard(p.key, sentAt);
   }
   return answer;
 }

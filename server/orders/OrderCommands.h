@@ -22,7 +22,7 @@ inline constexpr const char* kUnknownErrorAnswer = "1;ERR:Unknown error";
 inline constexpr const char* kNoDraftCourseAnswer = "1;ERR:No course of the course list is a draft course";
 inline constexpr const char* kAmountTooLargeAnswer = "1;ERR:The amount is too large";
 inline constexpr const char* kPaymentUnknownAnswer =
-    "1;ERR:The cash server's answer was lost and whether it took the payment is unknown; check the order before "
+    "1;ERR:The cash server's answer was lost and whether it took the payment is unknown. Check the order before "
     "paying again";
 inline constexpr const char* kHandheldGoneAnswer =
     "1;ERR:The handheld stopped waiting for the answer before the payment was sent; it was not sent";
@@ -31,12 +31,14 @@ inline constexpr const char* kHandheldGoneAnswer =
 inline constexpr unsigned kOrderCommandTextLen = 255;
 
 // PAYORD: visit;order;waiter;amount;seat (an empty seat pays the whole order). "0;" + the order's sum still to pay
-// (left out when the payment closed the order). When the POS server's reply is lost, the order is read back, and the
-// answer says what the POS server did, or kPaymentUnknownAnswer when that cannot be learnt: a payment is never told
-// failed when it was taken, nor taken when it was not. A payment is applied once however often it is asked for
-// after a lost answer: one whose outcome stayed unknown, or that was taken after the handheld had hung up, is kept
-// in PaymentJournal() and the same payment asked again is answered from it; a handheld that hung up before its
-// payment was sent gets it not sent.
+// (left out when the payment closed the order), only when the POS server took this request's payment. When the POS
+// server's reply is lost, the order is read back and judged by what has been paid on it; the answer says what the
+// POS server did, or kPaymentUnknownAnswer when that cannot be learnt. A payment that was or may have been taken
+// without the handheld learning it (its reply lost, or the handheld hung up) is kept in PaymentJournal(): the same
+// payment asked again is refused once with what the POS server holds ("A payment of 1.00 on this order was taken at
+// 12:03 while the handheld was not waiting for its answer. 214.64 is still due"), and asked after that it is a new
+// payment; one the order shows was not taken is sent. A handheld that hung up before its payment was sent gets it
+// not sent. The handheld shows a refusal's text up to its first ";", so none holds one.
 void VQ7PayOffOrder(TSessionRequest& request);
 // DFT2AC: visit;order;waiter. Moves every draft course of the order to the active course; "0;" only when every one
 // of them was moved.

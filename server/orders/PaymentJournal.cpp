@@ -6,22 +6,24 @@ std::optional<TPaymentEntry> TPaymentJournal::Find(const TPaymentKey& key) {
   Bound();
   const auto it = m_journal.entries.find(key);
   if (it == m_journal.entries.end()) return std::nullopt;
-  if (!it->second.possiblyPaid && TJournalClock::now() - it->second.stamp.when > kPaymentRetryWindow) {
-    m_journal.entries.erase(it);
-    return std::nullopt;
-  }
   return it->second;
 }
 
-void TPaymentJournal::PossiblyPaid(const TPaymentKey& key, const TOrderHead& before, bool late) {
+void TPaymentJournal::PossiblyPaid(const TPaymentKey& key, const TOrderHead& before, bool late,
+                                   const os::DateTime& at) {
   TPaymentEntry entry;
   entry.possiblyPaid = true;
   entry.before = before;
   entry.late = late;
+  entry.at = at;
   Put(key, entry);
 }
 
-void TPaymentJournal::PaidUnheard(const TPaymentKey& key) { Put(key, TPaymentEntry{}); }
+void TPaymentJournal::PaidUnheard(const TPaymentKey& key, const os::DateTime& at) {
+  TPaymentEntry entry;
+  entry.at = at;
+  Put(key, entry);
+}
 
 void TPaymentJournal::Resolved(const TPaymentKey& key) {
   std::lock_guard<std::mutex> lock(m_journal.lock);

@@ -1,14 +1,15 @@
-// The payments whose outcome the handheld that asked for them has not learnt, so that the same payment asked again
-// (the waiter, or the handheld, trying once more after a lost answer) is not applied a second time.
+// The payments that reached the POS server without the handheld that asked for them learning what became of them,
+// so that the same payment asked again is neither applied a second time unseen nor told "paid" for money taken by
+// another request.
 //
 // A handheld's payment carries no identity of its own: the same waiter paying the same amount on the same order
 // (and seat) is taken for the same payment while the journal holds it. An entry is one of two:
 // - possibly paid: the POS server's reply was lost and the order, read back, did not tell whether it took the
-//   payment. The same payment asked again reads the order back first, and is sent again only when the order shows
-//   it was not taken; an entry that stays unresolved is never dropped by the journal's bounds (JournalLimits.h).
-// - paid, the answer not heard: the POS server took it, but the handheld had hung up before the answer went out
-//   (it gave up waiting). The same payment asked again within kPaymentRetryWindow is answered as taken and not
-//   sent again.
+//   payment. The same payment asked again reads the order back first and is sent only when the order shows it was
+//   not taken; an entry that stays unresolved is never dropped by the journal's bounds (JournalLimits.h).
+// - taken, the answer not heard: the POS server took it, but the handheld had hung up before the answer went out.
+// The same payment asked again while the journal holds it is refused once with what the POS server holds; asked
+// after that refusal, it is a new payment.
 #pragma once
 
 #include <cstdint>
@@ -16,18 +17,21 @@
 #include <string>
 #include <tuple>
 
+#include "platform/os/Clock.h"
 #include "server/orders/JournalLimits.h"
 
-// How long a payment the handheld never heard was taken is matched with the same payment asked again. A handheld
-// that lost an answer asks again within seconds; a waiter paying the same amount again on purpose later is a new
-// payment.
-inline constexpr std::chrono::minutes kPaymentRetryWindow{5};
-
-// What the POS server's list of a waiter's open orders says of one order.
+// What the POS server says of one order: its entry in the waiter's list of open orders, and the total of its lines.
 struct TOrderHead {
   bool listed = false;
-  std::optional<int64_t> version;  // absent when the list gives none
+  std::optional<int64_t> version;     // absent when the list gives none
   std::optional<int64_t> toPay;
+  std::optional<int64_t> linesTotal;  // absent when the lines could not be read
+
+  // What has been paid on the order: its lines' total less its sum to pay; absent when either is unknown.
+  std::optional<int64_t> Paid() const {
+    if (!linesTotal || !toPay) return std::nullopt;
+    return *linesTotal - *toPay;
+  }
 };
 
 // One payment as the handheld asks for it: waiter, visit, order, amount (as the POS server counts it), seat (-1:
@@ -35,21 +39,22 @@ struct TOrderHead {
 using TPaymentKey = std::tuple<std::string, int32_t, int32_t, int64_t, int32_t>;
 
 struct TPaymentEntry {
-  bool possiblyPaid = false;  // else: paid, the answer not heard
+  bool possiblyPaid = false;  // else: taken, the answer not heard
   TOrderHead before;          // possibly paid: the order before the payment was sent
   bool late = false;          // possibly paid: the wait for the reply ran out; the POS server may apply it later
-  TJournalStamp stamp;        // when the payment was sent
+  os::DateTime at;            // local time the payment was sent (possibly paid) or taken, for the waiter
+  TJournalStamp stamp;        // when it was sent or taken
 };
 
 class TPaymentJournal {
  public:
-  // The entry of the payment, when the journal holds one that still counts.
+  // The entry of the payment, when the journal holds one.
   std::optional<TPaymentEntry> Find(const TPaymentKey& key);
-  // The payment was sent and whether the POS server took it cannot be told now.
-  void PossiblyPaid(const TPaymentKey& key, const TOrderHead& before, bool late);
-  // The payment was taken, and the handheld had hung up before it could hear so.
-  void PaidUnheard(const TPaymentKey& key);
-  // The payment's outcome is known to the handheld now.
+  // The payment was sent at `at` and whether the POS server took it cannot be told now.
+  void PossiblyPaid(const TPaymentKey& key, const TOrderHead& before, bool late, const os::DateTime& at);
+  // The payment was taken at `at`, and the handheld had hung up before it could hear so.
+  void PaidUnheard(const TPaymentKey& key, const os::DateTime& at);
+  // The handheld has been told what became of the payment.
   void Resolved(const TPaymentKey& key);
 
   std::size_t Size() const { return m_journal.Size(); }

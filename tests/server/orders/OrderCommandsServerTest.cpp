@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -143,18 +144,20 @@ TEST_F(OrderCommandsServerTest, AHandheldWorksOnItsOpenOrdersUntilOneIsPaid) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
-// A handheld that gives up waiting for a payment's answer asks for the same payment again. Whether it gave up while
-// the POS server was taking the payment or before the payment was sent, the payment is applied once, and the
-// repeat is answered with what the one payment left to pay.
-TEST_F(OrderCommandsServerTest, APaymentAskedAgainAfterTheHandheldGaveUpIsAppliedOnce) {
+// A handheld that gives up waiting for a payment's answer asks for the same payment again. Given up while the POS
+// server was taking it, the repeat is not told "paid" for the earlier request's money: it is refused once with what
+// the POS server holds, and asked once more it is a payment of its own. Given up before it was sent, the payment was
+// not sent, and the repeat pays it.
+TEST_F(OrderCommandsServerTest, APaymentAskedAgainAfterTheHandheldGaveUpIsNeverPaidUnseen) {
   ASSERT_TRUE(WaitForStaff());
   struct Case {
     const char* what;
     const char* table;
     const char* fault;  // holds the first request past the handheld's wait
+    bool taken;         // the POS server took the payment the handheld gave up on
   };
-  for (const Case& c : {Case{"given up while the POS server takes it", "3", "slow@PayOrder*1=2500"},
-                        Case{"given up before it is sent", "4", "slow@GetOrderList*1=2500"}}) {
+  for (const Case& c : {Case{"given up while the POS server takes it", "3", "slow@PayOrder*1=2500", true},
+                        Case{"given up before it is sent", "4", "slow@GetOrderList*1=2500", false}}) {
     SCOPED_TRACE(c.what);
     const Ids ids = Created(Ask("NEWORD", std::string(c.table) + ";1;1;A|"));
     AddDish(ids, 1000);
@@ -162,12 +165,24 @@ TEST_F(OrderCommandsServerTest, APaymentAskedAgainAfterTheHandheldGaveUpIsApplie
     m_pos->InjectFault(c.fault);
     const std::string payment = Text(ids) + ";1;300;";
     EXPECT_FALSE(Request("PAYORD", payment, "", 1000).has_value()) << "the handheld stops waiting after 1 s";
-    EXPECT_EQ(Ask("PAYORD", payment), "0;700");
-    int payments = 0;
-    for (const simpos::SimExchange& e : m_pos->Exchanges()) payments += e.command == "PayOrder";
-    EXPECT_EQ(payments, 1);
-    auto lock = m_pos->LockRestaurant();
-    EXPECT_EQ(Order(ids).toPaySum, 700);
+    const auto payments = [this] {
+      int n = 0;
+      for (const simpos::SimExchange& e : m_pos->Exchanges()) n += e.command == "PayOrder";
+      return n;
+    };
+    if (c.taken) {
+      const std::string refusal = Ask("PAYORD", payment);
+      EXPECT_TRUE(std::regex_match(refusal, std::regex("1;ERR:A payment of 3\\.00 on this order was taken at "
+                                                       "[0-2][0-9]:[0-5][0-9] while the handheld was not waiting for "
+                                                       "its answer\\. 7\\.00 is still due")))
+          << refusal;
+      EXPECT_EQ(payments(), 1);
+      EXPECT_EQ(Ask("PAYORD", payment), "0;400");
+      EXPECT_EQ(payments(), 2);
+    } else {
+      EXPECT_EQ(Ask("PAYORD", payment), "0;700");
+      EXPECT_EQ(payments(), 1);
+    }
   }
   const std::string log = m_server.Log();
   EXPECT_NE(log.find("the handheld hung up before it could hear so"), std::string::npos);

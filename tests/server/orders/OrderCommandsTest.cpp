@@ -35,6 +35,7 @@ std::string FileText(const std::string& path) {
 
 class OrderCommandsTest : public TOrdersFixture {
  public:
+  using TOrdersFixture::AddDish;
   using TOrdersFixture::Book;
 
   void SetUp() override {
@@ -616,10 +617,11 @@ TEST_F(OrderCommandsTest, APaymentWhoseReplyIsLateIsNeverReportedAsNotTaken) {
   g_VQ7SERV.iRecvTimeout = 1;
   int lists = 0;  // of the waiter's orders
   m_sim.SetHandler("GetOrderList", [&lists](simpos::SimCommandContext& ctx) {
-    // The payment, the request after the first list, is handled only after the order server stopped waiting.
-    if (ctx.cmd.child("Waiter") && ++lists == 1) ctx.sim.InjectFault("slow*1=2500");
+    if (ctx.cmd.child("Waiter")) ++lists;
     simpos::SimCommandTable::Builtin().Find("GetOrderList")(ctx);
   });
+  // The payment is handled only after the order server stopped waiting.
+  m_sim.InjectFault("slow@PayOrder*1=2500");
   EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;1000;"), kPaymentUnknownAnswer);
   EXPECT_EQ(lists, 2);
   const auto paid = [this] {
@@ -632,9 +634,10 @@ TEST_F(OrderCommandsTest, APaymentWhoseReplyIsLateIsNeverReportedAsNotTaken) {
 }
 
 // A payment whose outcome stayed unknown is judged again when the same payment is asked again: while the order
-// cannot be read nothing is sent, and then it is sent again only when the order shows it was not taken, so it is
-// applied once either way.
+// cannot be read nothing is sent; then it is sent only when the order shows it was not taken. One that was taken is
+// refused once with what the POS server holds, and asked after that it is a new payment.
 TEST_F(OrderCommandsTest, APaymentWhoseOutcomeStayedUnknownIsJudgedAgainBeforeItIsSentAgain) {
+  os::SetNow({2026, 3, 5, 12, 3, 0, 0});
   for (const bool taken : {true, false}) {
     SCOPED_TRACE(taken ? "taken before its reply was cut" : "not taken, its reply cut");
     PaymentJournal().Clear();
@@ -659,12 +662,122 @@ TEST_F(OrderCommandsTest, APaymentWhoseOutcomeStayedUnknownIsJudgedAgainBeforeIt
     EXPECT_EQ(payments, 1);
 
     readsFail = false;
-    EXPECT_EQ(Ask("PAYORD", data), "0;200");
-    EXPECT_EQ(payments, taken ? 1 : 2);
+    if (taken) {
+      EXPECT_EQ(Ask("PAYORD", data),
+                "1;ERR:A payment of 10.00 on this order was taken at 12:03, but its answer was lost. 2.00 is still due");
+      EXPECT_EQ(payments, 1);
+      // Asked after the refusal, it is a payment of its own.
+      EXPECT_EQ(Ask("PAYORD", data), "0;");
+      EXPECT_EQ(payments, 2);
+    } else {
+      EXPECT_EQ(Ask("PAYORD", data), "0;200");
+      EXPECT_EQ(payments, 2);
+    }
+    EXPECT_EQ(PaymentJournal().Size(), 0u);
+  }
+}
+
+// What the POS server holds as paid on an order: the sum of its lines' paid amounts.
+int64_t PaidOn(const simpos::SimOrder& order) {
+  int64_t paid = 0;
+  for (const simpos::SimSession& s : order.sessions)
+    for (const simpos::SimDish& d : s.dishes) paid += d.paidAmount.value_or(0);
+  return paid;
+}
+
+// A payment lost on its way (not taken) whose read-back is lost too is "unknown"; then the order changes. The same
+// payment asked again is judged by what has been paid on the order, not by how its sum to pay moved: nothing was
+// paid, so it is sent, once, and the answer is the POS server's.
+TEST_F(OrderCommandsTest, ALostPaymentThatWasNotTakenIsSentAgainHoweverTheOrderChangedSince) {
+  struct Case {
+    const char* change;
+    std::function<void(OrderCommandsTest&)> apply;
+    std::string answer;  // of the payment asked again
+    int64_t paid;        // what the POS server then holds as paid
+  };
+  const Case cases[] = {
+      {"a dish voided lowers the sum to pay",
+       [](OrderCommandsTest& t) { EXPECT_EQ(t.Ask("DELDSH", "{va};{oa};{sa};1;{d1};1;2;1000"), "0;600"); }, "0;", 600},
+      {"a dish added at the POS terminal", [](OrderCommandsTest& t) { t.AddDish(t.m_a); }, "0;12250", 1200},
+      {"a dish moved to another seat",
+       [](OrderCommandsTest& t) { EXPECT_EQ(t.Ask("DSHST", "{va};{oa};{sa};1;{d1};2"), "0;"); }, "0;", 1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    PaymentJournal().Clear();
+    m_a = Seed("1", "1");  // 1200 to pay
+    {
+      auto lock = m_sim.LockRestaurant();
+      m_sessionA = Order(m_a).sessions.front().sessionID;
+      m_d1 = Line(m_a, 0).uni;
+    }
+    m_sim.ClearExchanges();
+    m_sim.InjectFault("drop@PayOrder*1>drop@GetOrderList*1");
+    EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;1200;"), kPaymentUnknownAnswer);
+    c.apply(*this);
+    EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;1200;"), c.answer);
+    EXPECT_EQ(Requests("PayOrder").size(), 2u) << "the lost one and the one sent again";
     EXPECT_EQ(PaymentJournal().Size(), 0u);
     auto lock = m_sim.LockRestaurant();
-    EXPECT_EQ(Order(order).toPaySum, 200);
+    EXPECT_EQ(PaidOn(Order(m_a)), c.paid);
   }
+}
+
+// The POS server takes a payment after the handheld stopped waiting for it. The same payment asked again (the
+// handheld retrying, or a second guest paying the same amount) is not told "paid" for money another request paid:
+// it is refused once with what the POS server holds, and asked after that it is paid as a payment of its own.
+TEST_F(OrderCommandsTest, APaymentTakenWhileTheHandheldWasNotWaitingIsRefusedOnceThenPaidAnew) {
+  os::SetNow({2026, 3, 5, 12, 3, 0, 0});
+  bool gone = false;
+  m_sim.SetHandler("PayOrder", [&gone](simpos::SimCommandContext& ctx) {
+    simpos::SimCommandTable::Builtin().Find("PayOrder")(ctx);
+    gone = true;  // the handheld hangs up while the POS server takes it
+  });
+  {
+    THandheldCall call("PAYORD", Fill("{va};{oa};1;100;"), "");
+    call.Request().WatchHandheld([&gone] { return gone; });
+    EXPECT_EQ(Dispatch(call.Request()), TDispatchResult::Replied);
+  }
+  os::AdvanceNow(std::chrono::minutes(2));
+  const std::string refusal =
+      "1;ERR:A payment of 1.00 on this order was taken at 12:03 while the handheld was not waiting for its answer. "
+      "11.00 is still due";
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;100;"), refusal);
+  EXPECT_EQ(Requests("PayOrder").size(), 1u);
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;100;"), "0;1000");
+  EXPECT_EQ(Requests("PayOrder").size(), 2u);
+  auto lock = m_sim.LockRestaurant();
+  EXPECT_EQ(PaidOn(Order(m_a)), 200);
+}
+
+// Two payments of the same amount a minute apart, each answered to a waiting handheld: two payments.
+TEST_F(OrderCommandsTest, TwoPaymentsOfOneAmountBothHeardAreBothPaid) {
+  os::SetNow({2026, 3, 5, 12, 3, 0, 0});
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;100;"), "0;1100");
+  os::AdvanceNow(std::chrono::minutes(1));
+  TJournalClock::AdvanceForTests(std::chrono::minutes(1));
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;100;"), "0;1000");
+  TJournalClock::ResetForTests();
+  EXPECT_EQ(Requests("PayOrder").size(), 2u);
+  auto lock = m_sim.LockRestaurant();
+  EXPECT_EQ(PaidOn(Order(m_a)), 200);
+}
+
+// A lost payment after which the amount paid on the order grew by another amount (another payment came between):
+// nothing tells whether it was taken. Asked again it is refused once with "unknown" and what is due; asked after
+// that, it is sent as a new payment.
+TEST_F(OrderCommandsTest, APaymentWhoseOutcomeNothingTellsIsRefusedOnceAsUnknown) {
+  os::SetNow({2026, 3, 5, 12, 3, 0, 0});
+  m_sim.InjectFault("drop@PayOrder*1>drop@GetOrderList*1");
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;500;"), kPaymentUnknownAnswer);
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;300;"), "0;900");
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;500;"),
+            "1;ERR:Whether the payment of 5.00 on this order sent at 12:03 was taken is unknown. 9.00 is still due. "
+            "Asked again, it is sent as a new payment");
+  EXPECT_EQ(Requests("PayOrder").size(), 2u);
+  EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;500;"), "0;400");
+  auto lock = m_sim.LockRestaurant();
+  EXPECT_EQ(PaidOn(Order(m_a)), 800);
 }
 
 // The journal's bounds (4,096 entries, 12 hours) drop the payments whose outcome is known, oldest first, but never
@@ -672,10 +785,10 @@ TEST_F(OrderCommandsTest, APaymentWhoseOutcomeStayedUnknownIsJudgedAgainBeforeIt
 TEST_F(OrderCommandsTest, APossiblePaymentOutlivesTheJournalsBounds) {
   TPaymentJournal journal;
   const TPaymentKey possible{"1", 1, 1, 100, -1};
-  journal.PossiblyPaid(possible, TOrderHead{}, false);
+  journal.PossiblyPaid(possible, TOrderHead{}, false, os::DateTime{});
   journal.AgeForTests(std::chrono::hours(13));
   for (int32_t visit = 2; visit < 2 + static_cast<int32_t>(kJournalLimit) + 10; ++visit)
-    journal.PaidUnheard({"1", visit, 1, 100, -1});
+    journal.PaidUnheard({"1", visit, 1, 100, -1}, os::DateTime{});
   EXPECT_EQ(journal.Size(), kJournalLimit);
   EXPECT_TRUE(journal.Find(possible).has_value());
   EXPECT_TRUE(journal.Find({"1", static_cast<int32_t>(kJournalLimit) + 11, 1, 100, -1}).has_value());
@@ -688,7 +801,7 @@ TEST_F(OrderCommandsTest, APossiblePaymentOutlivesTheJournalsBounds) {
 
   // More unknown outcomes than the limit: every one is kept, and that is logged once.
   for (int32_t visit = 2; visit < 2 + static_cast<int32_t>(kJournalLimit) + 10; ++visit)
-    journal.PossiblyPaid({"1", visit, 1, 100, -1}, TOrderHead{}, false);
+    journal.PossiblyPaid({"1", visit, 1, 100, -1}, TOrderHead{}, false, os::DateTime{});
   EXPECT_EQ(journal.Size(), kJournalLimit + 11);
   const std::string log = Log();
   EXPECT_NE(log.find("The journal of payments: the possible payment of 100 by waiter 1 on visit 1 order 1 is older "
