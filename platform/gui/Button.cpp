@@ -1,5 +1,6 @@
 // The button control: push buttons, check boxes, radio buttons, group boxes and owner-drawn buttons.
 #include <algorithm>
+#include <optional>
 
 #include "platform/gui/ControlsCore.h"
 
@@ -64,6 +65,123 @@ void Click(HWND hwnd) {
   NotifyCommand(hwnd, BN_CLICKED);
 }
 
+// ---- What one painting draws from, read once before it begins.
+
+struct ButtonLook {
+  DWORD style = 0;
+  DWORD type = 0;
+  RECT client;
+  bool enabled = true;
+  bool pushed = false;
+  bool focused = false;
+  WPARAM check = BST_UNCHECKED;
+  HBITMAP image = nullptr;
+  HFONT font = nullptr;
+};
+
+ButtonLook LookOf(HWND hwnd, const ButtonState& s) {
+  ButtonLook look;
+  look.style = StyleOf(hwnd);
+  look.type = look.style & BS_TYPEMASK;
+  look.client = ClientOf(hwnd);
+  look.enabled = IsWindowEnabled(hwnd);
+  look.pushed = s.pushed;
+  look.focused = s.focused;
+  look.check = s.check;
+  look.image = s.image;
+  look.font = FontOrDefault(s.font);
+  return look;
+}
+
+bool IsPushLike(const ButtonLook& look) {
+  return look.type == BS_PUSHBUTTON || look.type == BS_DEFPUSHBUTTON || (look.style & BS_PUSHLIKE);
+}
+
+// A push-like check box shows down while it is checked.
+bool ShowsDown(const ButtonLook& look) {
+  return look.pushed || ((look.style & BS_PUSHLIKE) && look.check == BST_CHECKED);
+}
+
+COLORREF TextColour(const ButtonLook& look) { return GetSysColor(look.enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT); }
+
+// ---- Geometry: the push button's edge and content, the check box's box and text, the group box's frame.
+
+// The default button has a dark frame of its own around its edge.
+RECT PushEdgeRect(const ButtonLook& look) {
+  RECT edge = look.client;
+  if (look.type == BS_DEFPUSHBUTTON) InflateRect(&edge, -1, -1);
+  return edge;
+}
+
+// What a push button's picture and text may cover: inside its edge.
+RECT PushContentRect(const RECT& edge) {
+  return RECT{edge.left + 2, edge.top + 2, edge.left + 2 + std::max<LONG>(0, LONG(edge.Width() - 4)),
+              edge.top + 2 + std::max<LONG>(0, LONG(edge.Height() - 4))};
+}
+
+RECT PushFocusRect(const RECT& edge) {
+  RECT r = edge;
+  InflateRect(&r, -3, -3);
+  return r;
+}
+
+// A picture alone stands in the middle; with a text it stands at the left and the text is centred in what is left.
+POINT ImageOrigin(const RECT& client, const BitmapObject& bmp, bool withText) {
+  int x = withText ? client.left + 6 : client.left + (client.Width() - bmp.width) / 2;
+  return POINT{x, client.top + (client.Height() - bmp.height) / 2};
+}
+
+RECT TextBesideImage(const RECT& client, POINT image, const BitmapObject& bmp) {
+  return RECT{image.x + bmp.width + 4, client.top, client.right - 4, client.bottom};
+}
+
+POINT CentredTextOrigin(const RECT& area, const RECT& client, int textWidth, int textHeight) {
+  return POINT{area.left + (area.Width() - textWidth) / 2, client.top + (client.Height() - textHeight) / 2};
+}
+
+// The check box or radio circle: as high as the text (at least 13), centred on the height, on the right with
+// BS_LEFTTEXT.
+RECT MarkBoxRect(const ButtonLook& look, int textHeight) {
+  const RECT& r = look.client;
+  int box = std::min<int>(std::max(13, textHeight - 2), r.Height());
+  RECT boxRect{r.left, r.top + (r.Height() - box) / 2, r.left + box, r.top + (r.Height() - box) / 2 + box};
+  if (look.style & BS_LEFTTEXT) OffsetRect(&boxRect, r.Width() - box, 0);
+  return boxRect;
+}
+
+RECT MarkTextRect(const ButtonLook& look, const RECT& box) {
+  const RECT& r = look.client;
+  if (look.style & BS_LEFTTEXT) return RECT{r.left, r.top, std::max<LONG>(r.left, box.left - 4), r.bottom};
+  return RECT{box.right + 4, r.top, std::max<LONG>(box.right + 4, r.right), r.bottom};
+}
+
+RECT TextFocusRect(POINT origin, int textWidth, int textHeight) {
+  return RECT{origin.x - 1, origin.y - 1, origin.x + textWidth + 1, origin.y + textHeight + 1};
+}
+
+// The group box's frame runs through the middle of its text's line.
+RECT GroupFrameRect(const RECT& client, int textHeight) {
+  return RECT{client.left, client.top + textHeight / 2, client.right, client.bottom};
+}
+
+RECT GroupLabelBack(const RECT& client, int textWidth, int textHeight) {
+  return RECT{client.left + 6, client.top, client.left + 10 + textWidth, client.top + textHeight};
+}
+
+// ---- Painting what the geometry gave.
+
+void ClipTo(cairo_t* cr, const RECT& r) {
+  cairo_rectangle(cr, r.left, r.top, std::max<LONG>(0, LONG(r.Width())), std::max<LONG>(0, LONG(r.Height())));
+  cairo_clip(cr);
+}
+
+// The background a check box or group box asked its parent for; nothing for a hollow brush.
+std::optional<COLORREF> SolidColour(HBRUSH background) {
+  auto* b = FindObjectAs<BrushObject>(background, OBJ_BRUSH);
+  if (!b || b->brush.lbStyle == BS_NULL) return std::nullopt;
+  return BrushColour(b);
+}
+
 void DrawCheckMark(cairo_t* cr, const RECT& box, COLORREF colour) {
   SetSource(cr, colour);
   cairo_save(cr);
@@ -78,302 +196,365 @@ void DrawCheckMark(cairo_t* cr, const RECT& box, COLORREF colour) {
   cairo_restore(cr);
 }
 
+void DrawCheckBox(cairo_t* cr, const RECT& box, const ButtonLook& look, COLORREF fill) {
+  FillRectColour(cr, box, fill);
+  DrawEdgeColours(cr, box, true, true);
+  if (look.check == BST_CHECKED) DrawCheckMark(cr, box, TextColour(look));
+  if (look.check == BST_INDETERMINATE) {
+    RECT mid = box;
+    InflateRect(&mid, -box.Width() / 4, -box.Width() / 4);
+    FillRectColour(cr, mid, GetSysColor(COLOR_BTNSHADOW));
+  }
+}
+
+void DrawRadioCircle(cairo_t* cr, const RECT& box, const ButtonLook& look, COLORREF fill) {
+  constexpr double kFullCircle = 2 * 3.14159265358979323846;
+  cairo_save(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  double cx = (box.left + box.right) / 2.0;
+  double cy = (box.top + box.bottom) / 2.0;
+  double radius = box.Width() / 2.0 - 0.5;
+  cairo_arc(cr, cx, cy, radius, 0, kFullCircle);
+  SetSource(cr, fill);
+  cairo_fill_preserve(cr);
+  SetSource(cr, GetSysColor(COLOR_BTNSHADOW));
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  if (look.check == BST_CHECKED) {
+    cairo_arc(cr, cx, cy, radius / 2.5, 0, kFullCircle);
+    SetSource(cr, TextColour(look));
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+// The parent draws an owner-drawn button itself.
+void PaintOwnerDrawn(HWND hwnd, HDC hdc, const ButtonLook& look) {
+  DRAWITEMSTRUCT dis;
+  dis.CtlType = ODT_BUTTON;
+  dis.CtlID = UINT(GetDlgCtrlID(hwnd));
+  dis.itemAction = ODA_DRAWENTIRE;
+  dis.itemState =
+      (look.pushed ? ODS_SELECTED : 0) | (look.focused ? ODS_FOCUS : 0) | (look.enabled ? 0 : ODS_DISABLED);
+  dis.hwndItem = hwnd;
+  dis.hDC = hdc;
+  dis.rcItem = look.client;
+  HWND parent = GetParent(hwnd);
+  if (parent) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+}
+
+// Picture and text move one pixel down and right while the button is down; a disabled text is embossed.
+void PaintPushButton(cairo_t* cr, HDC hdc, FontObject* f, const ButtonLook& look, const std::u16string& text) {
+  const RECT& r = look.client;
+  bool down = ShowsDown(look);
+  int shift = down ? 1 : 0;
+  FillRectColour(cr, r, GetSysColor(COLOR_BTNFACE));
+  RECT edge = PushEdgeRect(look);
+  if (look.type == BS_DEFPUSHBUTTON) FrameRectColour(cr, r, GetSysColor(COLOR_WINDOWFRAME));
+  if (down) {
+    FrameRectColour(cr, edge, GetSysColor(COLOR_BTNSHADOW));
+  } else {
+    DrawEdgeColours(cr, edge, false, true);
+  }
+  RECT content = PushContentRect(edge);
+  RECT textArea = r;
+  if (auto* bmp = FindObjectAs<BitmapObject>(look.image, OBJ_BITMAP)) {
+    POINT at = ImageOrigin(r, *bmp, !text.empty());
+    cairo_save(cr);
+    ClipTo(cr, content);
+    cairo_set_source_surface(cr, bmp->surface, at.x + shift, at.y + shift);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    if (!text.empty()) textArea = TextBesideImage(r, at, *bmp);
+  }
+  if (!text.empty()) {
+    POINT at = CentredTextOrigin(textArea, r, MeasureText(f, text).width, f->metrics.height);
+    at.x += shift;
+    at.y += shift;
+    cairo_save(cr);
+    ClipTo(cr, content);
+    if (!look.enabled) DrawTextRun(cr, f, text, at.x + 1, at.y + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    DrawTextRun(cr, f, text, at.x, at.y, TextColour(look));
+    cairo_restore(cr);
+  }
+  if (look.focused) {
+    RECT focus = PushFocusRect(edge);
+    DrawFocusRect(hdc, &focus);
+  }
+}
+
+// Check boxes and radio buttons sit on their parent's background; their text takes the context's colour.
+void PaintMarkButton(cairo_t* cr, HDC hdc, DeviceContext* dc, FontObject* f, const ButtonLook& look,
+                     const std::u16string& text, HBRUSH background) {
+  if (std::optional<COLORREF> back = SolidColour(background)) FillRectColour(cr, look.client, *back);
+  int textHeight = f->metrics.height;
+  RECT box = MarkBoxRect(look, textHeight);
+  COLORREF fill = look.pushed || !look.enabled ? GetSysColor(COLOR_BTNFACE) : GetSysColor(COLOR_WINDOW);
+  if (IsCheckType(look.type)) {
+    DrawCheckBox(cr, box, look, fill);
+  } else {
+    DrawRadioCircle(cr, box, look, fill);
+  }
+  RECT textRect = MarkTextRect(look, box);
+  POINT at{textRect.left, look.client.top + (look.client.Height() - textHeight) / 2};
+  cairo_save(cr);
+  ClipTo(cr, textRect);
+  DrawTextRun(cr, f, text, at.x, at.y, look.enabled ? dc->textColour : TextColour(look));
+  cairo_restore(cr);
+  if (look.focused) {
+    RECT focus = TextFocusRect(at, MeasureText(f, text).width, textHeight);
+    DrawFocusRect(hdc, &focus);
+  }
+}
+
+// A light and a dark line make the frame look cut in; the text stands on the frame in the background's colour.
+void PaintGroupBox(cairo_t* cr, FontObject* f, const ButtonLook& look, const std::u16string& text,
+                   HBRUSH background) {
+  int textHeight = f->metrics.height;
+  RECT frame = GroupFrameRect(look.client, textHeight);
+  FrameRectColour(cr, RECT{frame.left + 1, frame.top + 1, frame.right, frame.bottom}, GetSysColor(COLOR_BTNHIGHLIGHT));
+  FrameRectColour(cr, RECT{frame.left, frame.top, frame.right - 1, frame.bottom - 1}, GetSysColor(COLOR_BTNSHADOW));
+  if (text.empty()) return;
+  RECT label = GroupLabelBack(look.client, MeasureText(f, text).width, textHeight);
+  COLORREF back = GetSysColor(COLOR_BTNFACE);
+  if (auto* b = FindObjectAs<BrushObject>(background, OBJ_BRUSH)) back = BrushColour(b);
+  FillRectColour(cr, label, back);
+  DrawTextRun(cr, f, text, label.left + 2, look.client.top, TextColour(look));
+}
+
+// Check boxes and radio buttons ask for their colours as statics do, so that they sit on their parent's own
+// background; push buttons ask as buttons.
 void PaintButton(HWND hwnd, HDC hdc) {
   ButtonState* s = StateOf<ButtonState>(hwnd);
   if (!s) return;
-  DWORD style = StyleOf(hwnd);
-  DWORD type = style & BS_TYPEMASK;
-  RECT r = ClientOf(hwnd);
-  bool enabled = IsWindowEnabled(hwnd);
-  bool pushed = s->pushed;
-  bool focused = s->focused;
-  WPARAM check = s->check;
-  HBITMAP image = s->image;
-  HFONT font = FontOrDefault(s->font);
-  if (type == BS_OWNERDRAW) {
-    DRAWITEMSTRUCT dis;
-    dis.CtlType = ODT_BUTTON;
-    dis.CtlID = UINT(GetDlgCtrlID(hwnd));
-    dis.itemAction = ODA_DRAWENTIRE;
-    dis.itemState = (pushed ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
-    dis.hwndItem = hwnd;
-    dis.hDC = hdc;
-    dis.rcItem = r;
-    HWND parent = GetParent(hwnd);
-    if (parent) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+  const ButtonLook look = LookOf(hwnd, *s);
+  if (look.type == BS_OWNERDRAW) {
+    PaintOwnerDrawn(hwnd, hdc, look);
     return;
   }
   std::u16string text = WindowText(hwnd);
-  // Check boxes and radio buttons ask for their colours as statics do, so that they sit on their parent's own
-  // background; push buttons ask as buttons.
-  HBRUSH background =
-      ControlColours(hwnd, hdc, IsCheckType(type) || IsRadioType(type) ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN);
-  HGDIOBJ oldFont = SelectObject(hdc, font);
-  COLORREF textColour = enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT);
+  bool markButton = IsCheckType(look.type) || IsRadioType(look.type);
+  HBRUSH background = ControlColours(hwnd, hdc, markButton ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN);
+  HGDIOBJ oldFont = SelectObject(hdc, look.font);
   Lock lock(Mutex());
   DeviceContext* dc = FindDC(hdc);
   if (!dc) return;
   cairo_t* cr = Context(dc);
-  FontObject* f = ResolveFont(font);
-  int textHeight = f->metrics.height;
-  if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || (style & BS_PUSHLIKE)) {
-    bool down = pushed || ((style & BS_PUSHLIKE) && check == BST_CHECKED);
-    FillRectColour(cr, r, GetSysColor(COLOR_BTNFACE));
-    RECT edge = r;
-    if (type == BS_DEFPUSHBUTTON) {
-      FrameRectColour(cr, edge, GetSysColor(COLOR_WINDOWFRAME));
-      InflateRect(&edge, -1, -1);
-    }
-    if (down) {
-      FrameRectColour(cr, edge, GetSysColor(COLOR_BTNSHADOW));
-    } else {
-      DrawEdgeColours(cr, edge, false, true);
-    }
-    int shift = down ? 1 : 0;
-    int contentLeft = r.left;
-    int contentWidth = r.Width();
-    if (auto* bmp = FindObjectAs<BitmapObject>(image, OBJ_BITMAP)) {
-      int bx = text.empty() ? r.left + (r.Width() - bmp->width) / 2 : r.left + 6;
-      int by = r.top + (r.Height() - bmp->height) / 2;
-      cairo_save(cr);
-      cairo_rectangle(cr, edge.left + 2, edge.top + 2, std::max<LONG>(0, LONG(edge.Width() - 4)), std::max<LONG>(0, LONG(edge.Height() - 4)));
-      cairo_clip(cr);
-      cairo_set_source_surface(cr, bmp->surface, bx + shift, by + shift);
-      cairo_paint(cr);
-      cairo_restore(cr);
-      if (!text.empty()) {
-        contentLeft = bx + bmp->width + 4;
-        contentWidth = r.right - 4 - contentLeft;
-      }
-    }
-    if (!text.empty()) {
-      TextSize size = MeasureText(f, text);
-      int tx = contentLeft + (contentWidth - size.width) / 2 + shift;
-      int ty = r.top + (r.Height() - textHeight) / 2 + shift;
-      cairo_save(cr);
-      cairo_rectangle(cr, edge.left + 2, edge.top + 2, std::max<LONG>(0, LONG(edge.Width() - 4)), std::max<LONG>(0, LONG(edge.Height() - 4)));
-      cairo_clip(cr);
-      if (!enabled) DrawTextRun(cr, f, text, tx + 1, ty + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-      DrawTextRun(cr, f, text, tx, ty, textColour);
-      cairo_restore(cr);
-    }
-    if (focused) {
-      RECT fr = edge;
-      InflateRect(&fr, -3, -3);
-      DrawFocusRect(hdc, &fr);
-    }
-  } else if (IsCheckType(type) || IsRadioType(type)) {
-    if (auto* b = FindObjectAs<BrushObject>(background, OBJ_BRUSH)) {
-      if (b->brush.lbStyle != BS_NULL) FillRectColour(cr, r, BrushColour(b));
-    }
-    int box = std::min<int>(std::max(13, textHeight - 2), r.Height());
-    RECT boxRect{r.left, r.top + (r.Height() - box) / 2, r.left + box, r.top + (r.Height() - box) / 2 + box};
-    if (style & BS_LEFTTEXT) OffsetRect(&boxRect, r.Width() - box, 0);
-    COLORREF fill = pushed || !enabled ? GetSysColor(COLOR_BTNFACE) : GetSysColor(COLOR_WINDOW);
-    if (IsCheckType(type)) {
-      FillRectColour(cr, boxRect, fill);
-      DrawEdgeColours(cr, boxRect, true, true);
-      if (check == BST_CHECKED) DrawCheckMark(cr, boxRect, textColour);
-      if (check == BST_INDETERMINATE) {
-        RECT mid = boxRect;
-        InflateRect(&mid, -box / 4, -box / 4);
-        FillRectColour(cr, mid, GetSysColor(COLOR_BTNSHADOW));
-      }
-    } else {
-      cairo_save(cr);
-      cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-      double cx = (boxRect.left + boxRect.right) / 2.0;
-      double cy = (boxRect.top + boxRect.bottom) / 2.0;
-      double radius = box / 2.0 - 0.5;
-      cairo_arc(cr, cx, cy, radius, 0, 2 * 3.14159265358979323846);
-      SetSource(cr, fill);
-      cairo_fill_preserve(cr);
-      SetSource(cr, GetSysColor(COLOR_BTNSHADOW));
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
-      if (check == BST_CHECKED) {
-        cairo_arc(cr, cx, cy, radius / 2.5, 0, 2 * 3.14159265358979323846);
-        SetSource(cr, textColour);
-        cairo_fill(cr);
-      }
-      cairo_restore(cr);
-    }
-    int tx = (style & BS_LEFTTEXT) ? r.left : boxRect.right + 4;
-    int tw = (style & BS_LEFTTEXT) ? boxRect.left - 4 - r.left : r.right - tx;
-    cairo_save(cr);
-    cairo_rectangle(cr, tx, r.top, std::max(0, tw), r.Height());
-    cairo_clip(cr);
-    int ty = r.top + (r.Height() - textHeight) / 2;
-    DrawTextRun(cr, f, text, tx, ty, enabled ? dc->textColour : textColour);
-    cairo_restore(cr);
-    if (focused) {
-      TextSize size = MeasureText(f, text);
-      RECT fr{tx - 1, ty - 1, tx + size.width + 1, ty + textHeight + 1};
-      DrawFocusRect(hdc, &fr);
-    }
-  } else if (type == BS_GROUPBOX) {
-    int mid = r.top + textHeight / 2;
-    RECT frame{r.left, mid, r.right, r.bottom};
-    FrameRectColour(cr, RECT{frame.left + 1, frame.top + 1, frame.right, frame.bottom}, GetSysColor(COLOR_BTNHIGHLIGHT));
-    FrameRectColour(cr, RECT{frame.left, frame.top, frame.right - 1, frame.bottom - 1}, GetSysColor(COLOR_BTNSHADOW));
-    if (!text.empty()) {
-      TextSize size = MeasureText(f, text);
-      COLORREF back = GetSysColor(COLOR_BTNFACE);
-      if (auto* b = FindObjectAs<BrushObject>(background, OBJ_BRUSH)) back = BrushColour(b);
-      FillRectColour(cr, RECT{r.left + 6, r.top, r.left + 10 + size.width, r.top + textHeight}, back);
-      DrawTextRun(cr, f, text, r.left + 8, r.top, textColour);
-    }
+  FontObject* f = ResolveFont(look.font);
+  if (IsPushLike(look)) {
+    PaintPushButton(cr, hdc, f, look, text);
+  } else if (markButton) {
+    PaintMarkButton(cr, hdc, dc, f, look, text, background);
+  } else if (look.type == BS_GROUPBOX) {
+    PaintGroupBox(cr, f, look, text, background);
   }
   lock.unlock();
   SelectObject(hdc, oldFont);
 }
 
+// ---- Messages: creation, dialog code, text.
+
+LRESULT OnNcCreate(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  StateOf<ButtonState>(hwnd);
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT OnGetDlgCode(HWND hwnd, UINT, WPARAM, LPARAM) {
+  DWORD type = TypeOf(hwnd);
+  if (type == BS_GROUPBOX) return DLGC_STATIC;
+  if (IsRadioType(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+  if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+  if (type == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+  return DLGC_BUTTON;
+}
+
+// A group box lets taps through to what lies under it.
+LRESULT OnNcHitTest(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (TypeOf(hwnd) == BS_GROUPBOX) return HTTRANSPARENT;
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT OnSetText(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
+  Repaint(hwnd);
+  return r;
+}
+
+// ---- The pointer: the button shows pushed while the finger is on it and clicks where it lifts on it.
+
+bool Inside(HWND hwnd, LPARAM lParam) {
+  RECT r = ClientOf(hwnd);
+  return PtInRect(&r, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+}
+
+LRESULT OnLButtonDown(HWND hwnd, UINT, WPARAM, LPARAM) {
+  if (TypeOf(hwnd) == BS_GROUPBOX) return 0;
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  SetCapture(hwnd);
+  if (ButtonState* s = StateOf<ButtonState>(hwnd)) {
+    s->tracking = true;
+    s->pushed = true;
+  }
+  Repaint(hwnd);
+  return 0;
+}
+
+LRESULT OnMouseMove(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  ButtonState* s = StateOf<ButtonState>(hwnd);
+  if (!s || !s->tracking) return 0;
+  bool inside = Inside(hwnd, lParam);
+  if (inside == s->pushed) return 0;
+  s->pushed = inside;
+  Repaint(hwnd);
+  return 0;
+}
+
+LRESULT OnLButtonUp(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  ButtonState* s = StateOf<ButtonState>(hwnd);
+  if (!s || !s->tracking) return 0;
+  s->tracking = false;
+  bool inside = Inside(hwnd, lParam);
+  s->pushed = false;
+  ReleaseCapture();
+  Repaint(hwnd);
+  if (inside) Click(hwnd);
+  return 0;
+}
+
+LRESULT OnCaptureChanged(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ButtonState* s = StateOf<ButtonState>(hwnd);
+  if (!s || !s->tracking) return 0;
+  s->tracking = false;
+  s->pushed = false;
+  Repaint(hwnd);
+  return 0;
+}
+
+// ---- The space key pushes the button and clicks it on its release.
+
+LRESULT OnKeyDown(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  if (wParam != VK_SPACE) return 0;
+  if (ButtonState* s = StateOf<ButtonState>(hwnd)) s->pushed = true;
+  Repaint(hwnd);
+  return 0;
+}
+
+LRESULT OnKeyUp(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  if (wParam != VK_SPACE) return 0;
+  ButtonState* s = StateOf<ButtonState>(hwnd);
+  if (!s || !s->pushed) return 0;
+  s->pushed = false;
+  Repaint(hwnd);
+  Click(hwnd);
+  return 0;
+}
+
+// The parent hears of focus only with BS_NOTIFY; a button that loses the focus is no longer pushed.
+LRESULT OnSetFocus(HWND hwnd, UINT, WPARAM, LPARAM) {
+  if (ButtonState* s = StateOf<ButtonState>(hwnd)) s->focused = true;
+  Repaint(hwnd);
+  if (StyleOf(hwnd) & BS_NOTIFY) NotifyCommand(hwnd, BN_SETFOCUS);
+  return 0;
+}
+
+LRESULT OnKillFocus(HWND hwnd, UINT, WPARAM, LPARAM) {
+  if (ButtonState* s = StateOf<ButtonState>(hwnd)) {
+    s->focused = false;
+    s->pushed = false;
+  }
+  Repaint(hwnd);
+  if (StyleOf(hwnd) & BS_NOTIFY) NotifyCommand(hwnd, BN_KILLFOCUS);
+  return 0;
+}
+
+// ---- Check, state, style, click and picture, asked for by the program.
+
+LRESULT OnGetCheck(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ButtonState* s = StateOf<ButtonState>(hwnd);
+  return s ? LRESULT(s->check) : 0;
+}
+
+LRESULT OnSetCheck(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  ButtonState* s = StateOf<ButtonState>(hwnd);
+  if (s && s->check != wParam) {
+    s->check = wParam;
+    Repaint(hwnd);
+  }
+  return 0;
+}
+
+LRESULT OnGetState(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ButtonState* s = StateOf<ButtonState>(hwnd);
+  if (!s) return 0;
+  return LRESULT(s->check | (s->pushed ? BST_PUSHED : 0) | (s->focused ? BST_FOCUS : 0));
+}
+
+LRESULT OnSetState(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  if (ButtonState* s = StateOf<ButtonState>(hwnd)) s->pushed = wParam != 0;
+  Repaint(hwnd);
+  return 0;
+}
+
+// The button's own style bits (the low word) change; the window's stay.
+LRESULT OnSetStyle(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  SetWindowLongPtr(hwnd, GWL_STYLE, LONG_PTR((StyleOf(hwnd) & ~0xFFFFu) | (wParam & 0xFFFF)));
+  if (lParam) Repaint(hwnd);
+  return 0;
+}
+
+LRESULT OnClick(HWND hwnd, UINT, WPARAM, LPARAM) {
+  Click(hwnd);
+  return 0;
+}
+
+// Only bitmaps are taken; the answer is the picture before.
+LRESULT OnSetImage(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  ButtonState* s = StateOf<ButtonState>(hwnd);
+  if (!s || wParam != IMAGE_BITMAP) return 0;
+  HBITMAP old = s->image;
+  s->image = reinterpret_cast<HBITMAP>(lParam);
+  Repaint(hwnd);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT OnGetImage(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ButtonState* s = StateOf<ButtonState>(hwnd);
+  return s ? reinterpret_cast<LRESULT>(s->image) : 0;
+}
+
+const MessageEntry kButtonMessages[] = {
+    {WM_NCCREATE, OnNcCreate},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_NCHITTEST, OnNcHitTest},
+    {WM_SETFONT, OnSetKeptFont<ButtonState>},
+    {WM_GETFONT, OnGetKeptFont<ButtonState>},
+    {WM_ERASEBKGND, OnEraseInPaint},
+    {WM_ENABLE, OnEnableRepaint},
+    {WM_PAINT, OnPaintWhole<PaintButton>},
+    {WM_SETTEXT, OnSetText},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_LBUTTONUP, OnLButtonUp},
+    {WM_CAPTURECHANGED, OnCaptureChanged},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_KEYUP, OnKeyUp},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {BM_GETCHECK, OnGetCheck},
+    {BM_SETCHECK, OnSetCheck},
+    {BM_GETSTATE, OnGetState},
+    {BM_SETSTATE, OnSetState},
+    {BM_SETSTYLE, OnSetStyle},
+    {BM_CLICK, OnClick},
+    {BM_SETIMAGE, OnSetImage},
+    {BM_GETIMAGE, OnGetImage},
+};
+
 }  // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT common = 0;
-  if (PaintMessages(hwnd, msg, common, PaintButton) ||
-      FontMessages<ButtonState>(hwnd, msg, wParam, lParam, common)) {
-    return common;
-  }
-  switch (msg) {
-    case WM_NCCREATE:
-      StateOf<ButtonState>(hwnd);
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_GETDLGCODE: {
-      DWORD type = TypeOf(hwnd);
-      if (type == BS_GROUPBOX) return DLGC_STATIC;
-      if (IsRadioType(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
-      if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-      if (type == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-      return DLGC_BUTTON;
-    }
-    case WM_NCHITTEST:
-      if (TypeOf(hwnd) == BS_GROUPBOX) return HTTRANSPARENT;
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-      Repaint(hwnd);
-      return r;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (TypeOf(hwnd) == BS_GROUPBOX) return 0;
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      SetCapture(hwnd);
-      if (auto* s = StateOf<ButtonState>(hwnd)) {
-        s->tracking = true;
-        s->pushed = true;
-      }
-      Repaint(hwnd);
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      auto* s = StateOf<ButtonState>(hwnd);
-      if (!s || !s->tracking) return 0;
-      RECT r = ClientOf(hwnd);
-      bool inside = PtInRect(&r, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      if (inside != s->pushed) {
-        s->pushed = inside;
-        Repaint(hwnd);
-      }
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      auto* s = StateOf<ButtonState>(hwnd);
-      if (!s || !s->tracking) return 0;
-      s->tracking = false;
-      RECT r = ClientOf(hwnd);
-      bool inside = PtInRect(&r, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      s->pushed = false;
-      ReleaseCapture();
-      Repaint(hwnd);
-      if (inside) Click(hwnd);
-      return 0;
-    }
-    case WM_CAPTURECHANGED: {
-      auto* s = StateOf<ButtonState>(hwnd);
-      if (s && s->tracking) {
-        s->tracking = false;
-        s->pushed = false;
-        Repaint(hwnd);
-      }
-      return 0;
-    }
-    case WM_KEYDOWN:
-      if (wParam == VK_SPACE) {
-        if (auto* s = StateOf<ButtonState>(hwnd)) s->pushed = true;
-        Repaint(hwnd);
-      }
-      return 0;
-    case WM_KEYUP:
-      if (wParam == VK_SPACE) {
-        auto* s = StateOf<ButtonState>(hwnd);
-        if (s && s->pushed) {
-          s->pushed = false;
-          Repaint(hwnd);
-          Click(hwnd);
-        }
-      }
-      return 0;
-    case WM_SETFOCUS:
-      if (auto* s = StateOf<ButtonState>(hwnd)) s->focused = true;
-      Repaint(hwnd);
-      if (StyleOf(hwnd) & BS_NOTIFY) NotifyCommand(hwnd, BN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (auto* s = StateOf<ButtonState>(hwnd)) {
-        s->focused = false;
-        s->pushed = false;
-      }
-      Repaint(hwnd);
-      if (StyleOf(hwnd) & BS_NOTIFY) NotifyCommand(hwnd, BN_KILLFOCUS);
-      return 0;
-    case BM_GETCHECK: {
-      auto* s = StateOf<ButtonState>(hwnd);
-      return s ? LRESULT(s->check) : 0;
-    }
-    case BM_SETCHECK: {
-      auto* s = StateOf<ButtonState>(hwnd);
-      if (s && s->check != wParam) {
-        s->check = wParam;
-        Repaint(hwnd);
-      }
-      return 0;
-    }
-    case BM_GETSTATE: {
-      auto* s = StateOf<ButtonState>(hwnd);
-      if (!s) return 0;
-      return LRESULT(s->check | (s->pushed ? BST_PUSHED : 0) | (s->focused ? BST_FOCUS : 0));
-    }
-    case BM_SETSTATE: {
-      if (auto* s = StateOf<ButtonState>(hwnd)) s->pushed = wParam != 0;
-      Repaint(hwnd);
-      return 0;
-    }
-    case BM_SETSTYLE: {
-      SetWindowLongPtr(hwnd, GWL_STYLE, LONG_PTR((StyleOf(hwnd) & ~0xFFFFu) | (wParam & 0xFFFF)));
-      if (lParam) Repaint(hwnd);
-      return 0;
-    }
-    case BM_CLICK:
-      Click(hwnd);
-      return 0;
-    case BM_SETIMAGE: {
-      auto* s = StateOf<ButtonState>(hwnd);
-      if (!s || wParam != IMAGE_BITMAP) return 0;
-      HBITMAP old = s->image;
-      s->image = reinterpret_cast<HBITMAP>(lParam);
-      Repaint(hwnd);
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case BM_GETIMAGE: {
-      auto* s = StateOf<ButtonState>(hwnd);
-      return s ? reinterpret_cast<LRESULT>(s->image) : 0;
-    }
-    default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
+  return DispatchMessageTable(kButtonMessages, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace gui::core

@@ -2,7 +2,10 @@
 // parent). Not for programs.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <string>
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/GdiCore.h"
@@ -67,45 +70,95 @@ struct FontedState : ControlState {
   HFONT font = nullptr;
 };
 
-// The painting every drawn control does alike: the whole control in WM_PAINT (so no separate erase), and again
-// when it is enabled or disabled. True when the message was one of these.
+// The painting every drawn control does alike, as entries of its message table: the whole control is drawn in
+// WM_PAINT (so no separate erase), and again when it is enabled or disabled.
+inline LRESULT OnEraseInPaint(HWND, UINT, WPARAM, LPARAM) { return 1; }
+inline LRESULT OnEnableRepaint(HWND hwnd, UINT, WPARAM, LPARAM) {
+  Repaint(hwnd);
+  return 0;
+}
+inline void PaintWhole(HWND hwnd, void (*painter)(HWND, HDC)) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  painter(hwnd, hdc);
+  EndPaint(hwnd, &ps);
+}
+template <void (*painter)(HWND, HDC)>
+LRESULT OnPaintWhole(HWND hwnd, UINT, WPARAM, LPARAM) {
+  PaintWhole(hwnd, painter);
+  return 0;
+}
+
+// The same for a procedure written as a switch. True when the message was one of these.
 inline bool PaintMessages(HWND hwnd, UINT msg, LRESULT& result, void (*painter)(HWND, HDC)) {
   switch (msg) {
     case WM_ERASEBKGND:
-      result = 1;
+      result = OnEraseInPaint(hwnd, msg, 0, 0);
       return true;
     case WM_ENABLE:
-      Repaint(hwnd);
+      result = OnEnableRepaint(hwnd, msg, 0, 0);
+      return true;
+    case WM_PAINT:
+      PaintWhole(hwnd, painter);
       result = 0;
       return true;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      painter(hwnd, hdc);
-      EndPaint(hwnd, &ps);
-      result = 0;
-      return true;
-    }
     default:
       return false;
   }
 }
 
-// WM_SETFONT and WM_GETFONT for a control whose state keeps its font.
+// WM_SETFONT and WM_GETFONT for a control whose state keeps its font, as table entries.
+template <class State>
+LRESULT OnSetKeptFont(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  if (State* s = StateOf<State>(hwnd)) s->font = reinterpret_cast<HFONT>(wParam);
+  if (lParam) Repaint(hwnd);
+  return 0;
+}
+template <class State>
+LRESULT OnGetKeptFont(HWND hwnd, UINT, WPARAM, LPARAM) {
+  State* s = StateOf<State>(hwnd);
+  return s ? reinterpret_cast<LRESULT>(s->font) : 0;
+}
+
+// The same for a procedure written as a switch.
 template <class State>
 bool FontMessages(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (msg == WM_SETFONT) {
-    if (State* s = StateOf<State>(hwnd)) s->font = reinterpret_cast<HFONT>(wParam);
-    if (lParam) Repaint(hwnd);
-    result = 0;
+    result = OnSetKeptFont<State>(hwnd, msg, wParam, lParam);
     return true;
   }
   if (msg == WM_GETFONT) {
-    State* s = StateOf<State>(hwnd);
-    result = s ? reinterpret_cast<LRESULT>(s->font) : 0;
+    result = OnGetKeptFont<State>(hwnd, msg, wParam, lParam);
     return true;
   }
   return false;
+}
+
+// WM_GETTEXT's answer from a control's own text: as much as the buffer of `size` characters holds with its
+// terminator; the count copied.
+inline LRESULT CopyTextOut(const std::u16string& text, WPARAM size, LPARAM buffer) {
+  auto* out = reinterpret_cast<LPWSTR>(buffer);
+  if (!out || size == 0) return 0;
+  std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+  std::copy_n(text.data(), n, out);
+  out[n] = 0;
+  return LRESULT(n);
+}
+
+// The position a scroll request asks for along either axis, from the position now, a line's and a page's step and
+// the far end (the caller clamps it); nothing for a request the control does not know.
+inline std::optional<int> ScrollTarget(WPARAM request, int at, int line, int page, int end) {
+  switch (LOWORD(request)) {
+    case SB_LINEUP: return at - line;
+    case SB_LINEDOWN: return at + line;
+    case SB_PAGEUP: return at - page;
+    case SB_PAGEDOWN: return at + page;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return int(HIWORD(request));
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return end;
+    default: return std::nullopt;
+  }
 }
 
 // A control's window procedure as a table: each message it answers has a handler of its own, named after what it

@@ -1,5 +1,6 @@
 // The single-line edit control: typing, the caret and selection, the text limit, the password character.
 #include <algorithm>
+#include <optional>
 
 #include "platform/gui/ControlsCore.h"
 
@@ -156,6 +157,55 @@ void MoveCaret(HWND hwnd, std::size_t to, bool extend) {
   Repaint(hwnd);
 }
 
+// Where the caret goes for a key, the selection growing with Shift; nothing for a key that does not move it.
+// Without Shift, Left and Right first collapse a selection to its own edge.
+std::optional<std::size_t> CaretTarget(const EditState& s, WPARAM key, bool shift) {
+  bool selection = s.SelStart() != s.SelEnd();
+  switch (key) {
+    case VK_LEFT:
+      if (!shift && selection) return s.SelStart();
+      if (s.caret > 0) return s.caret - 1;
+      return std::nullopt;
+    case VK_RIGHT:
+      if (!shift && selection) return s.SelEnd();
+      return s.caret + 1;
+    case VK_HOME: return 0;
+    case VK_END: return s.text.size();
+    default: return std::nullopt;
+  }
+}
+
+void DeleteForward(HWND hwnd, EditState* s) {
+  if (ReadOnly(hwnd)) return;
+  if (s->SelStart() == s->SelEnd()) {
+    if (s->caret >= s->text.size()) return;
+    s->anchor = s->caret + 1;
+  }
+  ReplaceSelection(hwnd, u"");
+}
+
+// ---- Geometry of what is drawn: the text's line, the selection behind it and the caret.
+
+int LineTop(const RECT& client, int lineHeight) { return std::max(0, int(client.Height() - lineHeight) / 2); }
+
+// One pixel inside either side, so that the caret at an end is not drawn on the border.
+RECT TextClip(const RECT& client) { return RECT{1, 0, std::max<LONG>(1, client.right - 1), client.bottom}; }
+
+RECT SelectionRect(const EditState& s, const std::vector<int>& edges, int left, int top, int lineHeight) {
+  return RECT{left + XOfIndex(edges, s.SelStart()), top, left + XOfIndex(edges, s.SelEnd()), top + lineHeight};
+}
+
+RECT CaretRect(const EditState& s, const std::vector<int>& edges, int left, int top, int lineHeight) {
+  int x = left + XOfIndex(edges, s.caret);
+  return RECT{x, top, x + 1, top + lineHeight};
+}
+
+void ClipTo(cairo_t* cr, const RECT& r) {
+  cairo_rectangle(cr, r.left, r.top, std::max<LONG>(0, LONG(r.Width())), std::max<LONG>(0, LONG(r.Height())));
+  cairo_clip(cr);
+}
+
+// The selection shows while the box has the focus, or always with ES_NOHIDESEL; the caret only with the focus.
 void PaintEdit(HWND hwnd, HDC hdc) {
   EditState* s = StateOf<EditState>(hwnd);
   if (!s) return;
@@ -168,274 +218,321 @@ void PaintEdit(HWND hwnd, HDC hdc) {
   std::u16string shown = Shown(*s);
   std::vector<int> edges = Edges(s);
   int left = TextLeft(hwnd, s, edges);
+  bool showSelection = (s->focused || (StyleOf(hwnd) & ES_NOHIDESEL)) && s->SelStart() != s->SelEnd();
   Lock lock(Mutex());
   DeviceContext* dc = FindDC(hdc);
   FontObject* f = ResolveFont(font);
   int height = f->metrics.height;
-  int top = std::max(0, int(r.Height() - height) / 2);
+  int top = LineTop(r, height);
   cairo_t* cr = Context(dc);
   cairo_save(cr);
-  cairo_rectangle(cr, 1, 0, std::max(0, int(r.Width()) - 2), r.Height());
-  cairo_clip(cr);
-  COLORREF textColour = enabled ? dc->textColour : GetSysColor(COLOR_GRAYTEXT);
-  DrawTextRun(cr, f, shown, left, top, textColour);
-  bool showSelection = s->focused || (StyleOf(hwnd) & ES_NOHIDESEL);
-  if (showSelection && s->SelStart() != s->SelEnd()) {
-    int x0 = left + XOfIndex(edges, s->SelStart());
-    int x1 = left + XOfIndex(edges, s->SelEnd());
+  ClipTo(cr, TextClip(r));
+  DrawTextRun(cr, f, shown, left, top, enabled ? dc->textColour : GetSysColor(COLOR_GRAYTEXT));
+  if (showSelection) {
+    RECT selection = SelectionRect(*s, edges, left, top, height);
     cairo_save(cr);
-    cairo_rectangle(cr, x0, top, x1 - x0, height);
-    cairo_clip(cr);
-    FillRectColour(cr, RECT{x0, top, x1, top + height}, GetSysColor(COLOR_HIGHLIGHT));
+    ClipTo(cr, selection);
+    FillRectColour(cr, selection, GetSysColor(COLOR_HIGHLIGHT));
     DrawTextRun(cr, f, shown, left, top, GetSysColor(COLOR_HIGHLIGHTTEXT));
     cairo_restore(cr);
   }
-  if (s->focused) {
-    int x = left + XOfIndex(edges, s->caret);
-    FillRectColour(cr, RECT{x, top, x + 1, top + height}, GetSysColor(COLOR_WINDOWTEXT));
-  }
+  if (s->focused) FillRectColour(cr, CaretRect(*s, edges, left, top, height), GetSysColor(COLOR_WINDOWTEXT));
   cairo_restore(cr);
   lock.unlock();
   SelectObject(hdc, oldFont);
 }
 
+// ---- Creation, text and typing.
+
+LRESULT OnNcCreate(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  EditState* s = StateOf<EditState>(hwnd);
+  auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+  if (s && cs && cs->lpszName) s->text = cs->lpszName;
+  if (s && (StyleOf(hwnd) & ES_PASSWORD)) s->passwordChar = u'*';
+  return 1;
+}
+
+LRESULT OnGetDlgCode(HWND, UINT, WPARAM, LPARAM) { return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS; }
+
+// A text set by the program is not a change by the user: the box is not marked modified.
+LRESULT OnSetText(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  EditState* s = StateOf<EditState>(hwnd);
+  if (!s) return 0;
+  auto text = reinterpret_cast<LPCWSTR>(lParam);
+  s->text = text ? text : u"";
+  s->caret = s->anchor = 0;
+  s->scroll = 0;
+  s->modified = false;
+  Repaint(hwnd);
+  NotifyCommand(hwnd, EN_UPDATE);
+  NotifyCommand(hwnd, EN_CHANGE);
+  return 1;
+}
+
+LRESULT OnGetText(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  EditState* s = StateOf<EditState>(hwnd);
+  return s ? CopyTextOut(s->text, wParam, lParam) : 0;
+}
+
+LRESULT OnGetTextLength(HWND hwnd, UINT, WPARAM, LPARAM) {
+  EditState* s = StateOf<EditState>(hwnd);
+  return s ? LRESULT(s->text.size()) : 0;
+}
+
+LRESULT OnChar(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  TypeCharacter(hwnd, char16_t(wParam));
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  EditState* s = StateOf<EditState>(hwnd);
+  if (!s) return 0;
+  if (wParam == VK_DELETE) {
+    DeleteForward(hwnd, s);
+    return 0;
+  }
+  bool shift = GetKeyState(VK_SHIFT) < 0;
+  if (std::optional<std::size_t> to = CaretTarget(*s, wParam, shift)) MoveCaret(hwnd, *to, shift);
+  return 0;
+}
+
+// ---- The pointer: a press puts the caret, a drag selects.
+
+std::size_t IndexAtPointer(HWND hwnd, EditState* s, LPARAM lParam) {
+  std::vector<int> edges = Edges(s);
+  return IndexOfX(edges, GET_X_LPARAM(lParam) - TextLeft(hwnd, s, edges));
+}
+
+LRESULT OnLButtonDown(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  EditState* s = StateOf<EditState>(hwnd);
+  if (!s) return 0;
+  MoveCaret(hwnd, IndexAtPointer(hwnd, s, lParam), (wParam & MK_SHIFT) != 0);
+  if ((s = StateOf<EditState>(hwnd))) s->tracking = true;
+  SetCapture(hwnd);
+  return 0;
+}
+
+LRESULT OnMouseMove(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  EditState* s = StateOf<EditState>(hwnd);
+  if (s && s->tracking) MoveCaret(hwnd, IndexAtPointer(hwnd, s, lParam), true);
+  return 0;
+}
+
+LRESULT OnLButtonUp(HWND hwnd, UINT, WPARAM, LPARAM) {
+  EditState* s = StateOf<EditState>(hwnd);
+  if (s && s->tracking) {
+    s->tracking = false;
+    ReleaseCapture();
+  }
+  return 0;
+}
+
+LRESULT OnCaptureChanged(HWND hwnd, UINT, WPARAM, LPARAM) {
+  if (EditState* s = StateOf<EditState>(hwnd)) s->tracking = false;
+  return 0;
+}
+
+LRESULT FocusChanged(HWND hwnd, bool focused) {
+  if (EditState* s = StateOf<EditState>(hwnd)) s->focused = focused;
+  Repaint(hwnd);
+  NotifyCommand(hwnd, focused ? EN_SETFOCUS : EN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnSetFocus(HWND hwnd, UINT, WPARAM, LPARAM) { return FocusChanged(hwnd, true); }
+LRESULT OnKillFocus(HWND hwnd, UINT, WPARAM, LPARAM) { return FocusChanged(hwnd, false); }
+
+// ---- Selection, limit, password character, read-only, modified flag.
+
+LRESULT OnGetSel(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  EditState* s = StateOf<EditState>(hwnd);
+  if (!s) return 0;
+  if (wParam) *reinterpret_cast<DWORD*>(wParam) = DWORD(s->SelStart());
+  if (lParam) *reinterpret_cast<DWORD*>(lParam) = DWORD(s->SelEnd());
+  return LRESULT(MAKELONG(WORD(s->SelStart()), WORD(s->SelEnd())));
+}
+
+// A start of -1 takes the selection away; an end below 0 reaches the end of the text.
+LRESULT OnSetSel(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+  EditState* s = StateOf<EditState>(hwnd);
+  if (!s) return 0;
+  auto start = std::intptr_t(wParam);
+  auto end = std::intptr_t(lParam);
+  if (start == -1) {
+    s->anchor = s->caret;
+  } else {
+    std::size_t len = s->text.size();
+    s->anchor = start < 0 ? len : std::min<std::size_t>(std::size_t(start), len);
+    s->caret = end < 0 ? len : std::min<std::size_t>(std::size_t(end), len);
+  }
+  ScrollCaretIntoView(hwnd, s);
+  Repaint(hwnd);
+  return 0;
+}
+
+LRESULT OnReplaceSel(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  if (ReadOnly(hwnd)) return 0;
+  ReplaceSelection(hwnd, lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string());
+  return 0;
+}
+
+// A limit of 0 is the largest the box takes.
+LRESULT OnLimitText(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  if (EditState* s = StateOf<EditState>(hwnd)) s->limit = wParam ? std::size_t(wParam) : std::size_t(0x7FFFFFFE);
+  return 0;
+}
+
+LRESULT OnGetLimitText(HWND hwnd, UINT, WPARAM, LPARAM) {
+  EditState* s = StateOf<EditState>(hwnd);
+  return s ? LRESULT(s->limit) : 0;
+}
+
+LRESULT OnSetPasswordChar(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  if (EditState* s = StateOf<EditState>(hwnd)) s->passwordChar = char16_t(wParam);
+  Repaint(hwnd);
+  return 0;
+}
+
+LRESULT OnGetPasswordChar(HWND hwnd, UINT, WPARAM, LPARAM) {
+  EditState* s = StateOf<EditState>(hwnd);
+  return s ? LRESULT(s->passwordChar) : 0;
+}
+
+LRESULT OnSetReadOnly(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  DWORD style = StyleOf(hwnd);
+  SetWindowLongPtr(hwnd, GWL_STYLE, LONG_PTR(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY)));
+  Repaint(hwnd);
+  return 1;
+}
+
+LRESULT OnScrollCaret(HWND hwnd, UINT, WPARAM, LPARAM) {
+  if (EditState* s = StateOf<EditState>(hwnd)) ScrollCaretIntoView(hwnd, s);
+  Repaint(hwnd);
+  return 1;
+}
+
+LRESULT OnGetModify(HWND hwnd, UINT, WPARAM, LPARAM) {
+  EditState* s = StateOf<EditState>(hwnd);
+  return s && s->modified ? 1 : 0;
+}
+
+LRESULT OnSetModify(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  if (EditState* s = StateOf<EditState>(hwnd)) s->modified = wParam != 0;
+  return 0;
+}
+
+LRESULT OnGetLineCount(HWND, UINT, WPARAM, LPARAM) { return 1; }
+
+// ---- Undo (one step: the text before the last change) and the clipboard.
+
+LRESULT OnCanUndo(HWND hwnd, UINT, WPARAM, LPARAM) {
+  EditState* s = StateOf<EditState>(hwnd);
+  return s && s->undo != s->text ? 1 : 0;
+}
+
+LRESULT OnUndo(HWND hwnd, UINT, WPARAM, LPARAM) {
+  EditState* s = StateOf<EditState>(hwnd);
+  if (!s || ReadOnly(hwnd)) return 0;
+  std::swap(s->text, s->undo);
+  s->caret = s->anchor = s->text.size();
+  Changed(hwnd);
+  return 1;
+}
+
+LRESULT OnEmptyUndoBuffer(HWND hwnd, UINT, WPARAM, LPARAM) {
+  if (EditState* s = StateOf<EditState>(hwnd)) s->undo = s->text;
+  return 0;
+}
+
+LRESULT OnClear(HWND hwnd, UINT, WPARAM, LPARAM) {
+  if (!ReadOnly(hwnd)) ReplaceSelection(hwnd, u"");
+  return 0;
+}
+
+// A password is never copied out.
+LRESULT OnCopy(HWND hwnd, UINT, WPARAM, LPARAM) {
+  EditState* s = StateOf<EditState>(hwnd);
+  if (s && !s->passwordChar && s->SelStart() != s->SelEnd()) {
+    Clipboard() = s->text.substr(s->SelStart(), s->SelEnd() - s->SelStart());
+  }
+  return 0;
+}
+
+LRESULT OnCut(HWND hwnd, UINT, WPARAM, LPARAM) {
+  SendMessage(hwnd, WM_COPY, 0, 0);
+  return OnClear(hwnd, WM_CLEAR, 0, 0);
+}
+
+LRESULT OnPaste(HWND hwnd, UINT, WPARAM, LPARAM) {
+  if (!ReadOnly(hwnd)) ReplaceSelection(hwnd, Clipboard());
+  return 0;
+}
+
+// ---- Characters and positions.
+
+LRESULT OnPosFromChar(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+  EditState* s = StateOf<EditState>(hwnd);
+  if (!s) return -1;
+  std::vector<int> edges = Edges(s);
+  std::size_t index = std::min<std::size_t>(wParam, s->text.size());
+  int x = TextLeft(hwnd, s, edges) + XOfIndex(edges, index);
+  return LRESULT(MAKELONG(WORD(x), 0));
+}
+
+LRESULT OnCharFromPos(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  EditState* s = StateOf<EditState>(hwnd);
+  return s ? LRESULT(IndexAtPointer(hwnd, s, lParam)) : 0;
+}
+
+const MessageEntry kEditMessages[] = {
+    {WM_NCCREATE, OnNcCreate},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_SETFONT, OnSetKeptFont<EditState>},
+    {WM_GETFONT, OnGetKeptFont<EditState>},
+    {WM_ERASEBKGND, OnEraseInPaint},
+    {WM_ENABLE, OnEnableRepaint},
+    {WM_PAINT, OnPaintWhole<PaintEdit>},
+    {WM_SETTEXT, OnSetText},
+    {WM_GETTEXT, OnGetText},
+    {WM_GETTEXTLENGTH, OnGetTextLength},
+    {WM_CHAR, OnChar},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_LBUTTONUP, OnLButtonUp},
+    {WM_CAPTURECHANGED, OnCaptureChanged},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {EM_GETSEL, OnGetSel},
+    {EM_SETSEL, OnSetSel},
+    {EM_REPLACESEL, OnReplaceSel},
+    {EM_LIMITTEXT, OnLimitText},
+    {EM_GETLIMITTEXT, OnGetLimitText},
+    {EM_SETPASSWORDCHAR, OnSetPasswordChar},
+    {EM_GETPASSWORDCHAR, OnGetPasswordChar},
+    {EM_SETREADONLY, OnSetReadOnly},
+    {EM_SCROLLCARET, OnScrollCaret},
+    {EM_GETMODIFY, OnGetModify},
+    {EM_SETMODIFY, OnSetModify},
+    {EM_GETLINECOUNT, OnGetLineCount},
+    {EM_CANUNDO, OnCanUndo},
+    {EM_UNDO, OnUndo},
+    {WM_UNDO, OnUndo},
+    {EM_EMPTYUNDOBUFFER, OnEmptyUndoBuffer},
+    {WM_CLEAR, OnClear},
+    {WM_COPY, OnCopy},
+    {WM_CUT, OnCut},
+    {WM_PASTE, OnPaste},
+    {EM_POSFROMCHAR, OnPosFromChar},
+    {EM_CHARFROMPOS, OnCharFromPos},
+};
+
 }  // namespace
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT common = 0;
-  if (PaintMessages(hwnd, msg, common, PaintEdit) || FontMessages<EditState>(hwnd, msg, wParam, lParam, common)) {
-    return common;
-  }
-  switch (msg) {
-    case WM_NCCREATE: {
-      EditState* s = StateOf<EditState>(hwnd);
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-      if (s && cs && cs->lpszName) s->text = cs->lpszName;
-      if (s && (StyleOf(hwnd) & ES_PASSWORD)) s->passwordChar = u'*';
-      return 1;
-    }
-    case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-    case WM_SETTEXT: {
-      EditState* s = StateOf<EditState>(hwnd);
-      if (!s) return 0;
-      auto text = reinterpret_cast<LPCWSTR>(lParam);
-      s->text = text ? text : u"";
-      s->caret = s->anchor = 0;
-      s->scroll = 0;
-      s->modified = false;
-      Repaint(hwnd);
-      NotifyCommand(hwnd, EN_UPDATE);
-      NotifyCommand(hwnd, EN_CHANGE);
-      return 1;
-    }
-    case WM_GETTEXT: {
-      EditState* s = StateOf<EditState>(hwnd);
-      auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-      if (!s || !buffer || wParam == 0) return 0;
-      std::size_t n = std::min<std::size_t>(s->text.size(), wParam - 1);
-      std::copy_n(s->text.data(), n, buffer);
-      buffer[n] = 0;
-      return LRESULT(n);
-    }
-    case WM_GETTEXTLENGTH: {
-      EditState* s = StateOf<EditState>(hwnd);
-      return s ? LRESULT(s->text.size()) : 0;
-    }
-    case WM_CHAR:
-      TypeCharacter(hwnd, char16_t(wParam));
-      return 0;
-    case WM_KEYDOWN: {
-      EditState* s = StateOf<EditState>(hwnd);
-      if (!s) return 0;
-      bool shift = GetKeyState(VK_SHIFT) < 0;
-      switch (wParam) {
-        case VK_LEFT:
-          if (!shift && s->SelStart() != s->SelEnd()) {
-            MoveCaret(hwnd, s->SelStart(), false);
-          } else if (s->caret > 0) {
-            MoveCaret(hwnd, s->caret - 1, shift);
-          }
-          break;
-        case VK_RIGHT:
-          if (!shift && s->SelStart() != s->SelEnd()) {
-            MoveCaret(hwnd, s->SelEnd(), false);
-          } else {
-            MoveCaret(hwnd, s->caret + 1, shift);
-          }
-          break;
-        case VK_HOME:
-          MoveCaret(hwnd, 0, shift);
-          break;
-        case VK_END:
-          MoveCaret(hwnd, s->text.size(), shift);
-          break;
-        case VK_DELETE:
-          if (ReadOnly(hwnd)) break;
-          if (s->SelStart() == s->SelEnd()) {
-            if (s->caret >= s->text.size()) break;
-            s->anchor = s->caret + 1;
-          }
-          ReplaceSelection(hwnd, u"");
-          break;
-        default:
-          break;
-      }
-      return 0;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      EditState* s = StateOf<EditState>(hwnd);
-      if (!s) return 0;
-      std::vector<int> edges = Edges(s);
-      int x = GET_X_LPARAM(lParam) - TextLeft(hwnd, s, edges);
-      bool extend = (wParam & MK_SHIFT) != 0;
-      MoveCaret(hwnd, IndexOfX(edges, x), extend);
-      if ((s = StateOf<EditState>(hwnd))) s->tracking = true;
-      SetCapture(hwnd);
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      EditState* s = StateOf<EditState>(hwnd);
-      if (!s || !s->tracking) return 0;
-      std::vector<int> edges = Edges(s);
-      MoveCaret(hwnd, IndexOfX(edges, GET_X_LPARAM(lParam) - TextLeft(hwnd, s, edges)), true);
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      EditState* s = StateOf<EditState>(hwnd);
-      if (s && s->tracking) {
-        s->tracking = false;
-        ReleaseCapture();
-      }
-      return 0;
-    }
-    case WM_CAPTURECHANGED:
-      if (auto* s = StateOf<EditState>(hwnd)) s->tracking = false;
-      return 0;
-    case WM_SETFOCUS:
-      if (auto* s = StateOf<EditState>(hwnd)) s->focused = true;
-      Repaint(hwnd);
-      NotifyCommand(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (auto* s = StateOf<EditState>(hwnd)) s->focused = false;
-      Repaint(hwnd);
-      NotifyCommand(hwnd, EN_KILLFOCUS);
-      return 0;
-    case EM_GETSEL: {
-      EditState* s = StateOf<EditState>(hwnd);
-      if (!s) return 0;
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = DWORD(s->SelStart());
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = DWORD(s->SelEnd());
-      return LRESULT(MAKELONG(WORD(s->SelStart()), WORD(s->SelEnd())));
-    }
-    case EM_SETSEL: {
-      EditState* s = StateOf<EditState>(hwnd);
-      if (!s) return 0;
-      auto start = std::intptr_t(wParam);
-      auto end = std::intptr_t(lParam);
-      if (start == -1) {
-        s->anchor = s->caret;
-      } else {
-        std::size_t len = s->text.size();
-        s->anchor = start < 0 ? len : std::min<std::size_t>(std::size_t(start), len);
-        s->caret = end < 0 ? len : std::min<std::size_t>(std::size_t(end), len);
-      }
-      ScrollCaretIntoView(hwnd, s);
-      Repaint(hwnd);
-      return 0;
-    }
-    case EM_REPLACESEL:
-      if (ReadOnly(hwnd)) return 0;
-      ReplaceSelection(hwnd, lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string());
-      return 0;
-    case EM_LIMITTEXT: {
-      if (auto* s = StateOf<EditState>(hwnd)) s->limit = wParam ? std::size_t(wParam) : std::size_t(0x7FFFFFFE);
-      return 0;
-    }
-    case EM_GETLIMITTEXT: {
-      auto* s = StateOf<EditState>(hwnd);
-      return s ? LRESULT(s->limit) : 0;
-    }
-    case EM_SETPASSWORDCHAR:
-      if (auto* s = StateOf<EditState>(hwnd)) s->passwordChar = char16_t(wParam);
-      Repaint(hwnd);
-      return 0;
-    case EM_GETPASSWORDCHAR: {
-      auto* s = StateOf<EditState>(hwnd);
-      return s ? LRESULT(s->passwordChar) : 0;
-    }
-    case EM_SETREADONLY: {
-      DWORD style = StyleOf(hwnd);
-      SetWindowLongPtr(hwnd, GWL_STYLE, LONG_PTR(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY)));
-      Repaint(hwnd);
-      return 1;
-    }
-    case EM_SCROLLCARET:
-      if (auto* s = StateOf<EditState>(hwnd)) ScrollCaretIntoView(hwnd, s);
-      Repaint(hwnd);
-      return 1;
-    case EM_GETMODIFY: {
-      auto* s = StateOf<EditState>(hwnd);
-      return s && s->modified ? 1 : 0;
-    }
-    case EM_SETMODIFY:
-      if (auto* s = StateOf<EditState>(hwnd)) s->modified = wParam != 0;
-      return 0;
-    case EM_GETLINECOUNT:
-      return 1;
-    case EM_CANUNDO: {
-      auto* s = StateOf<EditState>(hwnd);
-      return s && s->undo != s->text ? 1 : 0;
-    }
-    case EM_UNDO:
-    case WM_UNDO: {
-      EditState* s = StateOf<EditState>(hwnd);
-      if (!s || ReadOnly(hwnd)) return 0;
-      std::swap(s->text, s->undo);
-      s->caret = s->anchor = s->text.size();
-      Changed(hwnd);
-      return 1;
-    }
-    case EM_EMPTYUNDOBUFFER:
-      if (auto* s = StateOf<EditState>(hwnd)) s->undo = s->text;
-      return 0;
-    case WM_CLEAR:
-      if (!ReadOnly(hwnd)) ReplaceSelection(hwnd, u"");
-      return 0;
-    case WM_COPY: {
-      EditState* s = StateOf<EditState>(hwnd);
-      if (s && !s->passwordChar && s->SelStart() != s->SelEnd()) {
-        Clipboard() = s->text.substr(s->SelStart(), s->SelEnd() - s->SelStart());
-      }
-      return 0;
-    }
-    case WM_CUT:
-      SendMessage(hwnd, WM_COPY, 0, 0);
-      if (!ReadOnly(hwnd)) ReplaceSelection(hwnd, u"");
-      return 0;
-    case WM_PASTE:
-      if (!ReadOnly(hwnd)) ReplaceSelection(hwnd, Clipboard());
-      return 0;
-    case EM_POSFROMCHAR: {
-      EditState* s = StateOf<EditState>(hwnd);
-      if (!s) return -1;
-      std::vector<int> edges = Edges(s);
-      std::size_t index = std::min<std::size_t>(wParam, s->text.size());
-      int x = TextLeft(hwnd, s, edges) + XOfIndex(edges, index);
-      return LRESULT(MAKELONG(WORD(x), 0));
-    }
-    case EM_CHARFROMPOS: {
-      EditState* s = StateOf<EditState>(hwnd);
-      if (!s) return 0;
-      std::vector<int> edges = Edges(s);
-      return LRESULT(IndexOfX(edges, GET_X_LPARAM(lParam) - TextLeft(hwnd, s, edges)));
-    }
-    default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
+  return DispatchMessageTable(kEditMessages, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace gui::core

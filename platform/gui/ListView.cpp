@@ -578,22 +578,6 @@ LRESULT OnNotify(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
   return 0;
 }
 
-// The position a scroll request asks for along either axis, from the position now, a line's and a page's step and
-// the far end (the caller clamps it); nothing for a request the list does not know.
-std::optional<int> ScrollTarget(WPARAM request, int at, int line, int page, int end) {
-  switch (LOWORD(request)) {
-    case SB_LINEUP: return at - line;
-    case SB_LINEDOWN: return at + line;
-    case SB_PAGEUP: return at - page;
-    case SB_PAGEDOWN: return at + page;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: return int(HIWORD(request));
-    case SB_TOP: return 0;
-    case SB_BOTTOM: return end;
-    default: return std::nullopt;
-  }
-}
-
 LRESULT OnVScroll(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
   ListViewState* s = S(hwnd);
   if (!s) return 0;
