@@ -197,7 +197,7 @@ void VQ7SynchroTables(TSessionRequest& request) {
   bool newBill = false;
   for (const TNCheck& check : *checks) {
     if (check.FCheckLines.Count() > 0 && check.FStoredLines == 0) newBill = true;
-    const bool linesToSave = SaveJournal().Start(waiterCode, check).line < check.FCheckLines.Count();
+    const bool linesToSave = SaveJournal().Start(waiterCode, check).LinesToSave(check);
     if (!linesToSave && check.FDelSessions.empty()) continue;
     if (!ordersRead) {
       // Brings the cache up to date before saving; the answer's own reading below is the one that must succeed.

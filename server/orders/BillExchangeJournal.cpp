@@ -3,82 +3,110 @@
 
 #include <algorithm>
 
-TSaveJournal::TLineMark TSaveJournal::MarkOf(const TNCheckLine& line) {
-  return {line.Flag, line.Shifr, line.iQnt, line.ParShifr, line.Seat, line.Session, line.iPrice, line.Name};
+namespace {
+
+bool IsDishOrCombo(const TNCheckLine& line) { return line.Flag == DishType::Bludo || line.Flag == DishType::Combo; }
+
+// The end (exclusive) of the line group that starts at `first`: a dish or combo with the modifiers and components
+// after it, or a line of its own.
+int GroupEnd(const TNCheck& check, int first) {
+  int end = first + 1;
+  if (!IsDishOrCombo(*check.FCheckLines.GetItem(first))) return end;
+  while (end < check.FCheckLines.Count()) {
+    const TNCheckLine& line = *check.FCheckLines.GetItem(end);
+    if (IsDishOrCombo(line) || line.Flag == DishType::Divider) break;
+    ++end;
+  }
+  return end;
 }
 
-std::vector<TSaveJournal::TLineMark> TSaveJournal::MarksOf(const TNCheck& check, int begin, int end) {
-  std::vector<TLineMark> marks;
-  end = std::min(end, check.FCheckLines.Count());
-  for (int i = std::max(begin, 0); i < end; ++i) marks.push_back(MarkOf(*check.FCheckLines.GetItem(i)));
-  return marks;
+int FirstNewLine(const TNCheck& check) { return std::clamp<int>(check.FStoredLines, 0, check.FCheckLines.Count()); }
+
+// The identifiers of the groups of new lines marked in `onPos`, in order.
+std::vector<int32_t> HeldItems(const TNCheck& check, const std::vector<bool>& onPos) {
+  std::vector<int32_t> held;
+  for (int i = FirstNewLine(check); i < check.FCheckLines.Count(); i = GroupEnd(check, i)) {
+    const TNCheckLine& line = *check.FCheckLines.GetItem(i);
+    if (line.Flag != DishType::Divider && static_cast<std::size_t>(i) < onPos.size() && onPos[i])
+      held.push_back(line.Shifr);
+  }
+  return held;
+}
+
+}  // namespace
+
+void MarkLinesHeld(const TNCheck& check, const std::vector<int32_t>& held, std::vector<bool>& onPos) {
+  onPos.resize(static_cast<std::size_t>(check.FCheckLines.Count()), false);
+  std::vector<bool> taken(held.size(), false);
+  std::size_t next = 0;
+  for (int i = FirstNewLine(check); i < check.FCheckLines.Count();) {
+    const int end = GroupEnd(check, i);
+    const TNCheckLine& line = *check.FCheckLines.GetItem(i);
+    if (line.Flag != DishType::Divider && !onPos[i]) {
+      for (std::size_t k = next; k < held.size(); ++k) {
+        if (taken[k] || held[k] != line.Shifr) continue;
+        taken[k] = true;
+        next = k + 1;
+        for (int j = i; j < end; ++j) onPos[j] = true;
+        break;
+      }
+    }
+    i = end;
+  }
+}
+
+bool TSaveStart::LinesToSave(const TNCheck& check) const {
+  for (int i = FirstNewLine(check); i < check.FCheckLines.Count(); ++i)
+    if (static_cast<std::size_t>(i) >= onPos.size() || !onPos[i]) return true;
+  return false;
 }
 
 TSaveStart TSaveJournal::Start(const std::string& waiter, const TNCheck& check) {
-  const int stored = std::max<int>(0, check.FStoredLines);
+  TSaveStart start;
+  start.onPos.assign(static_cast<std::size_t>(check.FCheckLines.Count()), false);
   std::lock_guard<std::mutex> lock(m_journal.lock);
   Bound();
   const auto it = m_journal.entries.find(KeyOf(waiter, check));
-  if (it == m_journal.entries.end()) return {stored, false, std::nullopt};
+  if (it == m_journal.entries.end()) return start;
   TEntry& entry = it->second;
-  const int saved = static_cast<int>(entry.saved.size());
-  const auto matches = [&](const std::vector<TLineMark>& marks, int from) {
-    if (check.FCheckLines.Count() < from + static_cast<int>(marks.size())) return false;
-    for (std::size_t i = 0; i < marks.size(); ++i)
-      if (!(MarkOf(*check.FCheckLines.GetItem(from + static_cast<int>(i))) == marks[i])) return false;
-    return true;
-  };
-  if (entry.storedLines != check.FStoredLines || !matches(entry.saved, stored)) {
-    m_journal.entries.erase(it);
-    return {stored, false, std::nullopt};
-  }
-  if (entry.unsure && !matches(entry.unsureLines, stored + saved)) {
-    // The handheld no longer sends the lines of the possibly saved session: they are not sent again either way.
-    entry.unsure.reset();
-    entry.unsureLines.clear();
-    if (entry.saved.empty()) {
+  start.unsure = entry.unsure;
+  if (entry.storedLines != check.FStoredLines) {
+    // The handheld has had an answer since: what it sends now is new. Only a possibly saved session still stands,
+    // to be read back before the order is saved.
+    if (!entry.unsure) {
       m_journal.entries.erase(it);
-      return {stored, false, std::nullopt};
+    } else {
+      entry.saved.clear();
     }
+    return start;
   }
-  return {stored + saved, entry.lastDraft, entry.unsure};
+  start.sameStoredCount = true;
+  MarkLinesHeld(check, entry.saved, start.onPos);
+  return start;
 }
 
-void TSaveJournal::Saved(const std::string& waiter, const TNCheck& check, int end, bool draft) {
-  const int stored = std::max<int>(0, check.FStoredLines);
-  end = std::min(end, check.FCheckLines.Count());
-  if (end <= stored) return;
+void TSaveJournal::Saved(const std::string& waiter, const TNCheck& check, const std::vector<bool>& onPos) {
   TEntry entry;
   entry.storedLines = check.FStoredLines;
-  entry.saved = MarksOf(check, stored, end);
-  entry.lastDraft = draft;
+  entry.saved = HeldItems(check, onPos);
+  if (entry.saved.empty()) return;
   Put(KeyOf(waiter, check), std::move(entry));
 }
 
-void TSaveJournal::Unsure(const std::string& waiter, const TNCheck& check, TUnsureSession session) {
-  const int stored = std::max<int>(0, check.FStoredLines);
-  session.begin = std::max(session.begin, stored);
-  session.end = std::min(session.end, check.FCheckLines.Count());
-  if (session.end <= session.begin) return;
+void TSaveJournal::Unsure(const std::string& waiter, const TNCheck& check, const std::vector<bool>& onPos,
+                          TUnsureSession session) {
   TEntry entry;
   entry.storedLines = check.FStoredLines;
-  {
-    std::lock_guard<std::mutex> lock(m_journal.lock);
-    const auto it = m_journal.entries.find(KeyOf(waiter, check));
-    if (it != m_journal.entries.end()) entry.lastDraft = it->second.lastDraft;
-  }
-  entry.saved = MarksOf(check, stored, session.begin);
-  entry.unsureLines = MarksOf(check, session.begin, session.end);
+  entry.saved = HeldItems(check, onPos);
   entry.unsure = std::move(session);
   Put(KeyOf(waiter, check), std::move(entry));
 }
 
-void TSaveJournal::NotSaved(const std::string& waiter, const TNCheck& check) {
+void TSaveJournal::Settled(const std::string& waiter, const TNCheck& check) {
   std::lock_guard<std::mutex> lock(m_journal.lock);
   const auto it = m_journal.entries.find(KeyOf(waiter, check));
   if (it == m_journal.entries.end()) return;
   it->second.unsure.reset();
-  it->second.unsureLines.clear();
   if (it->second.saved.empty()) m_journal.entries.erase(it);
 }
 

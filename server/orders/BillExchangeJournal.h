@@ -4,16 +4,16 @@
 // A SYNC saves a check's new lines one course session at a time. When a later session, a later check or the
 // pre-check fails, the handheld gets only the error text and keeps its lines as unsent. The journal remembers, per
 // waiter and order, the handheld's stored-line count and the new lines that did reach the POS server; the next SYNC
-// whose check states the same count and carries the same lines there starts after them. The same holds after a
-// successful exchange whose answer the handheld never read. An entry ends when a check no longer matches it (once
-// the handheld has had the answer its stored count moves on), or by the journal's bounds (JournalLimits.h).
+// whose check states the same count does not send them again. The same holds after a
+// successful exchange whose answer the handheld never read. An entry ends when a check states another stored count
+// (once the handheld has had the answer its stored count moves on), or by the journal's bounds (JournalLimits.h).
 //
 // A session whose reply was lost and whose outcome could not be read back either stays in the entry as possibly
 // saved, with what it takes to recognise it on the POS server: the handheld's next SYNC reads the order back before
-// anything of the check is sent again.
+// anything of the order is saved again, whatever that SYNC carries (edited quantities, lines removed or added, a
+// new stored count), and the lines the session holds are matched with the check's as the saved ones are.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -26,37 +26,44 @@
 #include "server/orders/BillExchangeModel.h"
 #include "server/orders/JournalLimits.h"
 
-// A session sent whose outcome is not known: its lines, and how to find it among the order's sessions.
+// A session sent whose outcome is not known: how to find it among the order's sessions.
 struct TUnsureSession {
-  int begin = 0, end = 0;                            // the check's lines it holds, `end` exclusive
   bool draft = false;                                // its draft flag
   std::vector<int32_t> sessionsBefore;               // the order's sessions before it was sent
   std::vector<std::pair<int32_t, int32_t>> items;    // its dishes and combos in order: id, quantity
   bool late = false;                                 // the wait for its reply ran out: it may still be applied
-  std::chrono::steady_clock::time_point sent;        // when it was sent
+  TJournalClock::time_point sent;                    // when it was sent
 };
 
 // Where a check's saving starts.
 struct TSaveStart {
-  int line = 0;                // index of the first line to save
-  bool previousDraft = false;  // draft flag of the last session saved before it (false when none was)
-  std::optional<TUnsureSession> unsure;  // possibly saved, starting at `line`: to be read back before sending
+  // Per line of the check: on the POS server already, saved by an earlier exchange of the same lines.
+  std::vector<bool> onPos;
+  // Possibly saved by an earlier exchange: the order is read back before anything of the check is sent.
+  std::optional<TUnsureSession> unsure;
+  // The check states the stored count the earlier exchange saw: the handheld has had no answer since, so lines it
+  // sends may be ones the unsure session holds.
+  bool sameStoredCount = false;
+
+  // Whether any of the check's new lines is still to be saved.
+  bool LinesToSave(const TNCheck& check) const;
 };
 
 class TSaveJournal {
  public:
-  // The check's new lines start at its FStoredLines, or after the lines an earlier exchange already saved when the
-  // check still states the same count and carries those lines unchanged. An entry the check does not match is
-  // dropped.
+  // The check's new lines start at its FStoredLines. While the check still states the stored count of an earlier
+  // exchange, the lines that exchange saved are matched with the check's new lines, dish by dish in order (the same
+  // item, whatever its quantity, modifiers or seat now: a waiter may have edited a line the handheld still counts
+  // as unsent), and the matched ones are on the POS server. A possibly saved session stands whatever the check
+  // carries, until the order is read back.
   TSaveStart Start(const std::string& waiter, const TNCheck& check);
-  // The check's lines up to `end` (exclusive, counted from the check's first line) are on the POS server; the last
-  // session saved had the draft flag `draft`.
-  void Saved(const std::string& waiter, const TNCheck& check, int end, bool draft);
-  // The session holding the check's lines `session.begin` to `session.end` was sent, and whether the POS server
-  // applied it cannot be known now (the lines before it are saved).
-  void Unsure(const std::string& waiter, const TNCheck& check, TUnsureSession session);
-  // The possibly saved session was read back and is not on the POS server.
-  void NotSaved(const std::string& waiter, const TNCheck& check);
+  // The check's lines marked in `onPos` are on the POS server.
+  void Saved(const std::string& waiter, const TNCheck& check, const std::vector<bool>& onPos);
+  // A session was sent, and whether the POS server applied it cannot be known now (the lines in `onPos` are saved).
+  void Unsure(const std::string& waiter, const TNCheck& check, const std::vector<bool>& onPos,
+              TUnsureSession session);
+  // The possibly saved session was read back (saved or not): it no longer stands.
+  void Settled(const std::string& waiter, const TNCheck& check);
 
   std::size_t Size() const { return m_journal.Size(); }
   void Clear() { m_journal.Clear(); }
@@ -64,19 +71,9 @@ class TSaveJournal {
   void AgeForTests(TJournalClock::duration by) { m_journal.Age(by); }
 
  private:
-  // The fields of a line that say what was ordered.
-  struct TLineMark {
-    DishType Flag;
-    int32_t Shifr, iQnt, ParShifr, Seat, Session;
-    int64_t iPrice;
-    std::string Name;
-    friend bool operator==(const TLineMark&, const TLineMark&) = default;
-  };
   struct TEntry {
     int16_t storedLines = 0;
-    std::vector<TLineMark> saved;  // the check's lines from storedLines on that are on the POS server
-    bool lastDraft = false;
-    std::vector<TLineMark> unsureLines;      // the lines after `saved` that may be on the POS server
+    std::vector<int32_t> saved;  // the dishes and combos of the check on the POS server, in order
     std::optional<TUnsureSession> unsure;
     TJournalStamp stamp;
   };
@@ -85,14 +82,19 @@ class TSaveJournal {
   static TKey KeyOf(const std::string& waiter, const TNCheck& check) {
     return {waiter, check.FVisitID, check.FOrderID};
   }
-  static TLineMark MarkOf(const TNCheckLine& line);
-  static std::vector<TLineMark> MarksOf(const TNCheck& check, int begin, int end);
   void Put(const TKey& key, TEntry entry);
   // Applies the journal's bounds; a possibly saved session keeps its entry beyond them.
   void Bound();
 
   TJournalEntries<TKey, TEntry> m_journal;
 };
+
+// Marks in `onPos` (one entry per line of the check) the check's new lines, from its FStoredLines on, that `held`
+// (the identifiers of dishes and combos on the POS server, in order) stand for: each dish or combo of the check, in
+// order, takes the first identifier of its own not taken yet after the last one taken, and is marked with its
+// modifiers and components. A waiter's edit of a line's quantity, modifiers or seat keeps it the same line; a line
+// removed leaves its identifier untaken; a line added stays unmarked.
+void MarkLinesHeld(const TNCheck& check, const std::vector<int32_t>& held, std::vector<bool>& onPos);
 
 // The server's journal.
 TSaveJournal& SaveJournal();

@@ -21,8 +21,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // What became of a request whose reply could not be judged.
 struct TLostReply {
   bool lost = false;  // the request went out and no judgeable reply came: the POS server may have applied it
@@ -134,50 +132,34 @@ class TCheckSaver {
 
   bool SaveLines(TSaveStart start) {
     const int end = m_check.FCheckLines.Count();
-    if (start.unsure) {
-      // An earlier exchange sent the next session and could not learn whether it was saved: nothing is sent
-      // before the order shows whether it holds it.
-      TReadBack outcome = ReadBack(*start.unsure);
-      // A request whose reply ran late may reach the POS server long after: only once it has had the time to, its
-      // absence shows it was not saved.
-      if (outcome == TReadBack::NotSaved && start.unsure->late && Clock::now() - start.unsure->sent < LateSettle())
-        outcome = TReadBack::Unknown;
-      switch (outcome) {
-        case TReadBack::Unknown:
-          m_result = std::string("ERR:") + kSaveOutcomeUnknownText;
-          return false;
-        case TReadBack::Saved:
-          SaveJournal().Saved(m_waiterCode, m_check, start.unsure->end, start.unsure->draft);
-          if (start.unsure->end >= end) return true;
-          start.line = start.unsure->end;
-          start.previousDraft = start.unsure->draft;
-          break;
-        case TReadBack::NotSaved:
-          SaveJournal().NotSaved(m_waiterCode, m_check);
-          break;
-      }
-      m_known = m_sessionsRead;  // the order as just read, that session included when it is saved
-    }
+    const int first = std::clamp<int>(m_check.FStoredLines, 0, end);
+    m_onPos = std::move(start.onPos);
+    m_onPos.resize(static_cast<std::size_t>(end), false);
+    if (start.unsure && !ReadBackUnsure(*start.unsure, start.sameStoredCount)) return false;
     if (!m_known) ReadKnownSessions();
     if (!m_known) {
       // Without them a session whose reply is lost could be told neither saved nor not saved.
       m_result = std::string("ERR:") + kOrderNotReadText;
       return false;
     }
-    m_sessionsLeft = 1;
-    for (int i = start.line + 1; i < end; ++i) m_sessionsLeft += Line(i).Flag == DishType::Divider;
-    m_previousDraft = start.previousDraft;
-    m_sessionStart = start.line;
+    m_sessionsLeft = SessionsToSend(first, end);
+    m_previousDraft = false;
+    m_sessionStart = first;
     Begin(false, g_DRAFTTODO.sActiveCourseCode);
 
-    for (int i = start.line; i < end; ++i) {
+    for (int i = first; i < end; ++i) {
       const TNCheckLine& line = Line(i);
+      if (line.Flag == DishType::Divider) {
+        if (i != first && !Send(i)) return false;
+        m_sessionStart = i;
+        BeginCourse(line.Shifr);
+        continue;
+      }
+      m_sessionHasLines = true;
+      // On the POS server already: an earlier exchange saved it.
+      if (m_onPos[i]) continue;
+      m_sessionHasNew = true;
       switch (line.Flag) {
-        case DishType::Divider:
-          if (i != start.line && !Send(i)) return false;
-          m_sessionStart = i;
-          BeginCourse(line.Shifr);
-          break;
         case DishType::Bludo:
         case DishType::Combo:
           CloseItem();
@@ -222,6 +204,8 @@ class TCheckSaver {
     m_sentItems.clear();
     m_itemOpen = false;
     m_comboOpen = false;
+    m_sessionHasLines = false;
+    m_sessionHasNew = false;
   }
 
   // A divider's session: its course when the course is known, else the active course with the draft flag of the
@@ -257,22 +241,91 @@ class TCheckSaver {
     return i;
   }
 
+  // An earlier exchange sent a session and could not learn whether it was saved: nothing of the order is sent
+  // before the order shows whether it holds it. When it does, and the handheld has had no answer since, the lines it
+  // holds are matched with the check's (MarkLinesHeld) and not sent again, however the waiter edited them.
+  bool ReadBackUnsure(const TUnsureSession& unsure, bool sameStoredCount) {
+    TReadBack outcome = ReadBack(unsure);
+    // A request whose reply ran late may reach the POS server long after: only once it has had the time to, its
+    // absence shows it was not saved.
+    if (outcome == TReadBack::NotSaved && unsure.late && TJournalClock::now() - unsure.sent < LateSettle())
+      outcome = TReadBack::Unknown;
+    switch (outcome) {
+      case TReadBack::Unknown:
+        m_result = std::string("ERR:") + kSaveOutcomeUnknownText;
+        return false;
+      case TReadBack::Saved:
+        if (sameStoredCount) {
+          std::vector<int32_t> held;
+          for (const auto& [id, quantity] : unsure.items) held.push_back(id);
+          const std::vector<bool> before = m_onPos;
+          MarkLinesHeld(m_check, held, m_onPos);
+          if (!SameLinesAsSent(unsure, before))
+            SaveMessage("SaveOrder: the handheld changed lines that the POS server already holds; they are not saved "
+                        "again, and the order shows them as the POS server holds them");
+        }
+        SaveJournal().Settled(m_waiterCode, m_check);
+        SaveJournal().Saved(m_waiterCode, m_check, m_onPos);
+        break;
+      case TReadBack::NotSaved:
+        SaveJournal().Settled(m_waiterCode, m_check);
+        break;
+    }
+    m_known = m_sessionsRead;  // the order as just read, that session included when it is saved
+    return true;
+  }
+
+  // Whether the check's lines newly marked in m_onPos (not in `before`) are the session's dishes and combos as sent.
+  bool SameLinesAsSent(const TUnsureSession& unsure, const std::vector<bool>& before) const {
+    std::vector<std::pair<int32_t, int32_t>> lines;
+    for (int i = 0; i < m_check.FCheckLines.Count(); ++i) {
+      const TNCheckLine& line = Line(i);
+      if (m_onPos[i] && !before[i] && (line.Flag == DishType::Bludo || line.Flag == DishType::Combo))
+        lines.emplace_back(line.Shifr, line.iQnt);
+    }
+    return lines == unsure.items;
+  }
+
+  // The number of session requests the lines from `first` to `end` give: one per course session, but none for a
+  // session whose lines are all on the POS server already.
+  int32_t SessionsToSend(int first, int end) const {
+    int32_t sessions = 0;
+    bool hasLines = false;
+    bool hasNew = false;
+    for (int i = first; i <= end; ++i) {
+      if (i == end || (Line(i).Flag == DishType::Divider && i != first)) {
+        sessions += !(hasLines && !hasNew);
+        hasLines = hasNew = false;
+        if (i == end) break;
+      }
+      if (Line(i).Flag == DishType::Divider) continue;
+      hasLines = true;
+      hasNew = hasNew || !m_onPos[i];
+    }
+    return sessions;
+  }
+
   // Sends the session built so far, which holds the lines before `end`.
   bool Send(int end) {
     CloseItem();
+    if (m_sessionHasLines && !m_sessionHasNew) {
+      // Every line of it is on the POS server already.
+      m_previousDraft = m_draft;
+      return true;
+    }
     const int32_t n = m_sessionsLeft--;
     TLostReply lost;
     if (!CallVQAction(m_request->Xml(), "TMP\\CallSVORD_" + m_suffix, "TMP\\ResSVORD_" + m_suffix, n, m_result,
                       &lost)) {
       if (!lost.lost) return false;
-      TUnsureSession sent{m_sessionStart, end, m_draft, *m_known, m_sentItems, lost.late, Clock::now()};
+      TUnsureSession sent{m_draft, *m_known, m_sentItems, lost.late, TJournalClock::now()};
       TReadBack outcome = ReadBack(sent);
       if (outcome == TReadBack::NotSaved && lost.late) outcome = TReadBack::Unknown;
       switch (outcome) {
         case TReadBack::NotSaved:
           return false;
         case TReadBack::Unknown:
-          SaveJournal().Unsure(m_waiterCode, m_check, std::move(sent));
+          SaveJournal().Unsure(m_waiterCode, m_check, m_onPos, std::move(sent));
           m_result = std::string("ERR:") + kSaveOutcomeUnknownText;
           return false;
         case TReadBack::Saved:
@@ -280,7 +333,9 @@ class TCheckSaver {
       }
     }
     m_known->push_back(SessionOfResult());
-    SaveJournal().Saved(m_waiterCode, m_check, end, m_draft);
+    for (int i = m_sessionStart; i < end; ++i)
+      if (Line(i).Flag != DishType::Divider) m_onPos[i] = true;
+    SaveJournal().Saved(m_waiterCode, m_check, m_onPos);
     m_previousDraft = m_draft;
     return true;
   }
@@ -353,6 +408,9 @@ class TCheckSaver {
   bool m_previousDraft = false;
   bool m_itemOpen = false;
   bool m_comboOpen = false;
+  bool m_sessionHasLines = false;                         // the open session has lines other than its divider
+  bool m_sessionHasNew = false;                           // ... of which some are not on the POS server yet
+  std::vector<bool> m_onPos;                              // per line of the check: on the POS server
   int32_t m_sessionsLeft = 0;
   int m_sessionStart = 0;                                 // the first line of the open session
   std::optional<std::vector<int32_t>> m_known;            // the order's sessions; null: not read

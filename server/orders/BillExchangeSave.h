@@ -20,14 +20,14 @@
 // Sends the requests that save one check, the waiter number being the author of each. `result` ends as "OK:" and
 // the last session identifier, or "ERR:" and what failed; only a clean success of every request returns true.
 // A failed session stops the check there (the sessions before it stay saved and are noted in SaveJournal() under
-// `waiterCode`); a failed clear does not stop it, but the check then ends with that clear's error. The lines start
-// where SaveJournal() says.
+// `waiterCode`); a failed clear does not stop it, but the check then ends with that clear's error. Lines that
+// SaveJournal() finds on the POS server already are not sent, and a session of nothing else is not sent at all.
 // A session request whose reply is lost (no reply, a cut or unreadable one) may still have been applied: the order
 // is then read back, and a session the order did not hold before (`knownSessions`, the order's sessions before
 // this check; read from the POS server when null) with exactly the sent dishes counts as confirmed, so the handheld
 // is never told to send again what is already saved. When the order cannot be read back either, the session is kept
-// in SaveJournal() as possibly saved and the check ends with kSaveOutcomeUnknownText; the next SaveOrder of the same
-// lines reads the order back before it sends anything. Nothing is sent while the order's sessions before saving
+// in SaveJournal() as possibly saved and the check ends with kSaveOutcomeUnknownText; the next SaveOrder of that
+// order reads the order back before it sends anything, whatever lines it carries. Nothing is sent while the order's sessions before saving
 // cannot be read (kOrderNotReadText): a lost reply could not be judged.
 bool SaveOrder(const TNCheck& check, int32_t waiterNumber, const std::string& waiterCode, std::string& result,
                const std::vector<int32_t>* knownSessions = nullptr);

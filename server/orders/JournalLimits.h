@@ -21,19 +21,35 @@
 inline constexpr std::chrono::hours kJournalKeep{12};
 inline constexpr std::size_t kJournalLimit = 4096;
 
-// The journals' clock: the steady clock, which a test moves on instead of waiting (the journals' bounds, the time a
-// late request has to reach the POS server).
+// The journals' clock: the steady clock, which a test stops and moves on instead of waiting (the journals' bounds,
+// the time a late request has to reach the POS server).
 struct TJournalClock {
   using duration = std::chrono::steady_clock::duration;
   using time_point = std::chrono::steady_clock::time_point;
 
-  static time_point now() { return std::chrono::steady_clock::now() + duration(s_advanced.load()); }
-  // Makes the clock run `by` ahead of the steady clock from now on. For tests.
-  static void AdvanceForTests(duration by) { s_advanced += by.count(); }
+  static time_point now() {
+    const duration::rep stopped = s_stoppedAt.load();
+    if (stopped != 0) return time_point(duration(stopped));
+    return std::chrono::steady_clock::now() + duration(s_advanced.load());
+  }
+  // Stops the clock where it is: it moves only when a test moves it on. For tests.
+  static void StopForTests() { s_stoppedAt = now().time_since_epoch().count(); }
+  // Moves the clock on by `by`. For tests.
+  static void AdvanceForTests(duration by) {
+    if (s_stoppedAt.load() != 0) {
+      s_stoppedAt += by.count();
+    } else {
+      s_advanced += by.count();
+    }
+  }
   // Back to the steady clock. For tests.
-  static void ResetForTests() { s_advanced = 0; }
+  static void ResetForTests() {
+    s_stoppedAt = 0;
+    s_advanced = 0;
+  }
 
  private:
+  static inline std::atomic<duration::rep> s_stoppedAt{0};  // 0: running
   static inline std::atomic<duration::rep> s_advanced{0};
 };
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "OrdersTestSupport.h"
@@ -101,6 +103,7 @@ class BillExchangeTest : public orderstest::TOrdersFixture {
   }
   void TearDown() override {
     SaveJournal().Clear();
+    TJournalClock::ResetForTests();
     SetBillExportWriter(nullptr);
     SetNewOrderSound(nullptr);
     os::UseSystemClock();
@@ -502,7 +505,7 @@ TEST_F(BillExchangeTest, APossiblySavedSessionOutlivesTheJournalsBounds) {
     check.FVisitID = visit;
     check.FOrderID = 1;
     check.FCheckLines.Add()->Flag = DishType::Bludo;
-    SaveJournal().Saved("7", check, 1, false);
+    SaveJournal().Saved("7", check, {true});
   }
   EXPECT_EQ(SaveJournal().Size(), kJournalLimit);
   SaveJournal().AgeForTests(std::chrono::hours(13));
@@ -523,40 +526,90 @@ TEST_F(BillExchangeTest, APossiblySavedSessionOutlivesTheJournalsBounds) {
 }
 
 // A reply that only ran late: the POS server may still apply the session after the read-back. Until it has had the
-// time to, a repeat sends nothing; then the order read back tells.
+// time to (twice the wait for a reply, by the journals' clock), a repeat sends nothing; then the order read back
+// tells.
 TEST_F(BillExchangeTest, ASaveWhoseReplyRanLateIsNotSentAgainBeforeThePosServerHadTheTimeToApplyIt) {
   for (const bool applied : {true, false}) {
     SCOPED_TRACE(applied ? "applied after the server gave up waiting" : "never applied");
     ResetBufOrders();
     SaveJournal().Clear();
+    TJournalClock::StopForTests();
     const Ids a = Order(applied ? "1" : "2", 2, 1);
     const std::vector<TSyncTable> tables = {Table(a, "t", {SentLine(Dish(1001)), Dish(1002)}, 1)};
     g_VQ7SERV.iRecvTimeout = 1;
+    // The POS server is slow: it gets to the session only when the test lets it, after the order server gave up
+    // waiting for the reply and for the order read back (which the busy POS server does not answer either).
+    auto release = std::make_shared<std::promise<void>>();
+    auto handled = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> released = release->get_future().share();
     auto saves = std::make_shared<std::atomic<int>>(0);
-    m_sim.SetHandler("SaveOrder", [saves, applied](simpos::SimCommandContext& ctx) {
+    m_sim.SetHandler("SaveOrder", [saves, applied, released, handled](simpos::SimCommandContext& ctx) {
       if (++*saves == 1) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-        if (!applied) return ctx.reply.Fail(9, "too late");
+        released.wait();
+        if (applied) {
+          simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+        } else {
+          ctx.reply.Fail(9, "too late");
+        }
+        handled->set_value();
+        return;
       }
       simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
     });
     const std::string first = Sync(tables);
-    if (applied) {
-      // Applied by the time the order is read back (the simulator's save holds the order), or unknown.
-      EXPECT_TRUE(first.rfind("TIME\n", 0) == 0 || first == std::string("ERR:") + kSaveOutcomeUnknownText) << first;
-      for (int i = 0; i < 200 && Stored(a).size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } else {
-      EXPECT_EQ(first, std::string("ERR:") + kSaveOutcomeUnknownText);
+    release->set_value();
+    handled->get_future().wait();
+    EXPECT_EQ(first, std::string("ERR:") + kSaveOutcomeUnknownText);
+    if (!applied) {
+      // Not on the POS server yet, but it may still get there: nothing is sent until it has had the time to.
       EXPECT_EQ(Sync(tables), std::string("ERR:") + kSaveOutcomeUnknownText);
       EXPECT_EQ(*saves, 1);
-      std::this_thread::sleep_for(std::chrono::seconds(2));
+      TJournalClock::AdvanceForTests(LateSettle());
     }
     const std::string answer = Sync(tables);
     EXPECT_EQ(Records(answer).front().Keyword(), "TIME") << answer;
+    EXPECT_EQ(*saves, applied ? 1 : 2) << "sent again only when it was not applied";
     EXPECT_EQ(Stored(a).size(), 2u) << testing::PrintToString(Stored(a));
     m_sim.SetHandler("SaveOrder", [](simpos::SimCommandContext& ctx) {
       simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
     });
+    TJournalClock::ResetForTests();
+  }
+}
+
+// A session whose reply is cut and whose read-back is lost stays possibly saved. The handheld's next SYNC reads the
+// order back before it saves anything of it, whatever the waiter changed meanwhile in the lines the handheld still
+// counts as unsent, so the POS server holds each line once.
+TEST_F(BillExchangeTest, APossiblySavedSessionIsReadBackWhateverTheNextSyncCarries) {
+  struct Case {
+    const char* what;
+    const char* fault;
+    std::vector<TSyncLine> again;       // what the handheld sends the second time
+    std::vector<std::string> stored;    // the order's sessions on the POS server afterwards
+  };
+  const std::vector<Case> cases = {
+      {"saved; sent again as they were", "cut-reply@SaveOrder*1>drop@GetOrder*1", {Dish(1001), Dish(1002)},
+       {"draft0 course1: Dish1001x1000 Dish1002x1000"}},
+      {"saved; the first quantity edited", "cut-reply@SaveOrder*1>drop@GetOrder*1",
+       {Dish(1001, 1, 2000), Dish(1002)}, {"draft0 course1: Dish1001x1000 Dish1002x1000"}},
+      {"saved; the first line removed", "cut-reply@SaveOrder*1>drop@GetOrder*1", {Dish(1002)},
+       {"draft0 course1: Dish1001x1000 Dish1002x1000"}},
+      {"saved; a line added", "cut-reply@SaveOrder*1>drop@GetOrder*1", {Dish(1001, 1, 2000), Dish(1002), Dish(1003)},
+       {"draft0 course1: Dish1001x1000 Dish1002x1000", "draft0 course1: Dish1003x1000"}},
+      {"not saved; the first quantity edited", "drop@SaveOrder*1>drop@GetOrder*1", {Dish(1001, 1, 2000), Dish(1002)},
+       {"draft0 course1: Dish1001x2000 Dish1002x1000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetBufOrders();
+    SaveJournal().Clear();
+    const Ids a = Order("1");
+    m_sim.InjectFault(c.fault);
+    EXPECT_EQ(Sync({Table(a, "1", {Dish(1001), Dish(1002)})}), std::string("ERR:") + kSaveOutcomeUnknownText);
+    const std::string answer = Sync({Table(a, "1", c.again)});
+    EXPECT_EQ(Records(answer).front().Keyword(), "TIME") << answer;
+    EXPECT_EQ(Stored(a), c.stored);
+    EXPECT_EQ(SaveJournal().Size(), 1u) << "what is saved is kept until the handheld has had the answer";
   }
 }
 
