@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -67,48 +68,6 @@ void ClearRights(CWaiterSession& s) {
   g_bPaymentAllowed = 0;
 }
 
-// The end of a registration that failed: the flags cleared and the connection gone.
-void EndFailedRegistration(CWaiterSession& s) {
-  s.m_bWaiting = 0;
-  s.m_bSyncAfterRegistration = 0;
-  s.m_pConnection.reset();
-}
-
-// Reports a failure of the registration to the waiter and closes the progress dialog. The waiter is not logged in:
-// the code that REGIS may have set goes, so that no poll asks for his messages.
-void FailRegistration(CWaiterSession& s, std::u16string_view text) {
-  s.SetWaiterCode("");
-  ClearRights(s);
-  StatusShowError(text);
-  StatusClose(0);
-  EndFailedRegistration(s);
-}
-
-// One request of the registration on a new connection; false after the failure was reported.
-bool RegistrationRequest(CWaiterSession& s, std::vector<char> packet, bool checkProtocol) {
-  s.m_pConnection.emplace();
-  if (!s.m_pConnection->Request(std::move(packet))) {
-    s.OnConnectionLost();
-    FailRegistration(s, GetString(MSG_NOT_SENT));
-    return false;
-  }
-  s.m_LastRequestTime = os::Now();
-  if (!s.m_pConnection->Receive()) {
-    FailRegistration(s, GetString(MSG_NO_ANSWER));
-    return false;
-  }
-  if (checkProtocol && s.m_pConnection->AnswerProtocolNo() != DATA_PROTOCOL_NO) {
-    // The dialog is closed after the message, so the waiter is never left before a screen that waits for nothing.
-    FailRegistration(s, os::WFormat(u"Data protocol %i required", DATA_PROTOCOL_NO));
-    return false;
-  }
-  if (s.m_pConnection->IsErrorAnswer()) {
-    FailRegistration(s, GetString(MSG_NO_ANSWER));
-    return false;
-  }
-  return true;
-}
-
 // A REGIS answer as the server writes it: a one-digit status on its own line; for a known waiter (status other than
 // "0") the waiter's code in digits and a name line; the carriage return that ends it. An answer cut short, the request
 // echoed back or bytes garbled on the way say nothing about the waiter: the log-in then fails as a faulty answer,
@@ -161,6 +120,101 @@ void FollowServerClock(const CServerDateTime& server) {
   set.hour = server.Hour;
   set.minute = server.Minute;
   os::SetDeviceLocalTime(set);
+}
+
+// One log-in: REGIS, then RIGHTS, each on a connection of its own that the registration owns. Every failure, from
+// whichever step, leaves by Fail: the waiter is told, nobody is logged in, the progress dialog closes.
+class CRegistration {
+ public:
+  CRegistration(CWaiterSession& session, std::string code) : m_Session(session), m_Code(std::move(code)) {}
+  // Runs under the session lock; true when the waiter is logged in.
+  bool Run();
+  // The one way out of a failed log-in; false.
+  bool Fail(std::u16string_view text);
+
+ private:
+  bool Request(std::vector<char> packet, bool checkProtocol);
+  bool ApplyRegistration();
+
+  CWaiterSession& m_Session;
+  std::string m_Code;
+  std::optional<CServerConnection> m_Connection;
+};
+
+bool CRegistration::Fail(std::u16string_view text) {
+  CWaiterSession& s = m_Session;
+  m_Connection.reset();
+  // The code that REGIS may have set goes, so that no poll asks for his messages.
+  s.SetWaiterCode("");
+  ClearRights(s);
+  StatusShowError(text);
+  StatusClose(0);
+  s.m_bWaiting = 0;
+  s.m_bSyncAfterRegistration = 0;
+  s.m_StatusText.clear();
+  return false;
+}
+
+bool CRegistration::Request(std::vector<char> packet, bool checkProtocol) {
+  m_Connection.emplace();
+  if (!m_Connection->Request(std::move(packet))) return Fail(GetString(MSG_NOT_SENT));
+  m_Session.m_LastRequestTime = os::Now();
+  if (!m_Connection->Receive()) return Fail(GetString(MSG_NO_ANSWER));
+  // The dialog is closed after the message, so the waiter is never left before a screen that waits for nothing.
+  if (checkProtocol && m_Connection->AnswerProtocolNo() != DATA_PROTOCOL_NO)
+    return Fail(os::WFormat(u"Data protocol %i required", DATA_PROTOCOL_NO));
+  if (m_Connection->IsErrorAnswer()) return Fail(GetString(MSG_NO_ANSWER));
+  return true;
+}
+
+bool CRegistration::ApplyRegistration() {
+  CWaiterSession& s = m_Session;
+  const char* answer = m_Connection->AnswerData();
+  TRegistrationAnswer read;
+  const ERegistrationAnswer told = ReadRegistrationAnswer(answer, read);
+  if (told != ERegistrationAnswer::Registered)
+    return Fail(GetString(told == ERegistrationAnswer::Faulty ? MSG_TRANSMISSION_ERROR : MSG_NO_SUCH_WAITER));
+  g_bDynamicTableList = read.status == "2";
+  // The code is kept in the session only: no registry value holds it in the clear.
+  s.SetWaiterCode(read.code);
+  s.SetWaiterName(Utf8ToWideString(read.name));
+  g_bPaymentButton = read.paymentButton;
+  if (read.timeRead)
+    s.m_ServerTime = CServerDateTime{read.clock[0], read.clock[1], read.clock[2], read.clock[3], read.clock[4]};
+  g_bExportMode = read.exportMode;
+  if (read.settings) {
+    WriteSettingsText(answer, 12, SettingsFilePath(SETTINGS_FILE_NAME));
+    int number = SafeAtoi(s.m_WaiterCode.c_str());
+    if (number > 0) WriteSettingsText(answer, 12, SettingsFilePath(WaiterSettingsFileName(number)));
+  }
+  LoadWaiterSettings(SafeAtoi(s.m_WaiterCode.c_str()));
+  return true;
+}
+
+bool CRegistration::Run() {
+  CWaiterSession& s = m_Session;
+  try {
+    s.m_bWaiting = 0;
+    s.m_pConnection.reset();
+    StatusSetLine(u"Registration");
+    std::string data = "7" + m_Code + std::string(1, '\0') + std::string(1, '\2');
+    if (!Request(MakeRequestPacket("REGIS", data, {}), true) || !ApplyRegistration()) return false;
+    if (!Request(MakeTextRequest("RIGHTS", s.m_WaiterCode, {}), false)) return false;
+    // A refused or unreadable answer leaves the waiter without rights: they were cleared when the log-in began.
+    TRightsAnswer rights;
+    if (ReadRightsAnswer(AnswerText(*m_Connection), rights)) {
+      s.m_RightsA = rights.a;
+      s.m_RightsB = rights.b;
+      s.m_RightsC = rights.c;
+      s.m_RightsTables = std::move(rights.tables);
+    }
+    m_Connection.reset();
+    g_bPaymentAllowed = RightsAllowPayment(s.m_RightsA, s.m_RightsB);
+    s.m_bWaiting = 0;
+    return true;
+  } catch (const std::exception&) {
+    return Fail(GetString(MSG_TRANSMISSION_ERROR));
+  }
 }
 
 // A failed menu check: reported, the dialog closed, the connection gone; the next check downloads again.
@@ -299,65 +353,18 @@ bool CWaiterSession::WaiterForPoll(std::string& code, std::uint32_t& login) cons
 
 void CWaiterSession::Register() {
   m_bRegistering = 0;
-  if (!IsServerReachable()) {
-    m_bSyncAfterRegistration = 0;
-    StatusShowError(GetString(MSG_CONNECTION_ERROR));
-    StatusClose(0);
-    m_StatusText.clear();
-    return;
-  }
   std::string code;
   {
     std::lock_guard<std::mutex> hold(g_stateLock);
     code = g_codeToRegister;
   }
   std::unique_lock<std::recursive_mutex> hold(m_Lock);
-  try {
-    m_bWaiting = 0;
-    m_pConnection.reset();
-    StatusSetLine(u"Registration");
-    std::string data = "7" + code + std::string(1, '\0') + std::string(1, '\2');
-    if (!RegistrationRequest(*this, MakeRequestPacket("REGIS", data, {}), true)) return;
-
-    const char* answer = m_pConnection->AnswerData();
-    TRegistrationAnswer read;
-    const ERegistrationAnswer told = ReadRegistrationAnswer(answer, read);
-    if (told != ERegistrationAnswer::Registered) {
-      FailRegistration(*this, GetString(told == ERegistrationAnswer::Faulty ? MSG_TRANSMISSION_ERROR : MSG_NO_SUCH_WAITER));
-      return;
-    }
-    g_bDynamicTableList = read.status == "2";
-    // The code is kept in the session only: no registry value holds it in the clear.
-    SetWaiterCode(read.code);
-    SetWaiterName(Utf8ToWideString(read.name));
-    g_bPaymentButton = read.paymentButton;
-    if (read.timeRead)
-      m_ServerTime = CServerDateTime{read.clock[0], read.clock[1], read.clock[2], read.clock[3], read.clock[4]};
-    g_bExportMode = read.exportMode;
-    if (read.settings) {
-      WriteSettingsText(answer, 12, SettingsFilePath(SETTINGS_FILE_NAME));
-      int number = SafeAtoi(m_WaiterCode.c_str());
-      if (number > 0) WriteSettingsText(answer, 12, SettingsFilePath(WaiterSettingsFileName(number)));
-    }
-    LoadWaiterSettings(SafeAtoi(m_WaiterCode.c_str()));
-
-    m_pConnection.reset();
-    if (!RegistrationRequest(*this, MakeTextRequest("RIGHTS", m_WaiterCode, {}), false)) return;
-    // A refused or unreadable answer leaves the waiter without rights: they were cleared when the log-in began.
-    TRightsAnswer rights;
-    if (ReadRightsAnswer(AnswerText(*m_pConnection), rights)) {
-      m_RightsA = rights.a;
-      m_RightsB = rights.b;
-      m_RightsC = rights.c;
-      m_RightsTables = std::move(rights.tables);
-    }
-    m_pConnection.reset();
-    g_bPaymentAllowed = RightsAllowPayment(m_RightsA, m_RightsB);
-    m_bWaiting = 0;
-  } catch (const std::exception&) {
-    FailRegistration(*this, GetString(MSG_TRANSMISSION_ERROR));
+  CRegistration registration(*this, code);
+  if (!IsServerReachable()) {
+    registration.Fail(GetString(MSG_CONNECTION_ERROR));
     return;
   }
+  if (!registration.Run()) return;
   CServerDateTime server = m_ServerTime;
   hold.unlock();
   FollowServerClock(server);

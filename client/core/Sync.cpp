@@ -42,9 +42,6 @@ constexpr int kSeatLabelSlots = 10;
 std::mutex g_workerLock;
 std::thread g_worker;
 std::atomic<bool> g_workerRunning{false};
-// The backup list holds the tables as they must come back when the exchange fails: the waiter's list before the
-// first pass, the merged list before the second.
-bool g_backupHoldsWork = false;
 
 std::u16string Wide(std::string_view utf8) { return Utf8ToWideString(utf8); }
 
@@ -80,60 +77,6 @@ CTableOrder* FindOccupied(CTableList& list, std::u16string_view name) {
   return nullptr;
 }
 
-// The failure of an exchange that the waiter has been told about: the working list back to what the backup holds.
-void RestoreFromBackup(CWaiterSession& s) {
-  if (!g_backupHoldsWork) return;
-  s.m_pTables->Assign(*s.m_pBackupTables);
-  s.m_pBackupTables->Clear();
-  g_backupHoldsWork = false;
-}
-
-// The working list replaced by the backup, which is then emptied (the conflict rules).
-void TakeBackup(CWaiterSession& s) {
-  s.m_pTables->Assign(*s.m_pBackupTables);
-  s.m_pBackupTables->Clear();
-  g_backupHoldsWork = false;
-}
-
-// Ends an exchange that found a conflict: the waiter has been told, the synchronisation stops.
-void EndOnConflict(CWaiterSession& s) {
-  s.m_bAbort = 1;
-  s.m_bErrorShown = 1;
-  s.m_bFirstPassSent = 0;
-  s.m_bSecondPassSent = 0;
-  s.OnConnectionLost();
-}
-
-void EndExchange(CWaiterSession& s) {
-  if (s.m_pConnection) s.m_pConnection->SendEndAndClose();
-  s.m_pConnection.reset();
-}
-
-// The waiter's tables that the server shows with a pre-check while they hold unsent changes: their new lines are
-// dropped and the waiter is told, table by table. True when there was one.
-bool ResolvePrecheckConflicts(CWaiterSession& s) {
-  CTableList& backup = *s.m_pBackupTables;
-  bool found = false;
-  for (int i = 0; i < backup.Size(); ++i) {
-    CTableOrder* t = backup.At(i);
-    if (!t || t->state == 0 || !t->changedSinceSync) continue;
-    CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
-    if (!w || !w->preCheck) continue;
-    if (!found) EndExchange(s);
-    found = true;
-    if (t->storedLines >= 0 && t->storedLines < t->LineCount()) t->lines.resize(static_cast<std::size_t>(t->storedLines));
-    t->RecalcSums();
-    t->state = 2;
-    t->changedSinceSync = 0;
-    // Whatever the waiter is doing, the lines he loses are named to him.
-    StatusShowError(os::WFormat(GetString(MSG_PRECHECK_CONFLICT), NarrowName(*t, 9)));
-  }
-  if (!found) return false;
-  TakeBackup(s);
-  EndOnConflict(s);
-  return true;
-}
-
 // A line that opens a course session's dish: a dish or combo of its own, not a modifier, divider or component.
 bool OpensDish(const COrderItem& line) { return line.TakesSeat() && line.owner == 0; }
 
@@ -163,99 +106,6 @@ std::size_t HeldLines(const std::vector<COrderItem>& sent, const CTableOrder& se
   if (!anyDish)
     return static_cast<std::size_t>(server.LineCount() - stored) >= sent.size() ? sent.size() : 0;
   return next == 0 ? 0 : sent.size();
-}
-
-// A table whose lines went out in a pass that was never answered: the lines the server's view shows it holds
-// are taken as the server lists them, with its stored count, and only the waiter's other lines stay to be sent.
-void TakeHeldLines(CWaiterSession& s, CTableOrder& t, const CTableOrder& w) {
-  auto& records = s.m_UnconfirmedLines;
-  auto record = std::find_if(records.begin(), records.end(),
-                             [&](const auto& r) { return r.visit == t.visitId && r.order == t.orderId; });
-  if (record == records.end()) return;
-  const std::size_t held = HeldLines(record->lines, w, record->storedLines);
-  if (held == 0) return;
-  const std::size_t from = static_cast<std::size_t>(std::clamp(record->storedLines, 0, t.LineCount()));
-  std::vector<COrderItem> rest(t.lines.begin() + static_cast<std::ptrdiff_t>(from), t.lines.end());
-  for (std::size_t i = 0; i < held; ++i) {
-    const COrderItem& sent = record->lines[i];
-    auto same = std::find_if(rest.begin(), rest.end(), [&](const COrderItem& l) {
-      return !l.sent && l.menuId == sent.menuId && l.kind == sent.kind && l.quantity == sent.quantity;
-    });
-    if (same != rest.end()) rest.erase(same);
-  }
-  t.lines = w.lines;
-  t.lines.insert(t.lines.end(), rest.begin(), rest.end());
-  t.storedLines = w.storedLines;
-  std::memcpy(t.lastUpdate, w.lastUpdate, sizeof t.lastUpdate);
-  if (rest.empty()) {
-    t.state = 2;
-    t.changedSinceSync = 0;
-  }
-  t.currentLine = -1;
-  t.RecalcSums();
-  records.erase(record);
-}
-
-// What a second pass sends as new lines, kept until its answer shows what the server holds.
-void RememberSentLines(CWaiterSession& s) {
-  if (g_bExportMode) return;
-  for (int i = 0; i < s.m_pTables->Size(); ++i) {
-    const CTableOrder* t = s.m_pTables->At(i);
-    if (!t || t->state != 1 || (t->visitId == 0 && t->orderId == 0)) continue;
-    const int from = std::clamp(t->storedLines, 0, t->LineCount());
-    if (from == t->LineCount()) continue;
-    CWaiterSession::CUnconfirmedLines record;
-    record.visit = t->visitId;
-    record.order = t->orderId;
-    record.storedLines = t->storedLines;
-    record.lines.assign(t->lines.begin() + from, t->lines.end());
-    s.m_UnconfirmedLines.push_back(std::move(record));
-  }
-}
-
-// The first pass's merge of the server's view (the working list) into the waiter's tables (the backup). False when
-// a changed table was closed on the server (the waiter is told).
-bool MergeServerView(CWaiterSession& s) {
-  CTableList& backup = *s.m_pBackupTables;
-  int lost = 0;
-  for (int i = 0; i < backup.Size(); ++i) {
-    CTableOrder* t = backup.At(i);
-    if (!t || t->state == 0 || t->Name().empty()) continue;
-    CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
-    if (w) TakeHeldLines(s, *t, *w);
-    if (w) {
-      if (t->state == 2 && !t->Equals(*w)) t->Assign(*w);
-      continue;
-    }
-    // In export mode the server keeps no orders: a table it does not list is not closed, and its bill travels.
-    if (t->localNew || g_bExportMode) continue;
-    if (t->state == 1) ++lost;
-    t->Reset();
-  }
-  // What this answer could tell of lines a lost pass sent has been learned; the tables carry it from here.
-  s.m_UnconfirmedLines.clear();
-  if (lost) {
-    EndExchange(s);
-    StatusShowError(GetString(MSG_ORDER_LOST));
-    TakeBackup(s);
-    EndOnConflict(s);
-    return false;
-  }
-  EndExchange(s);
-  s.m_bFirstPassSent = 0;
-  if (!s.m_bAfterOrder) {
-    for (int i = 0; i < backup.Size(); ++i) {
-      CTableOrder* t = backup.At(i);
-      if (!t || t->state == 0) continue;
-      CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
-      if (!w || (t->preCheck != 0) == (w->preCheck != 0)) continue;
-      t->preCheck = w->preCheck;
-      if (!w->preCheck) t->billRequested = 0;
-    }
-  }
-  // The merged list goes to the screens' list; the backup keeps it until the second pass has been answered.
-  s.m_pTables->Assign(backup);
-  return true;
 }
 
 // After the second pass of an export-mode exchange: the lines sent are the server's now.
@@ -375,53 +225,28 @@ std::string NewTableSeatLabels(const CTableOrder& table) {
   return labels;
 }
 
-int CWaiterSession::SyncTables() {
-  if (!g_Settings.MMPRCS.TC.empty()) {
-    for (int i = 0; i < m_pTables->Size(); ++i) {
-      CTableOrder* t = m_pTables->At(i);
-      if (!t || !t->localNew) continue;
-      if (t->lines.empty() || t->Name().empty()) {
-        t->Reset();
-        t->localNew = 0;
-        continue;
-      }
-      std::int32_t visit = 0, order = 0;
-      std::string name, error;
-      std::string table = WithoutRequestSeparators(WideToUtf8String(t->Name().substr(0, kNewTableNameMax)));
-      if (!SendNewTableOrder(table, t->guests, NewTableSeatLabels(*t), visit, order, name, error)) {
-        if (error.empty()) return 0;
-        StatusShowError(Wide(error).substr(0, kErrorTextMax));
-        StatusClose(0);
-        return 0;
-      }
-      t->visitId = visit;
-      t->orderId = order;
-      std::u16string newName = Wide(name);
-      if (tablename::Fits(newName)) t->SetName(newName);
-      t->localNew = 0;
-    }
-  }
-  if (!m_pConnection) m_pConnection.emplace();
-  bool done = !m_bAbort && SendSync(true) && !m_bAbort && ApplyOrderAnswer();
-  if (done) {
-    StatusSetLine(GetString(MSG_SYNC_FINISHED));
-    done = ApplyOrderAnswer();
-    StatusSetLine(GetString(MSG_SYNC_FINISHED));
-  }
-  m_pConnection.reset();
-  if (!done || m_bAbort) {
-    // Nothing the waiter changed is lost: the tables are as they were before the pass that failed.
-    RestoreFromBackup(*this);
-    if (!m_bErrorShown) StatusShowError(GetString(MSG_NOT_SENT));
-    StatusClose(0);
-    m_StatusText.clear();
-    if (m_LastSyncResult != SYNC_RESULT_OK) m_LastSyncResult = SYNC_RESULT_TABLES_FAILED_AGAIN;
-    return 0;
-  }
-  m_pBackupTables->Clear();
-  g_backupHoldsWork = false;
-  for (int i = 0; i < m_pTables->Size(); ++i) {
-    CTableOrder* t = m_pTables->At(i);
+int CWaiterSession::SyncTables() { return m_pExchange->Run(); }
+
+// ---- the exchange ----
+
+CBillExchange::CBillExchange(CWaiterSession& session) : m_Session(session) {}
+
+int CBillExchange::Run() {
+  CWaiterSession& s = m_Session;
+  if (!CreatePendingOrders()) return 0;
+  // A conflict found by another step stops the exchange at its next check.
+  if (s.m_bAbort) return Fail(EFailure::Reported);
+  if (!SendPass(ESyncPass::First) || !ApplyFirstAnswer()) return 0;
+  if (s.m_bAbort) return Fail(EFailure::Reported);
+  if (!SendPass(ESyncPass::Second)) return 0;
+  StatusSetLine(GetString(MSG_SYNC_FINISHED));
+  if (!ApplySecondAnswer()) return 0;
+  StatusSetLine(GetString(MSG_SYNC_FINISHED));
+  if (s.m_bAbort) return Fail(EFailure::Reported);
+  m_Backup.Clear();
+  m_BackupHoldsWork = false;
+  for (int i = 0; i < s.m_pTables->Size(); ++i) {
+    CTableOrder* t = s.m_pTables->At(i);
     if (!t) continue;
     t->changedSinceSync = 0;
     if (t->state == 1) t->state = 2;
@@ -430,31 +255,51 @@ int CWaiterSession::SyncTables() {
   return 1;
 }
 
-int CWaiterSession::SendSync(bool backup) {
-  if (!m_pConnection) m_pConnection.emplace();
-  if (backup) {
-    m_bFirstPassSent = 1;
-    m_bSecondPassSent = 0;
-    m_pBackupTables->Assign(*m_pTables);
-    g_backupHoldsWork = true;
-    m_pTables->ResetAll();
-  } else {
-    m_bFirstPassSent = 0;
-    m_bSecondPassSent = 1;
+int CBillExchange::CreatePendingOrders() {
+  CWaiterSession& s = m_Session;
+  if (g_Settings.MMPRCS.TC.empty()) return 1;
+  for (int i = 0; i < s.m_pTables->Size(); ++i) {
+    CTableOrder* t = s.m_pTables->At(i);
+    if (!t || !t->localNew) continue;
+    if (t->lines.empty() || t->Name().empty()) {
+      t->Reset();
+      t->localNew = 0;
+      continue;
+    }
+    std::int32_t visit = 0, order = 0;
+    std::string name, error;
+    std::string table = WithoutRequestSeparators(WideToUtf8String(t->Name().substr(0, kNewTableNameMax)));
+    if (!s.SendNewTableOrder(table, t->guests, NewTableSeatLabels(*t), visit, order, name, error)) {
+      // An empty text: the command has told the waiter why already.
+      if (error.empty()) return Fail(EFailure::Reported);
+      return Fail(EFailure::ServerError, Wide(error).substr(0, kErrorTextMax));
+    }
+    t->visitId = visit;
+    t->orderId = order;
+    std::u16string newName = Wide(name);
+    if (tablename::Fits(newName)) t->SetName(newName);
+    t->localNew = 0;
+  }
+  return 1;
+}
+
+int CBillExchange::SendPass(ESyncPass pass) {
+  CWaiterSession& s = m_Session;
+  m_Connection.emplace();
+  m_Pass = pass;
+  if (pass == ESyncPass::First) {
+    m_Backup.Assign(*s.m_pTables);
+    m_BackupHoldsWork = true;
+    s.m_pTables->ResetAll();
   }
   std::string payload;
-  BuildSyncPayload(payload, !backup);
+  s.BuildSyncPayload(payload, pass == ESyncPass::Second);
   StatusSetLine(GetString(MSG_START_TRANSMISSION));
-  if (!m_pConnection->Request(MakeRequestPacket("SYNC", payload, m_WaiterCode))) {
-    OnConnectionLost();
-    RestoreFromBackup(*this);
-    m_bSecondPassSent = 0;
-    return 0;
-  }
+  if (!m_Connection->Request(MakeRequestPacket("SYNC", payload, s.m_WaiterCode))) return Fail(EFailure::NotSent);
   StatusSetLine(GetString(MSG_WAIT_ANSWER));
-  m_LastRequestTime = os::Now();
-  m_bWaiting = 1;
-  if (!backup) RememberSentLines(*this);
+  s.m_LastRequestTime = os::Now();
+  s.m_bWaiting = 1;
+  if (pass == ESyncPass::Second) RememberSentLines();
   return 1;
 }
 
@@ -488,75 +333,208 @@ void CWaiterSession::BuildSyncPayload(std::string& text, bool changedTablesLines
   }
 }
 
-int CWaiterSession::ApplyOrderAnswer() {
-  m_bWaiting = 0;
-  if (!m_pConnection) return 0;
-  if (!m_pConnection->Receive()) {
-    m_pConnection.reset();
-    return 0;
-  }
-  const bool firstPass = m_bFirstPassSent != 0;
-  if (m_pConnection->IsErrorAnswer()) {
-    SaveTablesFile();
-    StatusShowError(GetString(MSG_CONNECTION_ERROR));
-    m_bSecondPassSent = 0;
-    OnConnectionLost();
-    return 0;
-  }
-  m_AnswerRecords.clear();
-  std::string_view data(m_pConnection->AnswerData(), m_pConnection->AnswerDataLength());
+bool CBillExchange::ReceiveAnswer(std::vector<std::string>& records) {
+  CWaiterSession& s = m_Session;
+  s.m_bWaiting = 0;
+  if (!m_Connection || !m_Connection->Receive()) return Fail(EFailure::NoAnswer);
+  if (m_Connection->IsErrorAnswer()) return Fail(EFailure::ErrorAnswer);
+  std::string_view data(m_Connection->AnswerData(), m_Connection->AnswerDataLength());
   // Only an answer that begins with "ERR:" is the server's error: a dish may well hold those letters.
-  if (data.substr(0, 4) == "ERR:") {
-    std::u16string error = Wide(data.substr(0, data.find('\0'))).substr(0, kErrorTextMax);
-    m_bFirstPassSent = 0;
-    m_bSecondPassSent = 0;
-    m_bErrorShown = 1;
-    EndExchange(*this);
-    StatusShowError(error);
-    return 0;
-  }
-  // An answer that cannot be applied ends the exchange; the tables go back to the backup (SyncTables) and every
-  // unsent line stays for the next exchange.
-  auto fail = [this] {
-    m_bFirstPassSent = 0;
-    m_bSecondPassSent = 0;
-    m_bErrorShown = 1;
-    EndExchange(*this);
-    StatusShowError(GetString(MSG_TRANSMISSION_ERROR));
-    OnConnectionLost();
-    return 0;
-  };
+  if (data.substr(0, 4) == "ERR:")
+    return Fail(EFailure::ServerError, Wide(data.substr(0, data.find('\0'))).substr(0, kErrorTextMax));
   TSyncAnswerCheck answer = CheckSyncAnswer(data);
   if (!answer.good) {
     // Cut short, echoed or garbled: nothing of it is the server's view.
     LogMessage("SYNC answer refused: " + answer.fault, LOG_CONNECTION);
-    return fail();
+    return Fail(EFailure::BadAnswer, GetString(MSG_TRANSMISSION_ERROR));
   }
-  m_AnswerRecords = std::move(answer.records);
-  const bool exportPass = !firstPass && g_bExportMode;
-  // In export mode the second answer lists nothing; the tables that were sent stay as they are.
-  if (!firstPass && !exportPass) {
-    m_pTables->Clear();
-    m_pTables->ResetAll();
-  }
-  if (!ParseSyncAnswer(m_AnswerRecords)) return fail();
-  if (firstPass) {
-    if (ResolvePrecheckConflicts(*this)) return 0;
-    if (!MergeServerView(*this)) return 0;
-    return SendSync(false);
-  }
-  if (exportPass) MarkSentForExport(*m_pTables);
-  if (g_bDynamicTableList) CompactSlots(*m_pTables);
-  m_bSecondPassSent = 0;
-  // The server's answer lists what it holds now: nothing this pass sent is in doubt any more.
-  m_UnconfirmedLines.clear();
+  records = std::move(answer.records);
+  return true;
+}
+
+int CBillExchange::ApplyFirstAnswer() {
+  CWaiterSession& s = m_Session;
+  std::vector<std::string> records;
+  if (!ReceiveAnswer(records)) return 0;
+  if (!s.ParseSyncAnswer(records)) return Fail(EFailure::BadAnswer, GetString(MSG_TRANSMISSION_ERROR));
+  EndConnection();
+  if (ResolvePrecheckConflicts()) return Fail(EFailure::Conflict);
+  if (!MergeServerView()) return Fail(EFailure::Conflict);
   return 1;
 }
 
-void CWaiterSession::OnConnectionLost() {
-  m_bWaiting = 0;
-  m_pConnection.reset();
-  m_bFirstPassSent = 0;
-  m_bSecondPassSent = 0;
+int CBillExchange::ApplySecondAnswer() {
+  CWaiterSession& s = m_Session;
+  std::vector<std::string> records;
+  if (!ReceiveAnswer(records)) return 0;
+  // In export mode the second answer lists nothing; the tables that were sent stay as they are.
+  const bool exportPass = g_bExportMode != 0;
+  if (!exportPass) {
+    s.m_pTables->Clear();
+    s.m_pTables->ResetAll();
+  }
+  if (!s.ParseSyncAnswer(records)) return Fail(EFailure::BadAnswer, GetString(MSG_TRANSMISSION_ERROR));
+  EndConnection();
+  if (exportPass) MarkSentForExport(*s.m_pTables);
+  if (g_bDynamicTableList) CompactSlots(*s.m_pTables);
+  m_Pass = ESyncPass::None;
+  // The server's answer lists what it holds now: nothing this pass sent is in doubt any more.
+  m_Unconfirmed.clear();
+  return 1;
+}
+
+// The waiter's tables that the server shows with a pre-check while they hold unsent changes: their new lines are
+// dropped and the waiter is told, table by table. True when there was one.
+bool CBillExchange::ResolvePrecheckConflicts() {
+  CWaiterSession& s = m_Session;
+  bool found = false;
+  for (int i = 0; i < m_Backup.Size(); ++i) {
+    CTableOrder* t = m_Backup.At(i);
+    if (!t || t->state == 0 || !t->changedSinceSync) continue;
+    CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
+    if (!w || !w->preCheck) continue;
+    found = true;
+    if (t->storedLines >= 0 && t->storedLines < t->LineCount()) t->lines.resize(static_cast<std::size_t>(t->storedLines));
+    t->RecalcSums();
+    t->state = 2;
+    t->changedSinceSync = 0;
+    // Whatever the waiter is doing, the lines he loses are named to him.
+    StatusShowError(os::WFormat(GetString(MSG_PRECHECK_CONFLICT), NarrowName(*t, 9)));
+  }
+  return found;
+}
+
+// A table whose lines went out in a pass that was never answered: the lines the server's view shows it holds
+// are taken as the server lists them, with its stored count, and only the waiter's other lines stay to be sent.
+void CBillExchange::TakeHeldLines(CTableOrder& t, const CTableOrder& w) {
+  auto record = std::find_if(m_Unconfirmed.begin(), m_Unconfirmed.end(),
+                             [&](const auto& r) { return r.visit == t.visitId && r.order == t.orderId; });
+  if (record == m_Unconfirmed.end()) return;
+  const std::size_t held = HeldLines(record->lines, w, record->storedLines);
+  if (held == 0) return;
+  const std::size_t from = static_cast<std::size_t>(std::clamp(record->storedLines, 0, t.LineCount()));
+  std::vector<COrderItem> rest(t.lines.begin() + static_cast<std::ptrdiff_t>(from), t.lines.end());
+  for (std::size_t i = 0; i < held; ++i) {
+    const COrderItem& sent = record->lines[i];
+    auto same = std::find_if(rest.begin(), rest.end(), [&](const COrderItem& l) {
+      return !l.sent && l.menuId == sent.menuId && l.kind == sent.kind && l.quantity == sent.quantity;
+    });
+    if (same != rest.end()) rest.erase(same);
+  }
+  t.lines = w.lines;
+  t.lines.insert(t.lines.end(), rest.begin(), rest.end());
+  t.storedLines = w.storedLines;
+  std::memcpy(t.lastUpdate, w.lastUpdate, sizeof t.lastUpdate);
+  if (rest.empty()) {
+    t.state = 2;
+    t.changedSinceSync = 0;
+  }
+  t.currentLine = -1;
+  t.RecalcSums();
+  m_Unconfirmed.erase(record);
+}
+
+// What a second pass sends as new lines, kept until its answer shows what the server holds.
+void CBillExchange::RememberSentLines() {
+  if (g_bExportMode) return;
+  CTableList& tables = *m_Session.m_pTables;
+  for (int i = 0; i < tables.Size(); ++i) {
+    const CTableOrder* t = tables.At(i);
+    if (!t || t->state != 1 || (t->visitId == 0 && t->orderId == 0)) continue;
+    const int from = std::clamp(t->storedLines, 0, t->LineCount());
+    if (from == t->LineCount()) continue;
+    CUnconfirmedLines record;
+    record.visit = t->visitId;
+    record.order = t->orderId;
+    record.storedLines = t->storedLines;
+    record.lines.assign(t->lines.begin() + from, t->lines.end());
+    m_Unconfirmed.push_back(std::move(record));
+  }
+}
+
+// The first pass's merge of the server's view (the working list) into the waiter's tables (the backup). False when
+// a changed table was closed on the server (the waiter is told). On success the merged list is the working list,
+// and the backup keeps it until the second pass has been answered.
+bool CBillExchange::MergeServerView() {
+  CWaiterSession& s = m_Session;
+  int lost = 0;
+  for (int i = 0; i < m_Backup.Size(); ++i) {
+    CTableOrder* t = m_Backup.At(i);
+    if (!t || t->state == 0 || t->Name().empty()) continue;
+    CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
+    if (w) {
+      TakeHeldLines(*t, *w);
+      if (t->state == 2 && !t->Equals(*w)) t->Assign(*w);
+      continue;
+    }
+    // In export mode the server keeps no orders: a table it does not list is not closed, and its bill travels.
+    if (t->localNew || g_bExportMode) continue;
+    if (t->state == 1) ++lost;
+    t->Reset();
+  }
+  // What this answer could tell of lines a lost pass sent has been learned; the tables carry it from here.
+  m_Unconfirmed.clear();
+  if (lost) {
+    StatusShowError(GetString(MSG_ORDER_LOST));
+    return false;
+  }
+  if (!s.m_bAfterOrder) {
+    for (int i = 0; i < m_Backup.Size(); ++i) {
+      CTableOrder* t = m_Backup.At(i);
+      if (!t || t->state == 0) continue;
+      CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
+      if (!w || (t->preCheck != 0) == (w->preCheck != 0)) continue;
+      t->preCheck = w->preCheck;
+      if (!w->preCheck) t->billRequested = 0;
+    }
+  }
+  s.m_pTables->Assign(m_Backup);
+  return true;
+}
+
+void CBillExchange::EndConnection() {
+  if (m_Connection) m_Connection->SendEndAndClose();
+  m_Connection.reset();
+}
+
+// The one way out of a failed exchange: the connection ended, the waiter's tables back as they were before the
+// pass that failed (nothing the waiter changed is lost), the waiter told once, the progress dialog closed.
+int CBillExchange::Fail(EFailure why, std::u16string_view text) {
+  CWaiterSession& s = m_Session;
+  // An answer that arrived is ended with END; a connection that failed is only let go.
+  const bool answered = why == EFailure::ServerError || why == EFailure::BadAnswer || why == EFailure::Conflict;
+  if (answered && m_Connection && m_Connection->StoredAnswer()) {
+    EndConnection();
+  } else {
+    m_Connection.reset();
+  }
+  m_Pass = ESyncPass::None;
+  s.m_bWaiting = 0;
+  if (m_BackupHoldsWork) {
+    s.m_pTables->Assign(m_Backup);
+    m_Backup.Clear();
+    m_BackupHoldsWork = false;
+  }
+  switch (why) {
+    case EFailure::ErrorAnswer:
+      s.SaveTablesFile();
+      StatusShowError(GetString(MSG_CONNECTION_ERROR));
+      break;
+    case EFailure::ServerError:
+    case EFailure::BadAnswer:
+      s.m_bErrorShown = 1;
+      StatusShowError(text);
+      break;
+    case EFailure::Conflict:
+      s.m_bAbort = 1;
+      s.m_bErrorShown = 1;
+      break;
+    default:
+      break;
+  }
+  if (!s.m_bErrorShown) StatusShowError(GetString(MSG_NOT_SENT));
   StatusClose(0);
+  s.m_StatusText.clear();
+  if (s.m_LastSyncResult != SYNC_RESULT_OK) s.m_LastSyncResult = SYNC_RESULT_TABLES_FAILED_AGAIN;
+  return 0;
 }

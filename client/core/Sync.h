@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "client/core/ServerConnection.h"
+#include "client/core/TableList.h"
+
 class CWaiterSession;
-class CTableOrder;
 
 // The worker's run (the thread's body).
 void SyncThreadProc(CWaiterSession* session);
@@ -43,3 +46,69 @@ struct TSyncAnswerCheck {
   std::vector<TSyncAnswerTable> tables;  // in the order of the answer
 };
 TSyncAnswerCheck CheckSyncAnswer(std::string_view data);
+
+// Where a table synchronisation stands.
+enum class ESyncPass : std::uint8_t {
+  None,    // no exchange under way
+  First,   // the first pass (the question, which keeps the backup) has been sent
+  Second,  // the second pass (the merged tables' lines) has been sent
+};
+
+// Lines a second pass sent whose answer never came: the server may hold them or not, and the next first pass's
+// answer tells which before any is sent again.
+struct CUnconfirmedLines {
+  std::int32_t visit = 0, order = 0;
+  std::int32_t storedLines = 0;   // the stored count the pass stated
+  std::vector<COrderItem> lines;  // the lines it sent after them, in order
+};
+
+// The table synchronisation of one session: the orders of tables opened here, then the two passes. It owns the
+// connection of its passes, where it stands (its pass), the backup of the waiter's tables that a failure brings
+// back, and what a lost second pass may have saved. Every failure, whatever step it comes from, leaves by Fail.
+// Runs inside the worker's hold of the session lock.
+class CBillExchange {
+ public:
+  explicit CBillExchange(CWaiterSession& session);
+  CBillExchange(const CBillExchange&) = delete;
+  CBillExchange& operator=(const CBillExchange&) = delete;
+
+  // Creates the pending orders and runs both passes; 1 when the working list is the server's view with every
+  // change of the waiter's sent.
+  int Run();
+  ESyncPass Pass() const { return m_Pass; }
+  const std::vector<CUnconfirmedLines>& Unconfirmed() const { return m_Unconfirmed; }
+
+ private:
+  // Why an exchange ends before its time.
+  enum class EFailure {
+    Reported,     // the step that failed has told the waiter already
+    NotSent,      // a pass could not be sent
+    NoAnswer,     // its answer never came whole (lost, late, cut off)
+    ErrorAnswer,  // the answer carries the error bit
+    ServerError,  // the server's own text ("ERR:...")
+    BadAnswer,    // an answer that is not the server's view, or a table record that reports a problem
+    Conflict,     // the server's view conflicts with unsent changes; the waiter has been told which
+  };
+
+  int CreatePendingOrders();
+  int SendPass(ESyncPass pass);
+  // Receives and checks the answer of the pass under way; false after Fail.
+  bool ReceiveAnswer(std::vector<std::string>& records);
+  int ApplyFirstAnswer();
+  int ApplySecondAnswer();
+  bool ResolvePrecheckConflicts();
+  bool MergeServerView();
+  void TakeHeldLines(CTableOrder& table, const CTableOrder& server);
+  void RememberSentLines();
+  void EndConnection();
+  int Fail(EFailure why, std::u16string_view text = {});
+
+  CWaiterSession& m_Session;
+  std::optional<CServerConnection> m_Connection;
+  ESyncPass m_Pass = ESyncPass::None;
+  // The tables as they must come back when the exchange fails: the waiter's list before the first pass, the merged
+  // list before the second. Holds them only while m_BackupHoldsWork.
+  CTableList m_Backup;
+  bool m_BackupHoldsWork = false;
+  std::vector<CUnconfirmedLines> m_Unconfirmed;
+};

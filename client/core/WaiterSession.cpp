@@ -2,16 +2,18 @@
 #include "client/core/WaiterSession.h"
 
 #include "client/core/ServerConnection.h"
+#include "client/core/Status.h"
+#include "client/core/Sync.h"
 #include "platform/os/DeviceClock.h"
 
 CWaiterSession* g_pSession = nullptr;
 
 CWaiterSession::CWaiterSession()
-    : m_pBackupTables(std::make_unique<CTableList>()),
-      m_pTables(std::make_unique<CTableList>()),
+    : m_pTables(std::make_unique<CTableList>()),
       m_pMenu(std::make_unique<CMenuModel>()),
       m_pHallPlans(std::make_unique<CHallPlans>()),
       m_WaiterName(u"Waiter") {
+  m_pExchange = std::make_unique<CBillExchange>(*this);
   m_LastRequestTime = os::ToDateTime(os::GetDeviceLocalTime());
 }
 
@@ -28,3 +30,9 @@ void CWaiterSession::SetWaiterName(std::u16string_view name) {
   m_WaiterName.assign(name.substr(0, WAITER_NAME_MAX));
 }
 
+
+void CWaiterSession::OnConnectionLost() {
+  m_bWaiting = 0;
+  m_pConnection.reset();
+  StatusClose(0);
+}

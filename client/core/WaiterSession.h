@@ -20,6 +20,7 @@
 #include "platform/os/Clock.h"
 
 struct CServerMessage;
+class CBillExchange;
 
 // The session's hall plans, in the order the server lists them.
 using CHallPlanList = CHallPlans;
@@ -50,30 +51,16 @@ class CWaiterSession {
   CWaiterSession& operator=(const CWaiterSession&) = delete;
 
   // Request state (each 0 or 1).
-  std::uint8_t m_bFirstPassSent = 0;   // first pass of a table synchronisation (the one that keeps a backup) sent
-  std::uint8_t m_bSecondPassSent = 0;  // second pass sent
   std::uint8_t m_bMenuRequested = 0;   // the menu request has been sent
   std::uint8_t m_bAbort = 0;           // a synchronisation found a conflict; the running one stops at its next check
   std::uint8_t m_bErrorShown = 0;      // an error of the running synchronisation has been reported already
   std::uint8_t m_bBusy = 0;            // the waiter is working in a table's order
   std::uint8_t m_bAfterOrder = 0;      // the running synchronisation started right after the order dialog closed
 
-  // Records of the last table synchronisation answer.
-  std::vector<std::string> m_AnswerRecords;
-
-  // Lines a second pass sent whose answer never came: the server may hold them or not, and the next first pass's
-  // answer tells which before any is sent again.
-  struct CUnconfirmedLines {
-    std::int32_t visit = 0, order = 0;
-    std::int32_t storedLines = 0;   // the stored count the pass stated
-    std::vector<COrderItem> lines;  // the lines it sent after them, in order
-  };
-  std::vector<CUnconfirmedLines> m_UnconfirmedLines;
   // Tables (as NEWORD sent them) whose new order the server may have made though its answer never came.
   std::vector<std::string> m_UnansweredNewOrders;
 
-  // A copy of the working list taken before a synchronisation, and the working list the screens show and edit.
-  std::unique_ptr<CTableList> m_pBackupTables;
+  // The working list the screens show and edit.
   std::unique_ptr<CTableList> m_pTables;
 
   std::unique_ptr<CMenuModel> m_pMenu;
@@ -203,13 +190,14 @@ class CWaiterSession {
 
   // ---- Bill exchange (Sync.cpp, SyncAnswer.cpp) ----
   void StartSyncThread(bool afterOrder);
+  // The table synchronisation (the exchange's Run).
   int SyncTables();
-  int SendSync(bool backup);
   void BuildSyncPayload(std::string& text, bool changedTablesLines);
-  int ApplyOrderAnswer();
   int ParseSyncAnswer(const std::vector<std::string>& records);
-  // A request's connection failed, or a pass ended in error.
+  // A command's connection failed: it is let go, nothing waits for an answer, the progress dialog closes.
   void OnConnectionLost();
+  // The table synchronisation: its passes, its backup and what a lost pass may have saved (Sync.h).
+  std::unique_ptr<CBillExchange> m_pExchange;
 };
 
 // The one session of the program (an application object, App.h); null before start-up and after the end.

@@ -164,6 +164,14 @@ class SyncFaultsTest : public TClientTest {
                                          answer.dishes, modifiers);
     return answer;
   }
+  // A session of its own, nothing remembered from the last case.
+  void NewSession() {
+    g_pSession = nullptr;
+    m_session = std::make_unique<CWaiterSession>();
+    m_session->SetWaiterCode("1002");
+    g_pSession = m_session.get();
+    ASSERT_EQ(m_session->m_pMenu->LoadFiles(), 1);
+  }
   void Retry() {
     m_status.Clear();
     m_session->m_bErrorShown = 0;
@@ -274,9 +282,7 @@ TEST_F(SyncFaultsTest, LinesOfAnUnansweredSecondPassAreLearnedFromTheNextAnswerB
   };
   for (const TLearnCase& c : cases) {
     SCOPED_TRACE(c.what);
-    m_session->m_pTables->Clear();
-    m_session->m_pTables->ResetAll();
-    m_session->m_UnconfirmedLines.clear();
+    NewSession();
     Retry();
     CTableOrder& t = Hold(0, u"Table 5", 1, {{1001, true}, {1002, false}});
     t.lines.push_back(course);
