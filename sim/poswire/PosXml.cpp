@@ -13,10 +13,11 @@ PosRequest::PosRequest(const char* command) {
   command_.append_attribute("CMD") = command;
 }
 
+// The document's own declaration is its only one: pugixml adds none of its own.
 std::string PosRequest::Text() const {
   std::ostringstream out;
   doc_.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return R"(<?xml version="1.0" encoding="utf-8"?>)" + out.str();
+  return out.str();
 }
 
 bool PosReply::Load(std::string_view text) {

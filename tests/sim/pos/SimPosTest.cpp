@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "sim/pos/PosSimulator.h"
 #include "sim/pos/SimCommands.h"
 #include "sim/poswire/PosClient.h"
+#include "sim/poswire/XmlCheck.h"
 #include "server/transport/WireServer.h"
 #include "TestNames.h"
 
@@ -541,6 +543,35 @@ TEST_F(Vq7Call, ReportsATransportFailureAndBadArguments) {
   const Finished badPort = RunToEnd({T7_BIN_DIR "/vq7call", "127.0.0.1:abc", requestFile_});
   EXPECT_EQ(badPort.status, 1);
   EXPECT_NE(badPort.err.find("'abc' is not a valid integer value"), std::string::npos) << badPort.err;
+}
+
+// vq7order's requests as a strict POS server reads them: one declaration each, every one a well-formed document.
+TEST(Vq7Order, SendsOnlyWellFormedRequests) {
+  SimOptions options;
+  options.dataFile = kDemo;
+  options.key = "order key";
+  PosSimulator sim(options);
+  sim.Start();
+  poswire::PosClient client(sim.Address(), {"order key"});
+  std::string reply, error;
+  const std::string create =
+      R"(<?xml version="1.0" encoding="utf-8"?><VQ7Query><VQ7CMD CMD="CreateOrder"><Order TableCode="5" )"
+      R"(WaiterID="2001"><Guests><Guest GuestLabel="1"/></Guests></Order></VQ7CMD></VQ7Query>)";
+  ASSERT_TRUE(client.Call(create, reply, error)) << error;
+  ASSERT_NE(reply.find(R"(Status="Ok")"), std::string::npos) << reply;
+  const std::size_t before = sim.Exchanges().size();
+  const Finished shown = RunToEnd({T7_BIN_DIR "/vq7order", "--all", "--waiter", "1", "--key", "order key", sim.Address()});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("table 5"), std::string::npos) << shown.out;
+  sim.Stop();
+  const auto exchanges = sim.Exchanges();
+  std::set<std::string> commands;
+  for (std::size_t i = before; i < exchanges.size(); ++i) {
+    std::string problem;
+    EXPECT_TRUE(poswire::CheckXml(exchanges[i].request, problem)) << problem << ": " << exchanges[i].request;
+    commands.insert(exchanges[i].command);
+  }
+  EXPECT_EQ(commands, (std::set<std::string>{"GetOrderList", "GetRefData", "GetOrder"}));
 }
 
 }  // namespace

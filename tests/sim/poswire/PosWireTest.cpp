@@ -1,5 +1,6 @@
-// The peers' own POS transport codecs against the known answers the order server's codecs are held to, and their
-// request and reply blocks sealed on one end and opened on the other.
+// The peers' own POS transport codecs against the known answers the order server's codecs are held to, their
+// request and reply blocks sealed on one end and opened on the other, their requests as a strict POS server reads
+// them, and the strict reading itself.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -9,8 +10,10 @@
 #include "common/CodecSamples.h"
 #include "common/KnownAnswers.h"
 #include "sim/poswire/Lzw.h"
+#include "sim/poswire/PosXml.h"
 #include "sim/poswire/Scramble.h"
 #include "sim/poswire/Wire.h"
+#include "sim/poswire/XmlCheck.h"
 
 using codec_samples::FromHex;
 using codec_samples::LcgBytes;
@@ -208,6 +211,69 @@ TEST(PeerBlocks, AVersionedReplyIsScrambledInPiecesOfSixtyFourKilobytes) {
   std::string back, problem;
   ASSERT_TRUE(poswire::OpenReply(poswire::SealReply(reply, old, "key"), old, "key", back, problem)) << problem;
   EXPECT_EQ(back, reply);
+}
+
+// A request is one document with one declaration at its start, whatever its values hold.
+TEST(PeerRequests, AreOneWellFormedDocument) {
+  poswire::PosRequest request("SaveOrder");
+  request.Command().append_attribute("Note") = "a \"b\" & <c> 'd'";
+  pugi::xml_node modi = request.Command().append_child("Order").append_child("Modi");
+  modi.append_attribute("openName") = "Без соли & ]]>";
+  modi.text() = "x < y & z";
+  const std::string text = request.Text();
+  const std::string declaration = R"(<?xml version="1.0" encoding="utf-8"?>)";
+  EXPECT_EQ(text.rfind(declaration, 0), 0u) << text;
+  EXPECT_EQ(text.find("<?xml", 1), std::string::npos) << text;
+  std::string problem;
+  EXPECT_TRUE(poswire::CheckXml(text, problem)) << problem << ": " << text;
+  pugi::xml_document back;
+  ASSERT_TRUE(back.load_string(text.c_str()));
+  EXPECT_STREQ(back.child("VQ7Query").child("VQ7CMD").attribute("Note").value(), "a \"b\" & <c> 'd'");
+}
+
+TEST(StrictXml, TakesOnlyWellFormedDocuments) {
+  const std::string request = R"(<?xml version="1.0" encoding="utf-8"?><VQ7Query><VQ7CMD CMD="GetOrder"/></VQ7Query>)";
+  struct TCase {
+    std::string text;
+    const char* problem;  // null: taken
+  } const cases[] = {
+      {request, nullptr},
+      {"\xEF\xBB\xBF" + request + "\r\n", nullptr},
+      {R"(<VQ7Query><VQ7CMD CMD="a&amp;b&#x41;&#65;" N="Щи"><![CDATA[<&>]]><!-- c --><?pi x?></VQ7CMD></VQ7Query>)",
+       nullptr},
+      {R"(<?xml version="1.0" encoding="utf-8"?>)" + request, "a second XML declaration"},
+      {request + request, "a second XML declaration"},
+      {" " + request, "not at the start"},
+      {"<VQ7Query/>" + std::string(R"(<?xml version="1.0"?>)"), "not at the start"},
+      {request.substr(0, request.size() - 3), "mismatch"},
+      {"", "no document element"},
+      {R"(<?xml version="1.0"?>)", "no document element"},
+      {"<VQ7Query/><VQ7Query/>", "a second document element"},
+      {"<VQ7Query/>ok", "text outside"},
+      {R"(<VQ7CMD CMD="a" CMD="b"/>)", "the attribute CMD twice"},
+      {R"(<VQ7CMD CMD="a & b"/>)", "bare \"&\""},
+      {"<VQ7CMD>&nbsp;</VQ7CMD>", "unknown reference"},
+      {"<VQ7CMD>&#0;</VQ7CMD>", "unknown reference"},
+      {R"(<VQ7CMD CMD="<"/>)", "a \"<\" in the value of CMD"},
+      {"<VQ7CMD>a\x01</VQ7CMD>", "no XML character at byte 9"},
+      {"<VQ7CMD>\xC3</VQ7CMD>", "no XML character at byte 8"},
+      {"<VQ7CMD>\xC0\xAF</VQ7CMD>", "no XML character"},
+      {"<VQ7CMD>]]></VQ7CMD>", "\"]]>\" in text"},
+      {"<!-- a -- b --><VQ7CMD/>", "\"--\" in a comment"},
+      {"<!DOCTYPE VQ7CMD><VQ7CMD/>", "a document type declaration"},
+      {R"(<?xml encoding="utf-8" version="1.0"?><a/>)", "without its version first"},
+      {R"(<?xml version="2"?><a/>)", "of version \"2\""},
+      {R"(<?xml version="1.0" encoding="utf 8"?><a/>)", "of encoding"},
+      {R"(<a><?xml version="1.0"?></a>)", "declaration"},
+  };
+  for (const TCase& c : cases) {
+    std::string problem;
+    const bool taken = poswire::CheckXml(c.text, problem);
+    EXPECT_EQ(taken, c.problem == nullptr) << c.text << ": " << problem;
+    if (c.problem) {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << ": " << problem;
+    }
+  }
 }
 
 }  // namespace
