@@ -164,4 +164,13 @@ std::vector<std::string> TableCodesOf(int index);
 inline constexpr int32_t kVisitsPerLife = 1000000;
 inline int LifeOfVisit(int32_t visit) { return visit / kVisitsPerLife; }
 
+// The POS requests among WBX7's dumps (its TMP folder), each read as a strict POS server reads a request.
+struct TDumpCheck {
+  long requests = 0;   // dumps that hold a POS request
+  long malformed = 0;  // ... that are not one well-formed XML document
+  std::vector<std::string> examples;  // the first few of those, with what is wrong
+  std::string error;                  // the folder cannot be read
+};
+TDumpCheck CheckRequestDumps(const std::string& folder);
+
 }  // namespace soak

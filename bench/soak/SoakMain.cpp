@@ -1,7 +1,8 @@
 // soak: N handhelds against a real WBX7 and the POS simulator for a while, with POS faults armed alone and in bursts
 // and the POS server's process killed and started empty on the way; then every dish a handheld was told is saved is
 // looked for in what the POS server's lives applied (exactly once, in its own order), every payment it was told is
-// applied is looked for among the payments they applied (exactly once), and WBX7's memory (its RSS and threads,
+// applied is looked for among the payments they applied (exactly once), every POS request WBX7 kept in its dumps is
+// read as a strict POS server reads it (one well-formed XML document), and WBX7's memory (its RSS and threads,
 // sampled all along) is reported. Exits 1 when any of that does not hold.
 //
 // The POS simulator runs as this program started again with --pos-life: it takes faults and questions on its
@@ -697,6 +698,7 @@ int main(int argc, char** argv) {
 
   const std::optional<int> status = server.Stop(30000);
   pos.Stop();
+  const soak::TDumpCheck dumps = soak::CheckRequestDumps(server.Dir() + "TMP");
   // How often a save's outcome had to wait for the handheld's next exchange, and how often a read-back settled it.
   const std::string log = server.Log();
   auto occurrences = [&log](const std::string& text) {
@@ -752,11 +754,15 @@ int main(int argc, char** argv) {
       std::cout << "  " << errors[i].first << " x " << errors[i].second << "\n";
   }
   for (const std::string& e : f.examples) std::cout << "  " << e << "\n";
+  std::cout << "POS requests in WBX7's dumps " << dumps.requests << ", not well-formed XML " << dumps.malformed << "\n";
+  for (const std::string& e : dumps.examples) std::cout << "  " << e << "\n";
+  if (!dumps.error.empty()) std::cout << "  " << dumps.error << "\n";
 
   const bool sound = alive && status && *status == 0 && f.dishesTold > 0 && f.duplicates == 0 && f.missing == 0 &&
                      f.misplaced == 0 && f.paidTwice == 0 && f.paidMissing == 0 && f.paidThoughToldFailed == 0 &&
                      counters.answersWithoutTable == 0 && counters.answersLackingDishes == 0 &&
-                     counters.answersForeignDishes == 0;
+                     counters.answersForeignDishes == 0 && dumps.requests > 0 && dumps.malformed == 0 &&
+                     dumps.error.empty();
   std::cout << (sound ? "soak: PASS" : "soak: FAIL") << std::endl;
   return sound ? 0 : 1;
 }
