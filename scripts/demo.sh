@@ -214,7 +214,8 @@ play_shift() {
   if [ -x "$BIN/waitershift" ] && [ "$KITCHEN" = 0 ]; then
     echo "== a two-waiter shift through the handhelds' screens, headless: waitershift"
     "$BIN/waitershift" --wbx "127.0.0.1:$WBX_PORT" --pos "127.0.0.1:$POS_PORT" --device-root "$RUN/shift" \
-      --screen "$SCREEN" --kitchen-wbx "127.0.0.1:$KITCHEN_WBX_PORT" || shift_failed=1
+      --screen "$SCREEN" --kitchen-wbx "127.0.0.1:$KITCHEN_WBX_PORT" --restaurant "$ROOT/data/demo/restaurant.xml" \
+      || shift_failed=1
   else
     echo "== a waiter's shift from the scriptable handheld (data/demo/waiter-session.txt)"
     "$BIN/handheld" --port "$WBX_PORT" --script "$ROOT/data/demo/waiter-session.txt"

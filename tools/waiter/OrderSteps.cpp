@@ -24,13 +24,9 @@ namespace {
 
 std::string Narrow(std::u16string_view text) { return WideToUtf8(text); }
 
+// The handheld's menu, only to find where a dish is on the screens; what the waiter asked for is noted from the
+// restaurant's data.
 const CMenuModel& Menu() { return *g_pSession->m_pMenu; }
-
-std::string ItemName(std::int32_t ident) {
-  if (const CMenuItem* item = Menu().FindItem(ident)) return Narrow(WideView(item->name));
-  if (const CModifier* modifier = Menu().FindModifier(ident)) return Narrow(WideView(modifier->name));
-  return std::string("#").append(std::to_string(ident));
-}
 
 // The cell of the panel that shows that menu entry (a folder, dish, group or modifier).
 const CMenuCell* FindCell(const COrderMenuPanel& panel, int kind, std::int32_t ident) {
@@ -45,6 +41,11 @@ const CMenuCell* FindCell(const COrderMenuPanel& panel, int kind, std::int32_t i
 }  // namespace
 
 TTableNote& TWaiter::CurrentNote() { return notes_.Table(table_); }
+
+std::string TWaiter::ItemName(std::int32_t ident) const {
+  std::string name = restaurant_.NameOf(ident);
+  return name.empty() ? std::string("#").append(std::to_string(ident)) : name;
+}
 
 void TWaiter::TapOrderCommand(unsigned id) {
   Until("the order dialog", [this, id] {
@@ -100,19 +101,20 @@ void TWaiter::AddDish(std::int32_t dish) {
 
 void TWaiter::AddDishByCode(const std::u16string& code) {
   script_.Expand([this, code] {
-    const CMenuItem* item = Menu().FindItemByCode(code);
-    if (!item) return script_.Fail("the menu has no dish with the code " + Narrow(code));
-    script_.Narrate(name_ + ": adds " + ItemName(item->ident) + " by its code " + Narrow(code) +
+    const TRestaurantDish* dish = restaurant_.DishByCode(Narrow(code));
+    if (!dish) return script_.Fail("the restaurant has no dish with the code " + Narrow(code));
+    script_.Narrate(name_ + ": adds " + dish->name + " by its code " + Narrow(code) +
                     (seat_ ? " for seat " + std::to_string(seat_) : std::string()));
     TapOrderCommand(COrderDlg::kDishByCode);
     Until("the number pad for the dish code", [] { return IsNumPad(GetKeyTargetWindow()); });
     TapKeys(code);
-    NoteDish(item->ident);
+    NoteDish(dish->id);
   });
 }
 
 // The notes hold what the waiter asked for, never what the order line shows, so that the proof sets the POS server's
-// order against the script itself. The dialog is only looked at to see that the step took: the dish's line is the
+// order against the script itself: the dish's name and whether it is a combo come from the restaurant's data file,
+// not from the handheld's menu, whose reading is part of what the proof checks. The dialog is only looked at to see that the step took: the dish's line is the
 // current one. A plain dish asked for again right after itself, for the same seat and course, is one line of two
 // portions: the dialog raises the current line's quantity rather than adding a line.
 void TWaiter::NoteDish(std::int32_t dish) {
@@ -122,14 +124,15 @@ void TWaiter::NoteDish(std::int32_t dish) {
     if (!order || order->currentLine < 0 || order->currentLine >= order->LineCount() ||
         order->lines[std::size_t(order->currentLine)].menuId != dish)
       return script_.Fail("the order dialog did not add " + ItemName(dish));
-    const CMenuItem* item = Menu().FindItem(dish);
+    const TRestaurantDish* item = restaurant_.Dish(dish);
+    if (!item) return script_.Fail("the restaurant has no dish " + std::to_string(dish));
     TNoteDish noted;
     noted.id = dish;
-    noted.combo = item && item->combo != 0;
+    noted.combo = item->combo;
     noted.seat = seat_;
     noted.course = course_;
     noted.held = courseHeld_;
-    noted.name = ItemName(dish);
+    noted.name = item->name;
     TTableNote& note = CurrentNote();
     if (!note.dishes.empty()) {
       TNoteDish& last = note.dishes.back();
@@ -207,8 +210,9 @@ void TWaiter::NoteModifier(std::int32_t modifier, bool component) {
     TTableNote& note = CurrentNote();
     if (note.dishes.empty()) return script_.Fail("a modifier without a dish");
     TNoteDish& dish = note.dishes.back();
-    const CModifier* entry = Menu().FindModifier(modifier);
-    dish.modifiers.push_back(component && dish.combo && entry && entry->dish > 0 ? entry->dish : modifier);
+    const TRestaurantModifier* entry = restaurant_.Modifier(modifier);
+    if (!entry) return script_.Fail("the restaurant has no modifier " + std::to_string(modifier));
+    dish.modifiers.push_back(component && dish.combo && entry->dish > 0 ? entry->dish : modifier);
   });
 }
 

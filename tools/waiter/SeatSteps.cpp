@@ -103,10 +103,12 @@ void TWaiter::AddCourse(std::int32_t course) {
     return SeatScreen() && order && HasSeparator(*order, course);
   });
   CloseSeatDialog();
+  // Whether the course is held back is noted as the restaurant's data has it, not as the handheld was told.
   script_.Do([this, course] {
-    const CourseRecord* found = FindCourse(course);
+    const TRestaurantCourse* found = restaurant_.Course(course);
+    if (!found) return script_.Fail("the restaurant has no course " + std::to_string(course));
     course_ = course;
-    courseHeld_ = found && found->draft;
+    courseHeld_ = found->draft;
   });
 }
 

@@ -42,9 +42,10 @@ TShift::TShift(gui::test::Driver& driver, TShiftSetup setup)
     : driver_(driver),
       setup_(std::move(setup)),
       script_(driver),
-      anna_(script_, driver, "Anna", u"1"),
-      ivan_(script_, driver, "Ivan", u"1002"),
+      anna_(script_, driver, restaurant_, "Anna", u"1"),
+      ivan_(script_, driver, restaurant_, "Ivan", u"1002"),
       desk_(setup_.orderServer, setup_.pos) {
+  restaurant_.Load(setup_.restaurantFile, restaurantError_);
   script_.SetNarration(setup_.narration);
   script_.SetFailureShot(setup_.failureShot);
   auto handheld = [this](const std::string& name, const std::string& folder) {
@@ -68,6 +69,10 @@ bool TShift::Turn(THandheld& handheld, TWaiter& waiter, std::string& error) {
 }
 
 bool TShift::Play(std::string& error) {
+  if (!restaurantError_.empty()) {
+    error = restaurantError_;
+    return false;
+  }
   AnnaOpensHerTables();
   if (!Turn(*annasHandheld_, anna_, error)) return false;
   IvanTakesHisTable();

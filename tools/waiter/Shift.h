@@ -3,7 +3,8 @@
 // order dishes with modifiers, a combo, seats and courses with a course held back, void a line, and send; a discount
 // card with a promo code, a dish moved between tables, the held course fired and a sent dish voided go over the
 // handheld protocol (the handheld has no screens for them); then the bills are printed and paid, and the tables
-// close. The proof sets the waiters' notes against the POS server's orders and the printed bills.
+// close. The proof sets the waiters' notes, whose dishes are named as the restaurant's data file names them, against
+// the POS server's orders and the printed bills.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include "tools/waiter/Desk.h"
 #include "tools/waiter/Handheld.h"
 #include "tools/waiter/PosOrders.h"
+#include "tools/waiter/Restaurant.h"
 #include "tools/waiter/Script.h"
 #include "tools/waiter/Waiter.h"
 
@@ -28,6 +30,7 @@ struct TShiftSetup {
   TAddress orderServer;      // where the handhelds send their requests: WBX7, or a kitchen relay in front of it
   TPosServer pos;            // the POS server, for the requests without a screen and for the proof
   std::string deviceRoot;    // the handhelds' folders are made under it
+  std::string restaurantFile;  // the restaurant's data file the POS server serves (data/demo/restaurant.xml)
   std::string printerLibrary;  // the portable printer's library (empty: the handhelds print nothing)
   std::ostream* narration = nullptr;
   std::string failureShot;   // where the screen goes as PNG when the shift fails
@@ -47,7 +50,7 @@ class TShift {
  public:
   TShift(gui::test::Driver& driver, TShiftSetup setup);
 
-  // Plays the shift, turn by turn; false with the step that failed.
+  // Plays the shift, turn by turn; false with the step that failed (or when the restaurant's data cannot be read).
   bool Play(std::string& error);
   // The proof: every table's noted dishes against the POS server's order (every dish once, as ordered, the card
   // and promo code where given, paid tables closed) and against the table's last printed bill. Empty when all hold.
@@ -74,6 +77,8 @@ class TShift {
   gui::test::Driver& driver_;
   TShiftSetup setup_;
   TScript script_;
+  TRestaurantMenu restaurant_;
+  std::string restaurantError_;
   TWaiter anna_;
   TWaiter ivan_;
   std::unique_ptr<THandheld> annasHandheld_;

@@ -103,8 +103,9 @@ bool AllSent(const CTableList& tables) {
 
 }  // namespace
 
-TWaiter::TWaiter(TScript& script, test::Driver& driver, std::string name, std::u16string code)
-    : script_(script), driver_(driver), name_(std::move(name)), code_(std::move(code)) {}
+TWaiter::TWaiter(TScript& script, test::Driver& driver, const TRestaurantMenu& restaurant, std::string name,
+                 std::u16string code)
+    : script_(script), driver_(driver), restaurant_(restaurant), name_(std::move(name)), code_(std::move(code)) {}
 
 void TWaiter::Say(const std::string& line) { script_.Say(name_ + ": " + line); }
 

@@ -2,7 +2,8 @@
 // number, order dishes from the menu or by code with their modifiers, a combo with its components, seats and
 // courses, save and send, ask for the bill, print it, pay, void a line, log off) added to a script as the taps and
 // keys a person would make, each one waited for until the screen it needs is up. What the waiter entered is kept
-// in notes for the proof; messages from the POS server are read and confirmed whenever they come.
+// in notes for the proof, each dish as the restaurant's data file names it; messages from the POS server are read
+// and confirmed whenever they come.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tools/waiter/Notes.h"
+#include "tools/waiter/Restaurant.h"
 #include "tools/waiter/Script.h"
 
 class CStartDlg;
@@ -36,7 +38,10 @@ struct TNewTable {
 
 class TWaiter {
  public:
-  TWaiter(TScript& script, gui::test::Driver& driver, std::string name, std::u16string code);
+  // `restaurant` is the menu the notes take the dishes' names, combo flags and components' dishes from; it outlives
+  // the waiter.
+  TWaiter(TScript& script, gui::test::Driver& driver, const TRestaurantMenu& restaurant, std::string name,
+          std::u16string code);
 
   // The start window the next log-in begins on, and the handheld in the waiter's hands (its printer's output).
   void SetStartWindow(CStartDlg* start) { start_ = start; }
@@ -139,10 +144,13 @@ class TWaiter {
   void NoteModifier(std::int32_t modifier, bool component);
   void DescribeNewTable(const TNewTable& table, bool chooseTable);
   void NoteDish(std::int32_t dish);
+  // A dish, modifier, group or folder by its name in the restaurant's data, for the narration.
+  std::string ItemName(std::int32_t ident) const;
   TTableNote& CurrentNote();
 
   TScript& script_;
   gui::test::Driver& driver_;
+  const TRestaurantMenu& restaurant_;
   std::string name_;
   std::u16string code_;
   CStartDlg* start_ = nullptr;

@@ -48,7 +48,9 @@ class WholeOrder : public orderstest::TServerWithPos, public testing::WithParamI
         script(driver),
         root(std::filesystem::temp_directory_path() /
              ("whole_order_" + std::to_string(::getpid()) + "_" + LayoutName(GetParam()))),
-        anna(script, driver, "Anna", u"1") {
+        anna(script, driver, restaurant, "Anna", u"1") {
+    std::string error;
+    EXPECT_TRUE(restaurant.Load(T7_DEMO_DATA "/restaurant.xml", error)) << error;
     std::filesystem::remove_all(root);
     script.SetFailureShot(std::string(T7_SCREENSHOT_DIR) + "/whole-order-failed-" + LayoutName(GetParam()) + ".png");
     if (std::getenv("T7_NARRATE")) script.SetNarration(&std::cout);
@@ -85,6 +87,7 @@ class WholeOrder : public orderstest::TServerWithPos, public testing::WithParamI
   THandheldDriver driver;
   waiter::TScript script;
   std::filesystem::path root;
+  waiter::TRestaurantMenu restaurant;
   waiter::TWaiter anna;
 };
 

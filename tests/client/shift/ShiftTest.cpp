@@ -105,6 +105,7 @@ class Shift : public orderstest::TServerWithPos, public testing::WithParamInterf
     setup.orderServer = {"127.0.0.1", relay->Port()};
     setup.pos = {{"127.0.0.1", std::uint16_t(m_pos->Port())}, kPosKey};
     setup.deviceRoot = root.string();
+    setup.restaurantFile = T7_DEMO_DATA "/restaurant.xml";
     setup.printerLibrary = T7_BIN_DIR "/libBixolonPrn.so";
     setup.activeCourse = kActiveCourse;
     setup.failureShot = std::string(T7_SCREENSHOT_DIR) + "/shift-failed-" + LayoutName(GetParam()) + ".png";
