@@ -28,6 +28,20 @@ class OrderLineRules : public OrderDialogHost {
     order.RecalcSums();
     order.SetCurrentItem(current);
   }
+  // The handheld pays through the scripted server, the waiter having the payment right and its button.
+  static bool PayThrough(handheldserver::TScriptedServer& server) {
+    if (!server.Start()) return false;
+    g_Settings.SERV.IP = "127.0.0.1";
+    g_Settings.SERV.PORT = server.Port();
+    g_bPaymentAllowed = 1;
+    g_bPaymentButton = 1;
+    return true;
+  }
+  static void StopPaying(handheldserver::TScriptedServer& server) {
+    g_bPaymentAllowed = 0;
+    g_bPaymentButton = 0;
+    server.Stop();
+  }
   static std::vector<int> Quantities() {
     std::vector<int> quantities;
     for (const COrderItem& line : Order()->lines) quantities.push_back(line.quantity);
@@ -206,11 +220,7 @@ TEST_P(OrderLineRules, PrintingSettingThree) {
 // The sum typed is read in currency units with two decimals and must reach the sum due; a due sum of 0 takes any.
 TEST_P(OrderLineRules, ThePaymentMustReachTheSumDue) {
   handheldserver::TScriptedServer server;
-  ASSERT_TRUE(server.Start());
-  g_Settings.SERV.IP = "127.0.0.1";
-  g_Settings.SERV.PORT = server.Port();
-  g_bPaymentAllowed = 1;
-  g_bPaymentButton = 1;
+  ASSERT_TRUE(PayThrough(server));
   struct Case {
     int due;
     std::u16string typed;
@@ -247,9 +257,29 @@ TEST_P(OrderLineRules, ThePaymentMustReachTheSumDue) {
       found = found || std::string(request.begin(), request.end()).find(";" + c.sent + ";") != std::string::npos;
     EXPECT_TRUE(found) << "no payment of " << c.sent;
   }
-  g_bPaymentAllowed = 0;
-  g_bPaymentButton = 0;
-  server.Stop();
+  StopPaying(server);
+}
+
+// A payment the order server holds back (taken earlier for a request whose answer the handheld never heard) comes
+// as a refusal: the waiter reads its whole text as an error, and the table keeps its order and its sum due, so that
+// nothing says "paid" for money this payment did not pay.
+TEST_P(OrderLineRules, APaymentTheServerHoldsBackIsShownAsARefusal) {
+  handheldserver::TScriptedServer server;
+  ASSERT_TRUE(PayThrough(server));
+  const std::u16string refusal =
+      u"A payment of 1.00 on this order was taken at 12:03 while the handheld was not waiting for its answer. 214.64 "
+      u"is still due";
+  server.SetReplyText("PAYORD", "1;ERR:" + gui::WideToUtf8(refusal));
+  Start({DishLine(kBread, true)}, -1);
+  Order()->dueSum = 100;
+  Order()->visitId = 11;
+  Order()->orderId = 12;
+  Run({Button(COrderDlg::kPay), OnPad(u"1"), Answer(gui::IDOK),
+       Check([this] { EXPECT_TRUE(gui::IsWindow(m_dialog->hwnd)) << "the dialog stays"; })});
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{refusal});
+  EXPECT_EQ(Lines(), std::vector<int>{kBread});
+  EXPECT_EQ(Order()->dueSum, 100);
+  StopPaying(server);
 }
 
 // The device's keys: K1 and K5 the enlarged menu, K2 the enlarged list, K7 the bill question; F6 and F7 page the
