@@ -7,8 +7,6 @@ int LowBatteryPercent() { return g_Settings.BAT.PCR; }
 
 int ListFontHeight() { return g_Settings.OrdFclLayout().LFSZ; }
 
-int DefaultQuantityDecimals() { return g_Settings.QDN; }
-
 PlanViewSettings PlanSettings() {
   const TPlanSettings& plan = g_Settings.PlanLayout();
   PlanViewSettings s;

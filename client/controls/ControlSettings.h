@@ -6,8 +6,6 @@
 int LowBatteryPercent();
 // ORDFCL / ORDFCLNR LFSZ: font height of list rows.
 int ListFontHeight();
-// ORDFCL QDN: decimals of quantities of dishes that set none.
-int DefaultQuantityDecimals();
 
 // Plan / PlanNR: the hall plan view's base scale (1 = 1:1), table font and the area a tap hits around a table.
 struct PlanViewSettings {

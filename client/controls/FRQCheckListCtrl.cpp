@@ -2,14 +2,18 @@
 #include "client/controls/FRQCheckListCtrl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "client/controls/ControlHelpers.h"
+#include "client/controls/ControlSettings.h"
+#include "client/controls/Layout.h"
 #include "client/controls/OrderBlocks.h"
 #include "client/controls/OrderColours.h"
 #include "client/controls/OrderItemView.h"
 #include "client/controls/OrderLineText.h"
 #include "client/controls/OrderMenuPanel.h"
+#include "client/controls/TextMeasure.h"
 #include "client/controls/WindowClasses.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/MenuModel.h"
@@ -27,6 +31,24 @@ std::u16string_view NameOf(const COrderItem& line) {
 
 void DrawCellText(HDC hdc, std::u16string_view text, RECT area, UINT align) {
   DrawText(hdc, text.data(), int(text.size()), &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
+}
+
+// The quantity left-aligned in its column: one wider than the column (a weighed dish's "0.350" at 240 x 320) takes
+// a smaller font, each 0.9 of the last down to the labels' smallest, rather than losing a digit at the edge. The
+// font height keeps the sign the settings give it.
+void DrawQuantityText(HDC hdc, std::u16string_view text, RECT area) {
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  CDcTextMeasure measure(hdc);
+  const int setting = ListFontHeight();
+  const int sign = setting < 0 ? -1 : 1;
+  int size = std::abs(setting);
+  const int smallest = std::min(size, SmallestLabelFont());
+  for (;;) {
+    measure.SelectFont(sign * size, FW_NORMAL);
+    if (measure.Measure(text).cx <= area.right - area.left || size <= smallest) break;
+    size = std::max(smallest, size * 9 / 10);
+  }
+  DrawCellText(hdc, text, area, DT_LEFT);
 }
 
 // A line that the order list moves with its block; other lines never move.
@@ -122,8 +144,7 @@ void CFRQCheckListCtrl::PaintRow(HDC hdc, int row, int bitsPerPixel) {
   DrawCellText(hdc, name, RECT{nameLeft, bounds.top, nameLeft + width[1], bounds.bottom}, DT_LEFT);
   if (!ShowsQuantity(line)) return;
   DrawCellText(hdc, CodeText(line), bounds, DT_LEFT);
-  DrawCellText(hdc, QuantityText(line),
-               RECT{quantityLeft, bounds.top, quantityLeft + width[2], bounds.bottom}, DT_LEFT);
+  DrawQuantityText(hdc, QuantityText(line), RECT{quantityLeft, bounds.top, quantityLeft + width[2], bounds.bottom});
   DrawCellText(hdc, SumText(line), RECT{sumLeft, bounds.top, sumLeft + width[3], bounds.bottom}, DT_RIGHT);
 }
 

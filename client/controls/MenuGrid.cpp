@@ -45,6 +45,7 @@ CMenuGridGeometry MenuGridGeometry(int screenWidth, int screenHeight, const TOrd
 
 int LastFirstRow(int itemCount, int columns, int rows) {
   if (columns <= 0) return 0;
-  const int needed = itemCount / columns + 1;
+  // Whole rows only: a level whose entries fill the grid exactly has no further page.
+  const int needed = (itemCount + columns - 1) / columns;
   return needed < rows ? 0 : needed - rows;
 }

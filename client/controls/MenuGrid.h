@@ -25,5 +25,6 @@ CMenuGridGeometry MenuGridGeometry(int screenWidth, int screenHeight, const TOrd
                                    const TOrdMsBtSettings& smallButtons, const TOrdFclSettings& list,
                                    bool highRes, bool fullHeight);
 
-// Rows a level may be paged to: its items fill count / columns + 1 rows; 0 when they fit the grid.
+// The last first row a level may be paged to: its items fill whole rows, as many as they need; 0 when they fit the
+// grid.
 int LastFirstRow(int itemCount, int columns, int rows);

@@ -2,11 +2,10 @@
 #include "client/controls/OrderItemView.h"
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 
-#include "client/controls/ControlSettings.h"
 #include "client/core/MenuModel.h"
+#include "client/core/Quantity.h"
 #include "client/core/TableList.h"
 #include "client/core/WaiterSession.h"
 
@@ -14,12 +13,6 @@ namespace {
 
 constexpr int kMaxSeats = 99;
 constexpr int kNumberedLabelSeats = 10;
-
-int QuantityDecimals(const COrderItem& line) {
-  const CMenuModel* menu = g_pSession ? g_pSession->m_pMenu.get() : nullptr;
-  if (const CMenuItem* item = menu ? menu->FindItem(line.menuId) : nullptr) return item->digits;
-  return DefaultQuantityDecimals();
-}
 
 std::u16string Widen(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
@@ -113,13 +106,8 @@ std::u16string OrderItemView::QuantityText() const { return ::QuantityText(*line
 
 std::u16string QuantityText(const COrderItem& line) {
   if (line.kind == kItemModifier || (line.kind == kItemDish && line.owner != 0)) return {};
-  int decimals = QuantityDecimals(line);
-  if (decimals < 0 || decimals > 3) decimals = 1;
-  // Formatted without the C library's locale, so the separator is always ".".
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof(buffer), line.quantity / 1000.0, std::chars_format::fixed,
-                              decimals);
-  std::string text(buffer, result.ptr);
+  const CMenuModel* menu = g_pSession ? g_pSession->m_pMenu.get() : nullptr;
+  std::string text = QuantityNumber(line.quantity, QuantityDecimals(menu, line));
   if (text.size() < 4) text.append(4 - text.size(), ' ');
   return Widen(text);
 }

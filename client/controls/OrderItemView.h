@@ -36,7 +36,8 @@ class OrderItemView {
   std::u16string AttachedNames() const;
   // The label of the line's seat, empty without a seat.
   std::u16string SeatText() const;
-  // The quantity in portions with the dish's decimals; empty for modifiers and combo components.
+  // The quantity in portions with the dish's decimals (more when it has more); empty for modifiers and combo
+  // components.
   std::u16string QuantityText() const;
 
   CTableOrder* order = nullptr;
@@ -60,7 +61,8 @@ class OrderItemViewList {
 // last view kept); lines before the first main line are dropped.
 void BuildViews(CTableOrder* order, OrderItemViewList& list, bool skipSent);
 
-// The quantity text of a line: thousandths in portions, "%-4.Nf" with N the dish's decimals (or QDN).
+// The quantity text of a line: thousandths in portions with the dish's decimals (or QDN), more when the quantity
+// has more, left-aligned in four places.
 std::u16string QuantityText(const COrderItem& line);
 
 // 1 when one of the order's seats has exactly this label.

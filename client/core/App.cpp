@@ -5,7 +5,9 @@
 #include "client/core/Log.h"
 #include "client/core/Registration.h"
 #include "client/core/Sync.h"
+#include "client/core/Strings.h"
 #include "client/core/WaiterSession.h"
+#include "platform/gui/Dialogs.h"
 
 CImageCache* g_pImageCache = nullptr;
 
@@ -16,6 +18,8 @@ void CreateAppObjects() {
   LoadPlansFile(*g_pSession->m_pHallPlans);
   g_pImageCache = new CImageCache;
   CLog::Create(0);
+  // Message boxes say Yes and No in the language of the settings, as every other text the waiter reads.
+  gui::SetMessageBoxLabelSource(MessageBoxButtonText);
 }
 
 void DestroyAppObjects() {
@@ -27,4 +31,5 @@ void DestroyAppObjects() {
   delete g_pImageCache;
   g_pImageCache = nullptr;
   CLog::Close();
+  gui::SetMessageBoxLabelSource(nullptr);
 }

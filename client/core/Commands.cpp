@@ -40,6 +40,10 @@ std::u16string MessageText(int index) { return GetString(index); }
 // The connection of a finished command goes away with its answer.
 void EndCommand(CWaiterSession& session) { session.m_pConnection.reset(); }
 
+// The request sent back as its answer (what WBX7 does when its answer writer fails, and for a command it does not
+// know): no answer at all, whatever it would read as.
+bool IsEchoOf(std::string_view answer, std::string_view request) { return answer == request; }
+
 // The order of `table` that the server lists for the waiter and the working list does not hold, asked with a SYNC
 // that carries no bill (the first pass's question, which changes nothing on the server). The answer's `ok` says
 // whether there is one; `failure` is set when the server's view could not be had.
@@ -117,6 +121,16 @@ TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table
     if (failure == MSG_NO_ANSWER) unanswered.emplace_back(table);
     return answer;
   }
+  if (IsEchoOf(AnswerText(*session.m_pConnection), text)) {
+    EndCommand(session);
+    StatusShowError(MessageText(MSG_NO_ANSWER));
+    StatusClose(0);
+    answer = TNewOrderAnswer();
+    answer.failure = MSG_NO_ANSWER;
+    // The server took the request and may have made the order.
+    unanswered.emplace_back(table);
+    return answer;
+  }
   answer = ReadNewOrderAnswer(AnswerText(*session.m_pConnection), prices);
   EndCommand(session);
   if (answer.faulty) {
@@ -139,9 +153,8 @@ TStatusResult StatusExchange(CWaiterSession& session, std::string_view command, 
   result.failure = ExchangeRequest(session, MakeTextRequest(command, text, {}), false);
   if (result.failure) return result;
   const std::string_view answer = AnswerText(*session.m_pConnection);
-  // The request sent back (what WBX7 does when its answer writer fails) would read as a refusal with the request
-  // for its reason.
-  int status = answer == text ? -1 : ReadStatusAnswer(answer, result.error);
+  // The request sent back would read as a refusal with the request for its reason.
+  int status = IsEchoOf(answer, text) ? -1 : ReadStatusAnswer(answer, result.error);
   EndCommand(session);
   if (status < 0) {
     // An answer without a status is no answer.
@@ -263,8 +276,24 @@ TNewOrderAnswer ReadNewOrderAnswer(std::string_view answer, bool prices) {
   result.order = ToInt(order);
   result.tableName = std::string(name);
   result.ok = true;
-  if (prices && fields.NextPairs(result.dishPrices)) fields.NextPairs(result.modifierPrices);
+  // A price list cut short would leave the dishes past the cut without a price: the answer is faulty, and the
+  // order the server made is taken up again by the next attempt, its prices asked with OPENO.
+  if (prices && !ReadPriceText(fields.Rest(), result.dishPrices, result.modifierPrices)) return faulty();
   return result;
+}
+
+bool ReadPriceText(std::string_view text, PriceList& dishPrices, PriceList& modifierPrices) {
+  TFieldReader fields(text);
+  PriceList dishes, modifiers;
+  if (!fields.NextPairs(dishes)) return false;
+  // After the dishes: nothing (the POS gave no modifier list), the "0" of "0;0" (no price list at all), or a
+  // modifier list that reads whole.
+  const std::string_view rest = fields.Rest();
+  const bool noModifierList = rest.empty() || (rest == "0" && dishes.empty());
+  if (!noModifierList && !fields.NextPairs(modifiers)) return false;
+  dishPrices.insert(dishPrices.end(), dishes.begin(), dishes.end());
+  modifierPrices.insert(modifierPrices.end(), modifiers.begin(), modifiers.end());
+  return true;
 }
 
 bool ReadPriceAnswer(std::string_view answer, PriceList& dishPrices,
@@ -330,11 +359,16 @@ int CWaiterSession::OpenOrder(std::int32_t& visit, std::int32_t& order, PriceLis
   TFieldReader fields(answer);
   std::int32_t newVisit = 0, newOrder = 0;
   if (fields.NextInt(newVisit) && fields.NextInt(newOrder)) {
+    // A price list cut short would leave dishes without a price: none is taken, and the order, still without
+    // prices, asks again when it is next opened.
+    if (!ReadPriceText(fields.Rest(), dishPrices, modifierPrices)) {
+      StatusShowError(MessageText(MSG_NO_ANSWER));
+      return 0;
+    }
     visit = newVisit;
     order = newOrder;
-    if (fields.NextPairs(dishPrices)) fields.NextPairs(modifierPrices);
   }
-  // An answer without the error bit counts as success, whatever it holds.
+  // Otherwise an answer without the error bit counts as success, whatever it holds.
   return 1;
 }
 

@@ -60,7 +60,13 @@ struct TNewOrderAnswer {
   // The request step's message when no answer was read (MSG_NOT_SENT, MSG_NO_ANSWER), else 0.
   int failure = 0;
 };
+// A price list cut short makes the answer faulty.
 TNewOrderAnswer ReadNewOrderAnswer(std::string_view answer, bool prices);
+
+// The price text of an order (dish count and pairs, modifier count and pairs), appended to the two lists when it
+// reads whole; "0;0" (no price list) and a text that ends after the dishes are whole. False, with the lists left
+// as they were, for a text cut inside a list.
+bool ReadPriceText(std::string_view text, PriceList& dishPrices, PriceList& modifierPrices);
 
 // An LMNU33 answer: false for "0;0" (the server has no price list) and for a text that ends before its lists do;
 // the lists are then left empty.

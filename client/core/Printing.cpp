@@ -9,6 +9,7 @@
 
 #include "client/core/ClientSettings.h"
 #include "client/core/Log.h"
+#include "client/core/Quantity.h"
 #include "client/core/Strings.h"
 #include "client/core/TableList.h"
 #include "client/core/TextFile.h"
@@ -33,7 +34,9 @@ struct TPrinting {
   std::condition_variable stopWake;
   bool stop = false;
   std::unique_ptr<CPrinterDll> dll;  // made by the first job, kept until the queue stops
-  std::u16string problem;            // why print.xml was refused at start; empty when it was not
+  bool refused = false;              // print.xml was refused at start
+  std::string refusedPort;           // the port it named
+  bool refusedWithSerial = false;    // the serial printer of the settings prints the bills instead
 };
 
 
@@ -44,11 +47,11 @@ TPrinting& Printing() {
 
 bool SerialPrinterConfigured() { return g_Settings.EXTDEV.Use == 3 || g_Settings.EXTDEV.Use == 4; }
 
-std::u16string RefusedPrintFileText(const std::string& port) {
-  const std::u16string named = port.empty() ? u"no printer port" : u"the printer port \"" + Utf8ToWideString(port) + u"\"";
-  return u"print.xml names " + named + u", not IRDA or BT: it is not used, " +
-         (SerialPrinterConfigured() ? u"bills print on the serial printer of the settings."
-                                    : u"bills are not printed.");
+// Why a print.xml that names no known port is not used, in the language of the settings.
+std::u16string RefusedPrintFileText(const std::string& port, bool serialPrinter) {
+  const std::u16string named = port.empty() ? std::u16string(GetString(kTextPrintFileNoPort))
+                                            : os::WFormat(GetString(kTextPrintFileBadPort), Utf8ToWideString(port));
+  return named + u" " + GetString(serialPrinter ? kTextBillsOnSerial : kTextBillsNotPrinted);
 }
 
 // What \Telvra\print.xml says: no PRINT element (kind 0), a connection kind (1 IRDA, 2 BT) or an unknown port
@@ -206,15 +209,17 @@ void CPrinterSession::Print(const std::u16string& text) {
 void StartPrintQueue() {
   StopPrintQueue();
   TPrinting& p = Printing();
-  p.problem.clear();
+  p.refused = false;
   int printAll = 1;
   std::string port;
   int kind = ReadPrintFile(printAll, port);
   if (kind < 0) {
     // A queue that no thread serves would keep every bill in memory: the file is refused, as if it named no
     // printer, and whoever set the handheld up is told why.
-    p.problem = RefusedPrintFileText(port);
-    WriteAppTextFile(WideToUtf8String(p.problem), u"CScanPrintDLL.txt");
+    p.refused = true;
+    p.refusedPort = port;
+    p.refusedWithSerial = SerialPrinterConfigured();
+    WriteAppTextFile(WideToUtf8String(PrintSetupProblem()), u"CScanPrintDLL.txt");
     kind = 0;
     printAll = 1;
   }
@@ -244,7 +249,10 @@ void StopPrintQueue() {
   p.dll.reset();
 }
 
-const std::u16string& PrintSetupProblem() { return Printing().problem; }
+std::u16string PrintSetupProblem() {
+  const TPrinting& p = Printing();
+  return p.refused ? RefusedPrintFileText(p.refusedPort, p.refusedWithSerial) : std::u16string();
+}
 
 // ---- bills ----
 
@@ -275,11 +283,12 @@ std::u16string JobText(const CPrintJob& job) {
 }
 
 std::vector<std::u16string> ComposeBill(const CTableOrder& order, const std::u16string& waiterName, bool printAll,
-                                        double* total) {
+                                        double* total, const CMenuModel* menu) {
   const TChkFmSettings& fm = g_Settings.CHKFM;
   const std::size_t width = static_cast<std::size_t>(std::max(fm.PW, 0));
   const std::size_t qro = static_cast<std::size_t>(std::max(fm.QRO, 0));
   const std::size_t nameWidth = width > qro + 4 ? width - qro - 4 : 0;
+  const std::size_t quantityEnd = width > qro ? width - qro : 0;
   std::vector<std::u16string> lines;
   lines.push_back(std::u16string(GetString(58)) + std::u16string(order.Name()));
   lines.emplace_back();
@@ -299,7 +308,7 @@ std::vector<std::u16string> ComposeBill(const CTableOrder& order, const std::u16
     header.replace(at, text.size(), text);
   };
   place(GetString(104), std::u16string_view(GetString(104)).size());
-  place(GetString(105), width >= qro ? width - qro : 0);
+  place(GetString(105), quantityEnd);
   place(GetString(107), width);
   lines.push_back(header);
 
@@ -309,14 +318,18 @@ std::vector<std::u16string> ComposeBill(const CTableOrder& order, const std::u16
   const int first = printAll ? 0 : std::max(order.firstUnsent, 0);
   for (int i = first; i < order.LineCount(); ++i) {
     const COrderItem& item = order.lines[static_cast<std::size_t>(i)];
-    std::u16string line(WideView(item.name).substr(0, nameWidth));
-    line += Blanks(nameWidth - line.size()) + u" ";
-    if (item.IsModifier() || item.owner != 0) {
-      line += u"   ";
-    } else {
-      std::u16string quantity = Number("%3.1f", item.quantity / 1000.0);
-      line += quantity.size() >= 4 ? u"***" : quantity;
+    // A quantity prints whole, as it was entered, ending where the header's Quant. ends: one longer than three
+    // characters takes its room from the name.
+    std::u16string quantity = u"   ";
+    if (!item.IsModifier() && item.owner == 0)
+      quantity = Narrow(QuantityNumber(item.quantity, std::max(1, QuantityDecimals(menu, item))).c_str());
+    std::size_t room = nameWidth;
+    if (quantity.size() > 3) {
+      const std::size_t before = quantityEnd > quantity.size() ? quantityEnd - quantity.size() - 1 : 0;
+      room = std::min(nameWidth, before);
     }
+    std::u16string line(WideView(item.name).substr(0, room));
+    line += Blanks(room - line.size()) + u" " + quantity;
     if ((item.kind == kItemDish && item.owner == 0) || item.kind == kItemServerCombo) {
       double lineSum = item.price / 100.0 * (item.quantity / 1000.0);
       std::u16string text = Number(sumFormat.c_str(), lineSum);
@@ -340,6 +353,6 @@ void PrintBill(CPrintQueue* queue, const CTableOrder& order, const CWaiterSessio
   if (!queue || order.firstUnsent >= order.LineCount()) return;
   CPrintJob job;
   job.tableName = std::u16string(order.Name().substr(0, kJobTableName));
-  job.lines = ComposeBill(order, session.m_WaiterName, queue->m_bPrintAll != 0);
+  job.lines = ComposeBill(order, session.m_WaiterName, queue->m_bPrintAll != 0, nullptr, session.m_pMenu.get());
   queue->AddJob(std::move(job));
 }

@@ -13,6 +13,7 @@
 #include "platform/os/DynLib.h"
 #include "platform/printer/BixolonPrn.h"
 
+class CMenuModel;
 class CTableOrder;
 class CWaiterSession;
 
@@ -89,17 +90,18 @@ extern CPrintQueue* g_pPrintQueue;
 // Creates the queue and starts the print thread. A print.xml that names an unknown port is refused: printing then
 // follows the settings alone, and PrintSetupProblem says why.
 void StartPrintQueue();
-// Why print.xml was refused by the last start; empty when it was not.
-const std::u16string& PrintSetupProblem();
+// Why print.xml was refused by the last start, in the language of the settings; empty when it was not.
+std::u16string PrintSetupProblem();
 // Stops and joins the print thread, then frees the queue.
 void StopPrintQueue();
 
 // Composes the bill of `order` for `session`'s waiter and appends it to `queue`; nothing when the order has no line
 // from its first unsent line on.
 void PrintBill(CPrintQueue* queue, const CTableOrder& order, const CWaiterSession& session);
-// The lines of a bill as PrintBill composes them, and its total.
+// The lines of a bill as PrintBill composes them, and its total. Quantities print with the decimals of their
+// dishes in `menu` (ORDFCL QDN without it), at least one.
 std::vector<std::u16string> ComposeBill(const CTableOrder& order, const std::u16string& waiterName, bool printAll,
-                                        double* total = nullptr);
+                                        double* total = nullptr, const CMenuModel* menu = nullptr);
 // A job's text as the printer gets it: each line followed by a line feed, then "-" on a line of its own.
 std::u16string JobText(const CPrintJob& job);
 // The bytes of the text in the printer's code page: a character the code page lacks becomes "?", and so does a

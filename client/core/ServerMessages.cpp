@@ -189,7 +189,8 @@ int ShowQueuedMessages(gui::HWND owner, const std::function<void(gui::HWND)>& af
       if (i) text += u"\n\n";
       text += q.messages[i].Time + u"\n" + q.messages[i].Text;
     }
-    gui::MessageBox(owner, text.c_str(), u"Message", gui::MB_OK);
+    // Titled message 87, "Message" in the language of the settings.
+    gui::MessageBox(owner, text.c_str(), std::u16string(GetString(87)).c_str(), gui::MB_OK);
     if (afterBox) afterBox(owner);
     q.messages.erase(q.messages.begin(), q.messages.begin() + static_cast<std::ptrdiff_t>(count));
     q.unread -= static_cast<int>(count);

@@ -4,22 +4,43 @@
 #include <string>
 #include <string_view>
 
-// Number of message indexes (0 to 148).
-inline constexpr int kStringCount = 149;
+// Number of message indexes (0 to 163).
+inline constexpr int kStringCount = 164;
 // Texts of the program's own messages beyond the table the server's releases share.
 inline constexpr int kTextUnsentOrders = 144;     // "Some orders have not been sent to the server yet. Send them now?"
 inline constexpr int kTextBadPort = 145;          // "The port must be a number from 1 to 65535."
 inline constexpr int kTextSeparatorRefusal = 146; // "A table name or seat label may not hold ";" or "|"."
 inline constexpr int kTextTablesWriteError = 147; // "Tables file write error."
 inline constexpr int kTextNumberTooLarge = 148;   // "The number is too large."
+inline constexpr int kTextQuantityStep = 149;     // "The quantity of %s must be a multiple of %s."
+// The message box's buttons, the settings dialog's title and port caption.
+inline constexpr int kTextOk = 150;
+inline constexpr int kTextCancel = 151;
+inline constexpr int kTextYes = 152;
+inline constexpr int kTextNo = 153;
+inline constexpr int kTextSettings = 154;
+inline constexpr int kTextPort = 155;
+// Why print.xml is not used: the port it names (or none), then what prints the bills instead.
+inline constexpr int kTextPrintFileBadPort = 156;  // "print.xml names the printer port "%s", not IRDA or BT: ..."
+inline constexpr int kTextPrintFileNoPort = 157;   // "print.xml names no printer port: the file is not used."
+inline constexpr int kTextBillsOnSerial = 158;     // "Bills print on the serial printer of the settings."
+inline constexpr int kTextBillsNotPrinted = 159;   // "Bills are not printed."
+inline constexpr int kTextGroupFull = 160;         // "No more modifiers can be chosen in this group."
+// The registration's progress lines and its refusal of another protocol.
+inline constexpr int kTextRegistration = 161;
+inline constexpr int kTextRegistrationOk = 162;
+inline constexpr int kTextDataProtocol = 163;      // "Data protocol %i required"
 // Length of one text buffer of GetString in wide characters, terminating zero included.
 inline constexpr int kStringBufferLength = 256;
 
 // The text of message `index` in the current language slot, at most 255 characters. The text lives in one of four
 // buffers used in turn: it stays valid until four further calls, so callers that keep it copy it. An index without a
-// text in the slot (or outside 0 to 148, or a slot outside 0 to 14) gives an empty text. Calls from several threads
+// text in the slot (or outside 0 to 163, or a slot outside 0 to 14) gives an empty text. Calls from several threads
 // take distinct buffers, but a text is still overwritten four calls later, whichever thread makes them.
 const char16_t* GetString(int index);
+
+// The text of a message box's button (IDOK, IDCANCEL, IDYES, IDNO) in the current language slot; empty for others.
+std::u16string MessageBoxButtonText(int buttonId);
 
 // The language slot (`LANG Use` of the settings, 0 to 14): start-up sets it after reading the settings; the texts
 // and the code-page conversions read it whenever they run. 0 until set.

@@ -512,6 +512,8 @@ void CMainDlg::LogOff(INT_PTR result) {
   if (HasUnsentOrders() && !SendUnsentOrders()) return;
   if (g_pSession) {
     g_pSession->SetWaiterCode("");
+    // The table the waiter saved last is his: the next waiter's header begins without it.
+    g_pSession->m_TableNotice.clear();
     CTableList& tables = *g_pSession->m_pTables;
     tables.Clear();
     for (int i = 0; i < tables.Size(); ++i) tables.SetAt(new CTableOrder, i);

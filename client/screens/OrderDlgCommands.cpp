@@ -1,16 +1,17 @@
 // The order dialog's line commands (quantity, plus and minus one, deletion) and the end of a visit: saving for the
 // next synchronisation, the bill request, payment, the change calculator and the whole-bill print.
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <string>
 
 #include "client/core/ClientSettings.h"
 #include "client/core/MenuModel.h"
 #include "client/core/Printing.h"
+#include "client/core/Quantity.h"
 #include "client/core/Registration.h"
 #include "client/core/Strings.h"
 #include "client/core/TableList.h"
+#include "client/core/TextUtil.h"
 #include "client/core/WaiterSession.h"
 #include "client/screens/NumPadDlg.h"
 #include "client/screens/OrderDlg.h"
@@ -30,6 +31,7 @@ constexpr int64_t kMaxSumUnits = INT_MAX / 100;
 struct TypedNumber {
   bool valid = false;     // digits were found
   bool tooLarge = false;  // the whole part exceeds what the order can hold
+  bool finer = false;     // a decimal other than 0 after the third
   int64_t units = 0;
   int fraction = 0;       // the decimals read, as written
   int fractionDigits = 0;
@@ -53,6 +55,8 @@ TypedNumber ReadTypedNumber(std::u16string_view text, std::size_t limit, int64_t
       if (n.fractionDigits < 3) {
         n.fraction = n.fraction * 10 + (text[i] - u'0');
         ++n.fractionDigits;
+      } else if (text[i] != u'0') {
+        n.finer = true;
       }
     }
   }
@@ -72,20 +76,6 @@ int64_t Thousandths(const TypedNumber& n) {
   int part = n.fraction;
   for (int d = n.fractionDigits; d < 3; ++d) part *= 10;
   return n.units * 1000 + part;
-}
-
-// A typed quantity that is more than nothing and reaches the smallest one the quantity decimals allow: one tenth,
-// hundredth or thousandth; with no decimals a whole portion, where only the text "1" itself counts as one ("1.0"
-// does not) and any other text must be more than one.
-bool QuantityAllowed(std::u16string_view text, int decimals) {
-  std::string narrow;
-  for (char16_t c : text.substr(0, std::min<std::size_t>(11, text.size()))) narrow += c < 0x80 ? char(c) : ' ';
-  double q = 0;
-  std::from_chars(narrow.data(), narrow.data() + narrow.size(), q);
-  static constexpr double kMinimum[] = {1.00001, 0.1, 0.01, 0.001};
-  if (q <= 0) return false;
-  if (decimals == 0 && text == u"1") return true;
-  return q >= kMinimum[std::clamp(decimals, 0, 3)];
 }
 
 const COrderItem& LineAt(const CTableOrder& order, int index) { return order.lines[std::size_t(index)]; }
@@ -134,8 +124,19 @@ void COrderDlg::SetQuantity() {
     MessageText(std::u16string(GetString(kTextNumberTooLarge)), 86);
     return;
   }
-  if (!QuantityAllowed(text, g_Settings.QDN)) return;
   const int64_t q = Thousandths(n);
+  if (q <= 0) return;
+  // The quantity is judged by the decimals its dish is sold in, the ones the order list and the bill show it with:
+  // what they cannot show is refused, so that they, the sum and the POS server hold the same quantity.
+  const int decimals = QuantityDecimals(Menu(), line);
+  const int32_t step = QuantityStep(decimals);
+  if (n.finer || q % step != 0) {
+    const std::u16string stepText = Utf8ToWide(QuantityNumber(step, decimals));
+    MessageText(os::WFormat(std::u16string(GetString(kTextQuantityStep)), std::u16string(WideView(line.name)),
+                            stepText),
+                86);
+    return;
+  }
   if (!g_Settings.CAN.DDQ && q < line.quantity) return;
   line.quantity = int32_t(q);
   line.sum = line.quantity * 0.001 * line.price * 0.01;

@@ -266,7 +266,7 @@ void COrderDlg::AddSubModifier(CModifier& modifier) {
   const int current = order->currentLine;
   int remaining = 1000;
   if (entry->maxCount && order->CheckSchemeGroup(*menu, current, scheme, group, remaining) && remaining < 1) {
-    MessageText(u"TOOMANYITEMS", 86);
+    Message(kTextGroupFull, 86);
     return;
   }
   const int32_t owner = LineAt(*order, current).menuId;

@@ -72,7 +72,7 @@ void CSettingsDlg::CreateControls() {
   m_Exit = &button();
   m_Exit->CreateBitmapButton(hwnd, kExitButton, W - corner.cx, 0, corner.cx, corner.cy, ByLayout(303u, 302u));
   label(kTitleLabel, corner.cx + 2, 1, W - 2 * (corner.cx + 2), labelHeight, SS_CENTER, labelFont);
-  SetDlgItemText(hwnd, kTitleLabel, u"Settings");
+  SetDlgItemText(hwnd, kTitleLabel, GetString(kTextSettings));
   label(kVersionLabel, cw, 2 * ch, W - 2 * cw, labelHeight, SS_LEFT, labelFont);
   const std::u16string version = os::WFormat(GetString(kVersionText), kProgramVersion);
   SetDlgItemText(hwnd, kVersionLabel, version.c_str());
@@ -80,7 +80,7 @@ void CSettingsDlg::CreateControls() {
   for (HWND push : {button().CreatePushButton(hwnd, kSaveButton, cw, 5 * ch, W - 2 * cw, buttonHeight, GetString(kSaveText)),
                     button().CreatePushButton(hwnd, kAddressButton, cw, 6 * ch, smallWidth, buttonHeight, u"IP"),
                     button().CreatePushButton(hwnd, kPortButton, cw + (small ? 52 : 104), 6 * ch, smallWidth,
-                                              buttonHeight, u"Port")}) {
+                                              buttonHeight, GetString(kTextPort))}) {
     SendMessage(push, WM_SETFONT, reinterpret_cast<WPARAM>(m_ButtonFont), 0);
   }
   label(kAddressLabel, cw, 7 * ch, W - 2 * cw, labelHeight, SS_LEFT, labelFont);
@@ -140,7 +140,7 @@ void CSettingsDlg::ChangeAddress() {
 
 void CSettingsDlg::ChangePort() {
   CNumPadDlg pad;
-  pad.Run(u"Port", kEntryMax);
+  pad.Run(GetString(kTextPort), kEntryMax);
   SetKeyTargetWindow(hwnd);
   if (pad.Result().empty()) return;
   const int port = ParsePort(pad.Result());

@@ -111,4 +111,10 @@ struct MessageBoxRecord {
 using MessageBoxObserver = std::function<void(const MessageBoxRecord&)>;
 void SetMessageBoxObserver(MessageBoxObserver observer);
 
+// Where the message box takes the texts of its buttons (IDOK, IDYES, ...): asked for each box, so that they follow
+// the language the program shows at the time. Without a source, or for an empty answer, the button keeps the window
+// system's own English text. A null source goes back to those.
+using MessageBoxLabelSource = std::function<std::u16string(int buttonId)>;
+void SetMessageBoxLabelSource(MessageBoxLabelSource source);
+
 }  // namespace gui

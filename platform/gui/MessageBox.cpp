@@ -12,6 +12,7 @@ constexpr int kTextId = 0xFFFF;
 
 struct BoxData {
   std::vector<int> buttons;
+  std::vector<std::u16string> labels;  // one per button
   int defaultButton = IDOK;
   HFONT font = nullptr;
   MessageBoxRecord record;
@@ -21,6 +22,11 @@ struct BoxData {
 MessageBoxObserver& Observer() {
   static MessageBoxObserver observer;
   return observer;
+}
+
+MessageBoxLabelSource& LabelSource() {
+  static MessageBoxLabelSource source;
+  return source;
 }
 
 std::vector<int> ButtonsOf(UINT type) {
@@ -34,7 +40,7 @@ std::vector<int> ButtonsOf(UINT type) {
   }
 }
 
-const char16_t* LabelOf(int id) {
+const char16_t* DefaultLabelOf(int id) {
   switch (id) {
     case IDOK: return u"OK";
     case IDCANCEL: return u"Cancel";
@@ -81,6 +87,18 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The button's text: the program's, else the window system's own. The source is called without the lock held, as
+// it runs the program's code.
+std::u16string LabelOf(int id) {
+  MessageBoxLabelSource source;
+  {
+    Lock lock(Mutex());
+    source = LabelSource();
+  }
+  std::u16string label = source ? source(id) : std::u16string();
+  return label.empty() ? std::u16string(DefaultLabelOf(id)) : label;
+}
+
 }  // namespace
 
 }  // namespace gui::core
@@ -94,11 +112,17 @@ void SetMessageBoxObserver(MessageBoxObserver observer) {
   Observer() = std::move(observer);
 }
 
+void SetMessageBoxLabelSource(MessageBoxLabelSource source) {
+  Lock lock(Mutex());
+  LabelSource() = std::move(source);
+}
+
 int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   std::u16string body = text ? text : u"";
   std::u16string title = caption ? caption : u"Error";
   BoxData data;
   data.buttons = ButtonsOf(type);
+  for (int id : data.buttons) data.labels.push_back(LabelOf(id));
   std::size_t defIndex = std::min<std::size_t>((type >> 8) & 0xF, data.buttons.size() - 1);
   data.defaultButton = data.buttons[defIndex];
   int screenW = GetSystemMetrics(SM_CXSCREEN);
@@ -117,9 +141,9 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   DrawText(hdc, body.c_str(), int(body.size()), &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   int buttonH = fontHeight + 12 * scale;
   int buttonW = fontHeight * 5;
-  for (int id : data.buttons) {
+  for (const std::u16string& label : data.labels) {
     SIZE size;
-    GetTextExtentPoint32(hdc, LabelOf(id), int(WideLength(LabelOf(id))), &size);
+    GetTextExtentPoint32(hdc, label.c_str(), int(label.size()), &size);
     buttonW = std::max<int>(buttonW, size.cx + 16 * scale);
   }
   SIZE captionSize;
@@ -162,10 +186,11 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   label.cy = std::max<int>(textRect.Height(), fontHeight);
   t.items.push_back(label);
   int x = (clientW - buttonsW) / 2;
-  for (int id : data.buttons) {
+  for (std::size_t i = 0; i < data.buttons.size(); ++i) {
+    const int id = data.buttons[i];
     DialogItemTemplate b;
     b.className = WC_BUTTON;
-    b.text = LabelOf(id);
+    b.text = data.labels[i];
     b.id = id;
     b.style = WS_VISIBLE | WS_TABSTOP | (id == data.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     b.x = x;

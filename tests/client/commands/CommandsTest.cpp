@@ -264,6 +264,81 @@ TEST_F(CommandsTest, APaymentThatFailsSaysWhy) {
   }
 }
 
+// A NEWORD answer that is not the server's whole word on the order is no answer: the waiter reads message 69, never
+// the echoed request's first field, and no dish is left without its price by a list cut short. The table is kept
+// as asked for, so that the next attempt takes up the order the server may have made rather than making another.
+TEST_F(CommandsTest, AnEchoedOrCutNewOrderAnswerIsNoAnswer) {
+  using handheldserver::TFault;
+  const std::string whole = "0;55;66;Table 7;2;1001;450;1002;300;1;5002;150;";
+  struct TCase {
+    const char* what;
+    TFault fault;
+    std::string reply;
+    int result;
+    std::string outcome;  // visit/order, prices and the error the main screen shows
+  } cases[] = {
+      {"whole", TFault::None, whole, 1, "55/66 1001:450,1002:300 5002:150 []"},
+      {"no price list", TFault::None, "0;55;66;Table 7;0;0", 1, "55/66   []"},
+      {"no modifier list", TFault::None, "0;55;66;Table 7;1;1001;450;", 1, "55/66 1001:450  []"},
+      {"echoed", TFault::Echo, whole, 0, "0/0   [" + Message(69) + "]"},
+      {"cut by the server", TFault::CutText, whole, 0, "0/0   [" + Message(69) + "]"},
+      {"cut inside the dishes", TFault::None, "0;55;66;Table 7;2;1001;450;1002;", 0, "0/0   [" + Message(69) + "]"},
+      {"cut inside the modifiers", TFault::None, "0;55;66;Table 7;1;1001;450;2;5002;150;", 0,
+       "0/0   [" + Message(69) + "]"},
+      {"cut in the modifier count", TFault::None, "0;55;66;Table 7;1;1001;450;2", 0, "0/0   [" + Message(69) + "]"},
+      {"cut before the prices", TFault::None, "0;55;66;Table 7;", 0, "0/0   [" + Message(69) + "]"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    handheldserver::TScriptedServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetCommandFault("NEWORD", c.fault);
+    server.SetReplyText("NEWORD", c.reply);
+    PointAt(server.Port());
+    m_session->m_UnansweredNewOrders.clear();
+    m_status.Clear();
+    std::int32_t visit = 0, order = 0;
+    std::string name, error;
+    PriceList dishes, modifiers;
+    EXPECT_EQ(m_session->CreateOrder("7", 2, "1|2|", visit, order, name, error, dishes, modifiers), c.result);
+    EXPECT_EQ(std::to_string(visit) + "/" + std::to_string(order) + " " + Pairs(dishes) + " " + Pairs(modifiers) +
+                  " [" + error + "]",
+              c.outcome);
+    const bool kept = !m_session->m_UnansweredNewOrders.empty();
+    EXPECT_EQ(kept, c.result == 0) << "a faulty answer keeps the table for the next attempt";
+    EXPECT_FALSE(m_session->m_pConnection.has_value());
+  }
+}
+
+// OPENO, the way to an order's prices when NEWORD gave none: a price list cut short is not applied either, and is
+// asked for again the next time the order is opened.
+TEST_F(CommandsTest, ACutOpenOrderAnswerLeavesThePricesToBeAskedAgain) {
+  struct TCase {
+    const char* what;
+    const char* answer;
+    int result;
+    const char* outcome;
+  } cases[] = {
+      {"whole", "55;67;1;1001;455;1;5002;160;", 1, "55/67 1001:455 5002:160"},
+      {"no price list", "55;67;0;0", 1, "55/67  "},
+      {"cut inside the dishes", "55;67;2;1001;455;", 0, "55/66  "},
+      {"cut inside the modifiers", "55;67;1;1001;455;1;5002;", 0, "55/66  "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    THandheldPeer peer;
+    PointAt(peer.Port());
+    peer.Answer("OPENO", c.answer);
+    m_status.Clear();
+    std::int32_t visit = 55, order = 66;
+    PriceList dishes, modifiers;
+    EXPECT_EQ(m_session->OpenOrder(visit, order, dishes, modifiers), c.result);
+    EXPECT_EQ(std::to_string(visit) + "/" + std::to_string(order) + " " + Pairs(dishes) + " " + Pairs(modifiers),
+              c.outcome);
+    EXPECT_EQ(m_status.Errors(), c.result ? std::vector<std::string>{} : std::vector<std::string>{Message(69)});
+  }
+}
+
 // A picture page as the server sends it: page 0 begins with the picture's size.
 std::string PicturePage(std::uint32_t size, const std::string& bytes, bool first) {
   std::string data;

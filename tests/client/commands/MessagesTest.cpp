@@ -204,6 +204,18 @@ TEST_F(MessagesTest, QueuedMessagesAreShownInBoxesOfSmnMessages) {
   EXPECT_EQ(UnreadMessageCount(), 0);
   EXPECT_EQ(ShowQueuedMessages(nullptr), 0);
   EXPECT_EQ(DropFirstMessage(), 0);
+
+  // The box's title is the language's.
+  SetLanguageSlot(0);
+  CServerMessage m;
+  m.Ident = 6;
+  m.Text = u"message 6";
+  QueueServerMessage(m);
+  driver.ThenAnswer(gui::IDOK);
+  EXPECT_EQ(ShowQueuedMessages(nullptr), 1);
+  SetLanguageSlot(12);
+  ASSERT_EQ(driver.MessageBoxes().size(), 4u);
+  EXPECT_EQ(driver.MessageBoxes()[3].caption, u"Сообщение");
 }
 
 // ---- link monitor ----

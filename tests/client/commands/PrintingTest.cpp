@@ -100,7 +100,7 @@ TEST_F(PrintingTest, ABillListsItsLinesInColumnsAndItsTotal) {
                       "Name             Quant.    Sum",
                       "Soup                2.0   7.00",
                       "   No salt             ",
-                      "Lemonade            ***  12.50",
+                      "Lemonade           12.5  12.50",
                       "Banquet             1.0    ***",
                       "",
                       "Sum:    1255.06",
@@ -111,7 +111,32 @@ TEST_F(PrintingTest, ABillListsItsLinesInColumnsAndItsTotal) {
   // Only the lines added since the order was opened, unless everything is to be printed.
   t.firstUnsent = 2;
   lines = ComposeBill(t, u"Anna", false);
-  EXPECT_EQ(WideToUtf8String(lines[8]), "Lemonade            ***  12.50");
+  EXPECT_EQ(WideToUtf8String(lines[8]), "Lemonade           12.5  12.50");
+}
+
+// A quantity prints as it was entered, with the decimals of its dish (at least one) and all it holds, ending under
+// the header's Quant.: a longer one shortens the name, never the number, and the sum beside it stays in place.
+TEST_F(PrintingTest, AQuantityPrintsAsItWasEntered) {
+  struct TCase {
+    int decimals;  // ORDFCL QDN, for dishes the menu does not hold
+    int quantity;
+    const char* line;
+  } cases[] = {
+      {0, 2000, "Fries               2.0   5.00"},
+      {0, 1500, "Fries               1.5   3.75"},
+      {3, 350, "Fries             0.350   0.88"},
+      {1, 350, "Fries              0.35   0.88"},
+      {2, 12500, "Fries             12.50  31.25"},
+      {3, 1234567, "Fries          1234.567    ***"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    g_Settings.QDN = c.decimals;
+    CTableOrder& t = Order({{u"Fries", kItemDish, c.quantity, 250}});
+    const std::vector<std::u16string> lines = ComposeBill(t, u"Anna", true);
+    ASSERT_GT(lines.size(), 8u);
+    EXPECT_EQ(WideToUtf8String(lines[8]), c.line);
+  }
 }
 
 TEST_F(PrintingTest, PrinterBytesNeverCarryControlCharactersOrStrangers) {
@@ -207,15 +232,18 @@ TEST_F(PrintingTest, APrintFileNamingAnUnknownPortIsRefusedAtStart) {
     const char* what;
     const char* file;
     int use;
+    int slot;
     bool queue;
     const char* problem;
   } cases[] = {
-      {"unknown port, no serial printer", "<PRINT Port=\"USB\" What=\"All\"/>", 0, false,
-       "print.xml names the printer port \"USB\", not IRDA or BT: it is not used, bills are not printed."},
-      {"no port, serial printer", "<PRINT What=\"All\"/>", 3, true,
-       "print.xml names no printer port, not IRDA or BT: it is not used, bills print on the serial printer of the "
-       "settings."},
-      {"a known port", "<PRINT Port=\"BT\" What=\"New\"/>", 0, true, ""},
+      {"unknown port, no serial printer", "<PRINT Port=\"USB\" What=\"All\"/>", 0, 12, false,
+       "print.xml names the printer port \"USB\", not IRDA or BT: the file is not used. Bills are not printed."},
+      {"no port, serial printer", "<PRINT What=\"All\"/>", 3, 12, true,
+       "print.xml names no printer port: the file is not used. Bills print on the serial printer of the settings."},
+      {"unknown port on a Russian handheld", "<PRINT Port=\"USB\"/>", 3, 0, true,
+       "В print.xml указан порт принтера \"USB\", а не IRDA или BT: файл не используется. "
+       "Счета печатаются на последовательном принтере из настроек."},
+      {"a known port", "<PRINT Port=\"BT\" What=\"New\"/>", 0, 12, true, ""},
   };
   InstallLibrary(T7_BIN_DIR "/libBixolonPrnRecorder.so");
   for (const TCase& c : cases) {
@@ -223,6 +251,7 @@ TEST_F(PrintingTest, APrintFileNamingAnUnknownPortIsRefusedAtStart) {
     std::filesystem::remove(m_root / "Telvra" / "CScanPrintDLL.txt");
     std::ofstream(m_root / "Telvra" / "print.xml") << c.file;
     g_Settings.EXTDEV.Use = c.use;
+    SetLanguageSlot(c.slot);
     StartPrintQueue();
     EXPECT_EQ(WideToUtf8String(PrintSetupProblem()), c.problem);
     EXPECT_EQ(DeviceFile("Telvra/CScanPrintDLL.txt"), c.problem);

@@ -93,9 +93,11 @@ TEST_P(MenuPaging, PagesAsFarAsTheEntriesNeed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MenuPaging,
-                         testing::Values(PagingCase{13, 3, 4, 1},   // 13 / 3 + 1 - 4
-                                         PagingCase{12, 3, 4, 1},   // a full grid still pages once
-                                         PagingCase{11, 3, 4, 0}, PagingCase{9, 3, 4, 0}, PagingCase{30, 3, 4, 7},
+                         testing::Values(PagingCase{13, 3, 4, 1},   // 5 rows of entries, 4 shown
+                                         PagingCase{12, 3, 4, 0},   // a full grid has no further page
+                                         PagingCase{11, 3, 4, 0}, PagingCase{9, 3, 4, 0},
+                                         PagingCase{30, 3, 4, 6},   // the last page shows rows 6 to 9, all full
+                                         PagingCase{31, 3, 4, 7}, PagingCase{0, 3, 4, 0},
                                          PagingCase{5, 0, 4, 0}),  // no columns: nothing to page
                          testnames::ByPrint{});
 

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"ThirteenDishesShowTwelve",
                        [](COrderMenuPanel& p, CMenuModel&) { p.Fill(10, kLevelFolder); }, Range(2, 101, 112), false,
                        true},
-        // 13 / 3 + 1 - 4 = 1: forward shows the dishes from the fourth on.
+        // 13 dishes fill 5 rows, 4 shown: forward shows the dishes from the fourth on.
         NavigationCase{"ThirteenDishesPageForward",
                        [](COrderMenuPanel& p, CMenuModel&) {
                          p.PushLevel(kLevelFolder, 10, 0, 0);
@@ -110,14 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                          p.ScrollPage(kScrollBack);
                        },
                        Range(2, 101, 112), false, true},
-        // A full grid still pages once (12 / 3 + 1 = 5 rows needed): row 1 shows the nine dishes from the fourth.
-        NavigationCase{"FullGridPagesToRowOne",
+        // Twelve dishes fill the 3 x 4 grid whole: there is no further page, and forward changes nothing.
+        NavigationCase{"FullGridHasNoSecondPage",
                        [](COrderMenuPanel& p, CMenuModel&) {
                          p.PushLevel(kLevelFolder, 20, 0, 0);
                          p.Fill(20, kLevelFolder);
-                         p.ScrollPage(kScrollForward);
+                         EXPECT_EQ(p.ScrollPage(kScrollForward), 0);
                        },
-                       Range(2, 204, 212), true, false},
+                       Range(2, 201, 212), false, false},
         NavigationCase{"UnavailableDishTakesNoCell",
                        [](COrderMenuPanel& p, CMenuModel& m) {
                          m.FindItem(205)->unavailable = 1;
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Range(2, 201, 212, {205}), false, false},
         NavigationCase{"GroupModifiers", [](COrderMenuPanel& p, CMenuModel&) { p.Fill(500, kLevelGroup); },
                        Range(3, 501, 512), false, true},
-        // 20 / 3 + 1 - 4 = 3: forward goes to row 3 at most.
+        // 20 modifiers fill 7 rows, 4 shown: forward goes to row 3 at most.
         NavigationCase{"GroupModifiersPageForward",
                        [](COrderMenuPanel& p, CMenuModel&) {
                          p.PushLevel(kLevelGroup, 500, 0, 0);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                          p.ScrollPage(kScrollForward);
                        },
                        Range(6, 510, 520), true, false},
-        // A dish's scheme of 15 groups: the groups past the twelfth cell are a page away.
+        // A dish's scheme of 15 groups: the groups past the twelfth cell are a page away, on the last of five rows.
         NavigationCase{"SchemeGroupsFirstPage",
                        [](COrderMenuPanel& p, CMenuModel&) {
                          p.PushLevel(kLevelSchemeGroups, 300, 0, 0);
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                          p.Fill(900, kLevelSchemeGroups);
                          p.ScrollPage(kScrollForward);
                        },
-                       Range(5, 606, 614), true, false},
+                       Range(5, 603, 614), true, false},
         // A modifier's own groups page as groups, not as the modifiers of a group.
         NavigationCase{"ModifierGroupsPageAsGroups",
                        [](COrderMenuPanel& p, CMenuModel&) {
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                          p.Fill(920, kLevelModifierGroups);
                          p.ScrollPage(kScrollForward);
                        },
-                       Range(7, 606, 614), true, false},
+                       Range(7, 603, 614), true, false},
         NavigationCase{"GroupWithoutRecordTakesNoCell",
                        [](COrderMenuPanel& p, CMenuModel&) { p.Fill(930, kLevelModifierGroups); }, {{7, 600}},
                        false, false},

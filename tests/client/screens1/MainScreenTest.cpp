@@ -253,6 +253,58 @@ TEST_P(MainScreenTest, LogOffWithUnsentOrdersAsksAndKeepsThem) {
   EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
 }
 
+// The header shows the waiter's name and the table he saved last; a log-off, by the button, by the idle time or by
+// the exit, takes the table with it, so the next waiter's header shows his own name alone.
+TEST_P(MainScreenTest, TheNextWaitersHeaderNeverShowsTheLastWaitersTable) {
+  enum class Way { Button, Idle, Exit };
+  struct Case {
+    const char* what;
+    Way way;
+    INT_PTR result;
+  };
+  const Case cases[] = {{"log-off button", Way::Button, CMainDlg::kResultLogOff},
+                        {"idle log-off", Way::Idle, CMainDlg::kResultLogOff},
+                        {"exit", Way::Exit, CMainDlg::kResultExit}};
+  auto header = [this] {
+    char16_t text[128] = {};
+    GetWindowText(GetDlgItem(Main()->hwnd, int(CMainDlg::kNameLabel)), text, 128);
+    return std::u16string(text);
+  };
+  g_Settings.TIMES.Sync = 24 * 60;  // no periodic synchronisation meanwhile
+  g_Settings.CAN.CC = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_pSession->SetWaiterCode("1");
+    g_pSession->SetWaiterName(u"Anna Berg");
+    g_pSession->m_TableNotice = u"Table 5";  // as her last save left it
+    g_Settings.TIMES.Lgf = c.way == Way::Idle ? 1 : 0;
+    WaitForMain("the first waiter's main screen");
+    script.Do([&] {
+      EXPECT_EQ(header(), u"Anna Berg/Table 5");
+      if (c.way == Way::Button) SaveScreenshot(driver, Main()->hwnd, "main-header-with-table", GetParam());
+    });
+    if (c.way == Way::Button) LogOff();
+    if (c.way == Way::Idle) script.Do([] { gui::AdvanceManualClock(61'000); });
+    if (c.way == Way::Exit) {
+      script.Do([this] { TapControl(driver, Main()->hwnd, CMainDlg::kExitButton); });
+      script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the exit question");
+      script.Do([this] { driver.Answer(IDYES); });
+    }
+    EXPECT_EQ(Run(), c.result);
+
+    g_pSession->SetWaiterCode("1002");
+    g_pSession->SetWaiterName(u"Иван Петров");
+    g_Settings.TIMES.Lgf = 0;
+    WaitForMain("the next waiter's main screen");
+    script.Do([&] {
+      EXPECT_EQ(header(), u"Иван Петров");
+      if (c.way == Way::Button) SaveScreenshot(driver, Main()->hwnd, "main-header-next-waiter", GetParam());
+    });
+    LogOff();
+    EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+  }
+}
+
 // The idle log-off: after TIMES Lgf minutes without a tap the screen logs off by itself; with 0 it never does.
 TEST_P(MainScreenTest, IdleLogOffAfterItsMinutesAndNeverWithZero) {
   struct Case {

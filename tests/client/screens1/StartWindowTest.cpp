@@ -103,6 +103,12 @@ class StartWindowTest : public testing::TestWithParam<TScreenSize> {
     EXPECT_FALSE(driver.Starved());
     EXPECT_FALSE(IsWindow(start.hwnd));
   }
+  void RefusedPrintFileIsTold(int slot, const std::u16string& text, const char* screenshot);
+  static std::u16string ControlText(HWND control) {
+    char16_t buffer[256] = {};
+    GetWindowText(control, buffer, 256);
+    return buffer;
+  }
   std::string SettingsFile() const {
     std::ifstream in(world.Root() / "Telvra" / "frqsettings7.xml");
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -224,15 +230,19 @@ TEST_P(StartWindowTest, ALogInThatFailsLeavesNobodyForTheMessagePoll) {
 }
 
 // A print.xml that names a port no printer has is refused at start, and the start window says so.
-TEST_P(StartWindowTest, APrintFileNamingAnUnknownPortIsToldAtStart) {
+// A print.xml whose port no printer has is told at start in the language of the settings, and the boxes' buttons
+// speak it too.
+void StartWindowTest::RefusedPrintFileIsTold(int slot, const std::u16string& text, const char* screenshot) {
   std::ofstream(world.Root() / "Telvra" / "print.xml") << "<PRINT Port=\"COM3\" What=\"All\"/>";
   g_Settings.CAN.CC = 1;
+  g_Settings.LANG.Use = slot;
+  SetLanguageSlot(slot);
   script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the printing's error");
-  script.Do([this] {
-    SaveScreenshot(driver, driver.TopMessageBox(), "start-print-file-refused", GetParam());
+  script.Do([this, text, screenshot] {
+    SaveScreenshot(driver, driver.TopMessageBox(), screenshot, GetParam());
     EXPECT_EQ(driver.MessageBoxes().back().caption, GetString(kTitleError));
-    EXPECT_EQ(driver.MessageBoxes().back().text,
-              u"print.xml names the printer port \"COM3\", not IRDA or BT: it is not used, bills are not printed.");
+    EXPECT_EQ(driver.MessageBoxes().back().text, text);
+    EXPECT_EQ(ControlText(GetDlgItem(driver.TopMessageBox(), IDOK)), GetString(kTextOk));
     driver.Answer(IDOK);
   });
   WaitForStart("the start window");
@@ -241,8 +251,26 @@ TEST_P(StartWindowTest, APrintFileNamingAnUnknownPortIsToldAtStart) {
     TapControl(driver, start.hwnd, CStartDlg::kExitButton);
   });
   script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the exit question");
-  script.Do([this] { driver.Answer(IDYES); });
+  script.Do([this] {
+    EXPECT_EQ(ControlText(GetDlgItem(driver.TopMessageBox(), IDYES)), GetString(kTextYes));
+    EXPECT_EQ(ControlText(GetDlgItem(driver.TopMessageBox(), IDNO)), GetString(kTextNo));
+    driver.Answer(IDYES);
+  });
   Run();
+}
+
+TEST_P(StartWindowTest, APrintFileNamingAnUnknownPortIsToldAtStart) {
+  RefusedPrintFileIsTold(12, u"print.xml names the printer port \"COM3\", not IRDA or BT: the file is not used. Bills are not "
+                             u"printed.",
+                         "start-print-file-refused");
+}
+
+TEST_P(StartWindowTest, ARussianHandheldTellsTheRefusedPrintFileInRussian) {
+  RefusedPrintFileIsTold(0, u"В print.xml указан порт принтера \"COM3\", а не IRDA или BT: файл не используется. Счета не "
+                            u"печатаются.",
+                         "start-print-file-refused-ru");
+  EXPECT_EQ(GetString(kTextOk), std::u16string(u"ОК"));
+  EXPECT_EQ(GetString(kTextYes), std::u16string(u"Да"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StartWindowTest, testing::Values(kNormalScreen, kHighResScreen),

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "OrderDialogHost.h"
+#include "client/controls/OrderItemView.h"
+#include "client/controls/OrderLineText.h"
 #include "client/core/Printing.h"
 #include "client/core/Registration.h"
 #include "sim/handheldserver/ScriptedServer.h"
@@ -49,8 +51,9 @@ class OrderLineRules : public OrderDialogHost {
   }
 };
 
-// The number pad's quantity: more than nothing, at least the smallest step of the quantity decimals (a whole
-// portion with none, where "1" itself passes), and not below the line's quantity when decreases are not allowed.
+// The number pad's quantity: more than nothing, in whole steps of the dish's quantity decimals (of ORDFCL QDN when
+// the menu has no record of the dish), and not below the line's quantity when decreases are not allowed. A quantity
+// the dish's decimals cannot show is refused with a message that names the dish and its step.
 TEST_P(OrderLineRules, AQuantityTypedOnThePad) {
   struct Case {
     int decimals;
@@ -59,27 +62,112 @@ TEST_P(OrderLineRules, AQuantityTypedOnThePad) {
     int before;
     std::u16string typed;
     int after;
+    const char16_t* refusal;  // the message, when the quantity is refused with one
   };
   const Case cases[] = {
-      {0, 1, false, 2000, u"1", 1000},    {0, 1, false, 1000, u"1.5", 1500}, {0, 1, false, 1000, u"2.5", 2500},
-      {0, 1, false, 2000, u"1.0", 2000},  {0, 1, false, 2000, u"0.5", 2000}, {0, 1, false, 1000, u"2", 2000},
-      {1, 1, false, 1000, u"0.1", 100},   {1, 1, false, 1000, u"0.05", 1000}, {2, 1, false, 1000, u"0.01", 10},
-      {2, 1, false, 1000, u"0.005", 1000}, {3, 1, false, 1000, u"0.001", 1}, {3, 1, false, 1000, u"0", 1000},
-      {3, 1, false, 1000, u"1.2345", 1234}, {1, 0, false, 2000, u"1.5", 2000}, {1, 0, false, 2000, u"3", 3000},
+      {0, 1, false, 2000, u"1", 1000},
+      {0, 1, false, 1000, u"1.5", 1000, u"The quantity of Bread must be a multiple of 1."},
+      {0, 1, false, 2000, u"1.0", 1000},
+      {0, 1, false, 2000, u"0.5", 2000, u"The quantity of Bread must be a multiple of 1."},
+      {0, 1, false, 1000, u"2", 2000},    {1, 1, false, 1000, u"0.1", 100},
+      {1, 1, false, 1000, u"0.05", 1000, u"The quantity of Bread must be a multiple of 0.1."},
+      {2, 1, false, 1000, u"0.01", 10},
+      {2, 1, false, 1000, u"0.005", 1000, u"The quantity of Bread must be a multiple of 0.01."},
+      {3, 1, false, 1000, u"0.350", 350}, {3, 1, false, 1000, u"0.001", 1}, {3, 1, false, 1000, u"0", 1000},
+      {3, 1, false, 1000, u"1.2345", 1000, u"The quantity of Bread must be a multiple of 0.001."},
+      {3, 1, false, 1000, u"1.2340", 1234}, {1, 0, false, 2000, u"1.5", 2000}, {1, 0, false, 2000, u"3", 3000},
       {1, 1, true, 1000, u"2", 2000},  // a line already on the server takes a quantity too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("decimals " + std::to_string(c.decimals) + ", decreases " + std::to_string(c.decreases) + ", typed " +
                  gui::WideToUtf8(c.typed));
-    g_Settings.QDN = c.decimals;
+    Menu().FindItem(kBread)->digits = c.decimals;
+    g_Settings.QDN = 3 - c.decimals;  // the dish's own decimals count, not the setting's
     g_Settings.CAN.DDQ = c.decreases;
     COrderItem line = DishLine(kBread, c.sent);
     line.quantity = c.before;
     Start({line}, 0);
-    Run({Button(COrderDlg::kQuantity), OnPad(c.typed)});
+    Run({Button(COrderDlg::kQuantity), OnPad(c.typed),
+         Check([&] {
+           if (c.refusal) EXPECT_TRUE(m_driver.Answer(gui::IDOK)) << "the refusal is told";
+         })});
     EXPECT_EQ(Quantities(), std::vector<int>{c.after});
     EXPECT_NEAR(Order()->total, c.after * 0.001, 1e-9);
+    EXPECT_EQ(Boxes(), c.refusal ? std::vector<std::u16string>{c.refusal} : std::vector<std::u16string>{});
   }
+  // A dish the menu does not hold is judged by ORDFCL QDN.
+  g_Settings.QDN = 0;
+  COrderItem unknown = DishLine(kBread);
+  unknown.menuId = 9999;
+  Start({unknown}, 0);
+  Run({Button(COrderDlg::kQuantity), OnPad(u"0.5"), Check([&] { EXPECT_TRUE(m_driver.Answer(gui::IDOK)); })});
+  EXPECT_EQ(Quantities(), std::vector<int>{1000});
+}
+
+// A weighed dish sold in thousandths and a dish sold whole: the list shows what the order holds, the pad refuses a
+// half of the whole one with a message in the language of the settings, and the bill prints the weight as entered,
+// beside the sum the list shows.
+TEST_P(OrderLineRules, AQuantityReadsTheSameInTheListAndOnTheBill) {
+  struct Case {
+    int slot;
+    const char* lang;
+    std::u16string refusal;
+  };
+  const Case cases[] = {
+      {12, "en", u"The quantity of Pizza must be a multiple of 1."},
+      {0, "ru", u"Количество блюда Pizza должно быть кратно 1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    g_Settings.LANG.Use = c.slot;
+    SetLanguageSlot(c.slot);
+    g_Settings.KEYS.K[5] = 0xC6;
+    Menu().FindItem(kBread)->digits = 3;
+    Menu().FindItem(kPizza)->digits = 0;
+    CPrintQueue queue;
+    g_pPrintQueue = &queue;
+    Start({DishLine(kBread), DishLine(kPizza)}, 0);
+    Run({Button(COrderDlg::kQuantity), OnPad(u"0.350"), TapRow(1), Button(COrderDlg::kQuantity), OnPad(u"1.5"),
+         Check([&] {
+           ASSERT_TRUE(m_driver.TopMessageBox());
+           SaveScreenshot(m_driver, m_driver.TopMessageBox(), std::string("order-quantity-refused-") + c.lang,
+                          GetParam());
+           EXPECT_TRUE(m_driver.Answer(gui::IDOK));
+         }),
+         Shot(std::string("order-weighed-quantity-") + c.lang), Key(0xC6)});
+    g_pPrintQueue = nullptr;
+    EXPECT_EQ(Boxes(), std::vector<std::u16string>{c.refusal});
+    EXPECT_EQ(Quantities(), (std::vector<int>{350, 1000}));
+    EXPECT_EQ(QuantityText(Order()->lines[0]), u"0.350");
+    EXPECT_EQ(QuantityText(Order()->lines[1]), u"1   ");
+    EXPECT_EQ(SumText(Order()->lines[0]), u"  0.35");
+    std::unique_ptr<CPrintJob> job = queue.TakeFirstJob();
+    ASSERT_TRUE(job);
+    ASSERT_GT(job->lines.size(), 9u);
+    EXPECT_EQ(gui::WideToUtf8(job->lines[8]), "Bread             0.350   0.35");
+    EXPECT_EQ(gui::WideToUtf8(job->lines[9]), "Pizza               1.0   9.00");
+  }
+  SetLanguageSlot(12);
+}
+
+// After a dish is deleted whose next line is the server's, the grid leaves the deleted dish's groups, which no line
+// could take any more, and shows the menu again; no line is current.
+TEST_P(OrderLineRules, DeletingADishBeforeALineFromTheServerLeavesItsGroups) {
+  g_Settings.CAN.DDQ = 1;
+  COrderItem fromServer = DishLine(kBread, true);
+  fromServer.serverModCount = 1;
+  Start({DishLine(kPizza), fromServer}, 0);
+  Run({Button(COrderDlg::kModifiers), Check([&] {
+         EXPECT_EQ(m_dialog->Panel().TopLevelKind(), kLevelSchemeGroups);
+         EXPECT_EQ(Shown(), std::vector<int>{kToppings});
+       }),
+       Button(COrderDlg::kDeleteLine), Check([&] {
+         EXPECT_NE(m_dialog->Panel().TopLevelKind(), kLevelSchemeGroups);
+         EXPECT_EQ(Shown(), (std::vector<int>{kMeat, kSoups, kGrill, kBread}));
+       }),
+       Shot("order-deleted-before-server-line")});
+  EXPECT_EQ(Lines(), std::vector<int>{kBread});
+  EXPECT_EQ(Order()->currentLine, -1);
 }
 
 // One portion more or less: only on a line not yet sent, never below a tenth, less only when decreases are

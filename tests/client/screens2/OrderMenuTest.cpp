@@ -66,6 +66,30 @@ TEST_P(OrderMenu, AFolderOfMorePagesIsPagedWithTheButtonsAndWithF6AndF7) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A folder whose dishes fill the grid exactly, hidden ones not counted, has no further page: the page-forward
+// button is off and does nothing, in the normal and in the enlarged menu; one dish more lights it.
+TEST_P(OrderMenu, AFolderThatFitsOnePageHasNoPageForward) {
+  for (const int extra : {0, 1}) {
+    SCOPED_TRACE(extra ? "one dish more than the grid" : "a grid full");
+    Run({Check([&] {
+           const COrderMenuPanel& panel = m_dialog->Panel();
+           const int shown = panel.columns * panel.rows + extra;
+           for (int i = 0; i < kMeatDishes; ++i) Menu().FindItem(kFirstMeat + i)->unavailable = i >= shown;
+         }),
+         Tap(kMeat), Check([&] {
+           EXPECT_EQ(Enabled(COrderDlg::kPageForward), extra != 0);
+           EXPECT_EQ(LastShown(), kFirstMeat + m_dialog->Panel().columns * m_dialog->Panel().rows - 1);
+         }),
+         Shot(extra ? "order-menu-more-than-a-page" : "order-menu-one-page"), Button(COrderDlg::kPageForward),
+         Check([&] { EXPECT_EQ(m_dialog->Panel().firstRow, extra ? 1 : 0); }), Button(COrderDlg::kPageBack),
+         Key(kKeyK1), Check([&] {
+           // The enlarged grid has more rows than the dishes fill.
+           EXPECT_FALSE(Enabled(COrderDlg::kPageForward));
+         })});
+  }
+  for (int i = 0; i < kMeatDishes; ++i) Menu().FindItem(kFirstMeat + i)->unavailable = 0;
+}
+
 // The quick bar shows the menu root's folders, each name fitted to its small cell (looked at in the screenshot); a tap
 // on a cell opens its folder.
 TEST_P(OrderMenu, AQuickBarCellOpensItsFolder) {

@@ -227,6 +227,43 @@ INSTANTIATE_TEST_SUITE_P(Types, MessageBoxTest,
                                            BoxCase{"RetryCancel", MB_RETRYCANCEL, IDRETRY, {IDCANCEL, IDRETRY}}),
                          testnames::ByName{});
 
+// The program gives the buttons their texts; a button it has no text for keeps the window system's own, and the
+// button grows to hold a long text.
+TEST_F(DialogsTest, ButtonTextsComeFromTheProgramsSource) {
+  SetMessageBoxLabelSource([](int id) -> std::u16string {
+    if (id == IDYES) return u"Да";
+    if (id == IDNO) return u"Нет, оставить как было";
+    return {};
+  });
+  auto text = [](HWND button) {
+    char16_t buffer[64] = {};
+    GetWindowText(button, buffer, 64);
+    return std::u16string(buffer);
+  };
+  auto width = [](HWND button) {
+    RECT r;
+    GetWindowRect(button, &r);
+    return r.right - r.left;
+  };
+  int longWidth = 0;
+  driver.Then([&] {
+    HWND box = driver.TopMessageBox();
+    EXPECT_EQ(text(GetDlgItem(box, IDYES)), u"Да");
+    EXPECT_EQ(text(GetDlgItem(box, IDNO)), u"Нет, оставить как было");
+    EXPECT_EQ(text(GetDlgItem(box, IDCANCEL)), u"Cancel");
+    longWidth = width(GetDlgItem(box, IDNO));
+    driver.Answer(IDNO);
+  });
+  EXPECT_EQ(MessageBox(nullptr, u"Save order?", u"Bill", MB_YESNOCANCEL), IDNO);
+  SetMessageBoxLabelSource(nullptr);
+  driver.Then([&] {
+    EXPECT_EQ(text(GetDlgItem(driver.TopMessageBox(), IDYES)), u"Yes");
+    EXPECT_LT(width(GetDlgItem(driver.TopMessageBox(), IDYES)), longWidth) << "buttons as wide as the longest text";
+    driver.Answer(IDYES);
+  });
+  EXPECT_EQ(MessageBox(nullptr, u"Save order?", u"Bill", MB_YESNO), IDYES);
+}
+
 TEST_F(DialogsTest, OkBoxAnswersEnterAndDrawsItsTextInsideTheScreen) {
   std::string saved = ::testing::TempDir() + "/message_box.png";
   driver.Then([&] {
