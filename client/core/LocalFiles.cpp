@@ -168,7 +168,7 @@ int WriteTablesFile(const CTableList& tables, std::string_view waiterCode, const
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
-    StatusShowError(u"Tables file create error.");
+    StatusShowError(GetString(kTextTablesWriteError));
     return 0;
   }
   const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();

@@ -162,7 +162,7 @@ bool CRegistration::Request(std::vector<char> packet, bool checkProtocol) {
   if (!m_Connection->Receive()) return Fail(GetString(MSG_NO_ANSWER));
   // The dialog is closed after the message, so the waiter is never left before a screen that waits for nothing.
   if (checkProtocol && m_Connection->AnswerProtocolNo() != DATA_PROTOCOL_NO)
-    return Fail(os::WFormat(u"Data protocol %i required", DATA_PROTOCOL_NO));
+    return Fail(os::WFormat(GetString(kTextDataProtocol), DATA_PROTOCOL_NO));
   if (m_Connection->IsErrorAnswer()) return Fail(GetString(MSG_NO_ANSWER));
   return true;
 }
@@ -196,7 +196,7 @@ bool CRegistration::Run() {
   try {
     s.m_bWaiting = 0;
     s.m_pConnection.reset();
-    StatusSetLine(u"Registration");
+    StatusSetLine(GetString(kTextRegistration));
     std::string data = "7" + m_Code + std::string(1, '\0') + std::string(1, '\2');
     if (!Request(MakeRequestPacket("REGIS", data, {}), true) || !ApplyRegistration()) return false;
     if (!Request(MakeTextRequest("RIGHTS", s.m_WaiterCode, {}), false)) return false;
@@ -368,7 +368,7 @@ void CWaiterSession::Register() {
   CServerDateTime server = m_ServerTime;
   hold.unlock();
   FollowServerClock(server);
-  StatusSetLine(u"Registration OK");
+  StatusSetLine(GetString(kTextRegistrationOk));
   if (m_bSyncAfterRegistration) StartSyncThread(false);
 }
 

@@ -111,7 +111,7 @@ TEST_F(LocalFiles, ATableStoreThatCannotBeCreatedIsReported) {
   modeltest::RecordingStatus status;
   CTableList tables;
   EXPECT_EQ(WriteTablesFile(tables, "1", Path("no/such/folder/TABLES7.TXT")), 0);
-  EXPECT_EQ(status.errors, std::vector<std::u16string>{u"Tables file create error."});
+  EXPECT_EQ(status.errors, std::vector<std::u16string>{u"Tables file write error."});
 }
 
 }  // namespace
