@@ -63,7 +63,9 @@ void CloseMainWindow() {
 }
 
 [[noreturn]] void EndProcess(int code) {
-  FlushDumps();
+  // Sessions that outlived the wait may still be dumping: every dump made so far is written, and one made from now
+  // on holds its session until the process has ended.
+  EndDumps();
   CloseLog();
   std::_Exit(code);
 }

@@ -1,11 +1,13 @@
 // The handheld listener with its address table, the start pause between sessions, and the NOCOM refusal thread.
 #include "server/foundation/Listener.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "common/Datagram.h"
+#include "platform/os/Clock.h"
 #include "platform/os/Socket.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/SessionThreads.h"
@@ -44,21 +47,24 @@ struct TListenerThread {
   std::thread thread;
 };
 
-// The sessions each handheld address holds now, so that one address cannot take every thread, and the addresses of
-// the sessions accepted but not started yet.
+// A session or refusal started for an address, until it runs.
+struct TStartedJob {
+  std::uint32_t ip;
+  TSessionFunc job;
+};
+
+// The sessions and refusals each handheld address holds now, so that one address cannot take every thread, and what
+// was accepted but has not started yet.
 struct TAddressSessions {
   std::mutex lock;
   std::map<std::uint32_t, int> running;
-  std::map<int, std::uint32_t> addressOfSocket;
+  std::map<int, TStartedJob> started;
 };
 
 TAddressSessions& AddressSessions() {
   static auto* sessions = new TAddressSessions;
   return *sessions;
 }
-
-// The session function the listener was started with; the counting wrapper runs it.
-std::atomic<TSessionFunc> g_session{nullptr};
 
 TListenerThread& Listener() {
   static auto* listener = new TListenerThread;
@@ -87,23 +93,23 @@ os::Socket OpenListeningSocket(int port) {
   return listener;
 }
 
-// Runs the session and counts it for its address until it ends.
-void CountedSession(int socket) {
+// Runs the session or refusal and counts it for its address until it ends.
+void CountedJob(int socket) {
   TAddressSessions& sessions = AddressSessions();
-  std::uint32_t ip;
+  TStartedJob started{};
   {
     std::lock_guard guard(sessions.lock);
-    const auto it = sessions.addressOfSocket.find(socket);
-    ip = it->second;
-    sessions.addressOfSocket.erase(it);
+    const auto it = sessions.started.find(socket);
+    started = it->second;
+    sessions.started.erase(it);
   }
-  g_session.load()(socket);
+  started.job(socket);
   std::lock_guard guard(sessions.lock);
-  if (--sessions.running[ip] == 0) sessions.running.erase(ip);
+  if (--sessions.running[started.ip] == 0) sessions.running.erase(started.ip);
 }
 
-// Takes a session for the address unless it holds MaxSessionsPerAddress already.
-bool TakeAddressSession(std::uint32_t ip, int socket) {
+// Takes a share of the address for a connection unless the address holds MaxSessionsPerAddress already.
+bool TakeAddressShare(std::uint32_t ip) {
   TAddressSessions& sessions = AddressSessions();
   std::lock_guard guard(sessions.lock);
   int& running = sessions.running[ip];
@@ -112,8 +118,17 @@ bool TakeAddressSession(std::uint32_t ip, int socket) {
     return false;
   }
   ++running;
-  sessions.addressOfSocket[socket] = ip;
   return true;
+}
+
+// Runs the job for the connection on a session thread, counted against the share the address took.
+void RunCounted(TSessionFunc job, std::uint32_t ip, int client) {
+  {
+    TAddressSessions& sessions = AddressSessions();
+    std::lock_guard guard(sessions.lock);
+    sessions.started[client] = {ip, job};
+  }
+  RunOnSessionThread(CountedJob, client);
 }
 
 void StartSession(TSessionFunc session, std::uint32_t ip, int client) {
@@ -126,9 +141,89 @@ void StartSession(TSessionFunc session, std::uint32_t ip, int client) {
   if (const int pause = DataThreadPauseMs(count); pause > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   if (g_LOG.bAnswer) SaveMessage("Start DataThread for: " + ClientText(ip, client));
-  g_session = session;
-  RunOnSessionThread(CountedSession, client);
+  RunCounted(session, ip, client);
 }
+
+// The connections closed because their address held its share, told in the log at most once a minute for each
+// address: the first at once, the ones after it with their count when a minute has passed since the address's last
+// line. The lines are written aside (SaveMessageAside), so that a flood never pushes older lines out of the log; a
+// line the log has no room for is kept, and its count goes into the next one. Only the listener thread uses it.
+class TRefusalTally {
+ public:
+  void Refused(std::uint32_t ip, const os::DateTime& now) {
+    TAddress& a = m_addresses[ip];
+    if (a.count++ == 0) a.since = now;
+    if (Due(a, now)) Tell(ip, a, now);
+  }
+
+  // Tells the counts whose minute has passed, and forgets the addresses that have been quiet for one.
+  void TellDue(const os::DateTime& now) {
+    for (auto it = m_addresses.begin(); it != m_addresses.end();) {
+      TAddress& a = it->second;
+      if (Due(a, now)) {
+        if (a.count == 0) {
+          it = m_addresses.erase(it);
+          continue;
+        }
+        Tell(it->first, a, now);
+      }
+      ++it;
+    }
+  }
+
+  // At the listener's end: every count not told yet.
+  void TellAll() {
+    const os::DateTime now = os::Now();
+    for (auto& [ip, a] : m_addresses)
+      if (a.count > 0) Tell(ip, a, now);
+  }
+
+  // How long the listener may wait before a count is due, in milliseconds; -1 when none waits.
+  int MsUntilDue(const os::DateTime& now) const {
+    std::int64_t wait = -1;
+    for (const auto& [ip, a] : m_addresses) {
+      if (a.count == 0) continue;
+      const std::int64_t passed = os::MillisecondsBetween(a.lastLine, now);
+      const std::int64_t left = passed < 0 ? 0 : std::clamp<std::int64_t>(kPeriodMs - passed, 0, kPeriodMs);
+      if (wait < 0 || left < wait) wait = left;
+    }
+    return static_cast<int>(wait);
+  }
+
+ private:
+  static constexpr std::int64_t kPeriodMs = 60000;
+
+  struct TAddress {
+    bool told = false;        // a line was written (or tried) for the address
+    os::DateTime lastLine{};  // when
+    int count = 0;            // refused since that line
+    os::DateTime since{};     // when the first of them was
+  };
+
+  // A minute has passed since the address's last line (a clock set back counts as one).
+  static bool Due(const TAddress& a, const os::DateTime& now) {
+    if (!a.told) return true;
+    const std::int64_t passed = os::MillisecondsBetween(a.lastLine, now);
+    return passed >= kPeriodMs || passed < 0;
+  }
+
+  static void Tell(std::uint32_t ip, TAddress& a, const os::DateTime& now) {
+    const std::string line = "Handheld " + DottedAddress(ip) + " holds " + std::to_string(g_WBX.iMaxSessionsPerAddress) +
+                             " sessions already (MaxSessionsPerAddress): " + std::to_string(a.count) +
+                             (a.count == 1 ? " connection" : " connections") + " closed since " + TimeOfDay(a.since);
+    a.told = true;
+    a.lastLine = now;
+    if (SaveMessageAside(line)) a.count = 0;
+  }
+
+  static std::string TimeOfDay(const os::DateTime& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d", t.hour, t.minute, t.second);
+    return text;
+  }
+
+  std::map<std::uint32_t, TAddress> m_addresses;
+};
 
 void ListenThreadFunc(TSessionFunc session) {
   WaitForPort();
@@ -141,12 +236,18 @@ void ListenThreadFunc(TSessionFunc session) {
   if (!listener.Valid()) return;
   g_listeningPort = port;
 
+  TRefusalTally refusals;
   for (;;) {
     os::NetAddress peer;
     os::NetError err;
-    os::Socket accepted = listener.Accept(&peer, os::Deadline::Never(), &Listener().stop, &err);
+    const int wait = refusals.MsUntilDue(os::Now());
+    os::Socket accepted = listener.Accept(&peer, wait < 0 ? os::Deadline::Never() : os::Deadline::In(wait),
+                                          &Listener().stop, &err);
+    const os::DateTime now = os::Now();
     if (!accepted.Valid()) {
+      refusals.TellDue(now);
       if (err.failure == os::NetFailure::Cancelled) break;
+      if (err.failure == os::NetFailure::TimedOut) continue;
       // Resource shortages make accept fail at once again; a short pause keeps the listener from spinning a core
       // until a session ends and frees a descriptor.
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -154,23 +255,26 @@ void ListenThreadFunc(TSessionFunc session) {
     }
     const int client = accepted.Release();
     const std::uint32_t ip = peer.ip;
-    if (g_LOG.bAnswer) SaveMessage("Accepted client: " + ClientText(ip, client));
-
     const bool served = FindIPConnection(ip) || AddIPConnection(ip);
-    if (!served) {
-      if (g_LOG.bAnswer) SaveMessage("Deny start DataThread for: " + ClientText(ip, client));
-      RunOnSessionThread(ConnectionLimit, client);
-      SaveMessage("Create Thread CL");
+    // An address that holds its share already costs no thread and no line of its own: the connection is closed at
+    // once and counted, and the count is told once a minute.
+    if (!TakeAddressShare(ip)) {
+      refusals.Refused(ip, now);
+      refusals.TellDue(now);
+      os::Socket::Adopt(client).Close();
       continue;
     }
-    if (!TakeAddressSession(ip, client)) {
-      SaveMessage("Handheld " + ClientText(ip, client) + " holds " + std::to_string(g_WBX.iMaxSessionsPerAddress) +
-                  " sessions already (MaxSessionsPerAddress); the connection is closed");
-      os::Socket::Adopt(client).Close();
+    refusals.TellDue(now);
+    if (g_LOG.bAnswer) SaveMessage("Accepted client: " + ClientText(ip, client));
+    if (!served) {
+      if (g_LOG.bAnswer) SaveMessage("Deny start DataThread for: " + ClientText(ip, client));
+      RunCounted(ConnectionLimit, ip, client);
+      SaveMessage("Create Thread CL");
       continue;
     }
     StartSession(session, ip, client);
   }
+  refusals.TellAll();
   g_listeningPort = 0;
 }
 
@@ -222,6 +326,9 @@ std::string DottedAddress(std::uint32_t ip) {
 
 void CallListen(TSessionFunc session) {
   std::lock_guard guard(Listener().lock);
+  // A listener stopped before (in tests) is started again afresh.
+  Listener().stopping = false;
+  Listener().stop.Reset();
   Listener().thread = std::thread(ListenThreadFunc, session);
 }
 

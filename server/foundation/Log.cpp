@@ -30,6 +30,10 @@ std::mutex g_rwcs;      // the log: counter, size test, truncation and write
 int g_fs = -1;          // the open log file, or -1 when logging is off
 std::string g_logPath;  // where the log is
 int32_t g_NErrors = 0;  // SaveMessage calls so far; numbers the lines
+// Bytes of lines written aside (SaveMessageAside) since the log was last emptied or opened: they do not count
+// towards the size limit, and may take a tenth of it.
+int64_t g_asideBytes = 0;
+constexpr int64_t kAsideShare = 10;
 // A copy of the log that failed: the log is kept until it has grown by another TruncLogSize, then the copy is tried
 // once more, and when that fails too the log is emptied without a copy so it stays bounded.
 int64_t g_copyRetrySize = 0;
@@ -134,7 +138,7 @@ bool CopyLog(int64_t size, std::string& name, std::string& error) {
 // wrong are put in `notes`, to be written as lines of their own.
 void TruncateIfFull(std::vector<std::string>& notes) {
   struct stat st {};
-  if (::fstat(g_fs, &st) != 0 || st.st_size <= g_LOG.fsTruncSize) return;
+  if (::fstat(g_fs, &st) != 0 || st.st_size - g_asideBytes <= g_LOG.fsTruncSize) return;
   const int64_t size = st.st_size;
   if (g_LOG.bSaveTruncLog) {
     if (g_copyFailedOnce && size < g_copyRetrySize) return;
@@ -150,8 +154,17 @@ void TruncateIfFull(std::vector<std::string>& notes) {
     }
     g_copyFailedOnce = false;
   }
-  if (::ftruncate(g_fs, 0) != 0)
+  if (::ftruncate(g_fs, 0) != 0) {
     notes.push_back("The log could not be emptied: " + Errno(errno));
+    return;
+  }
+  g_asideBytes = 0;
+}
+
+// The run header that precedes the first line of a run.
+std::string RunHeader(const os::DateTime& now) {
+  return "\r\n//-- " + TwoDigits(now.day) + "." + TwoDigits(now.month) + "." + std::to_string(now.year) + " " +
+         TimeText(now) + "  -----------------------------\r\n\r\n";
 }
 
 std::string NumberedLine(int32_t number, const os::DateTime& now, const std::string& msg) {
@@ -175,6 +188,7 @@ void InitLog(const std::string& path) {
   if (g_fs >= 0) ::close(g_fs);
   g_logPath = path;
   g_copyFailedOnce = false;
+  g_asideBytes = 0;
   g_fs = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   // Writing is denied to others while the server runs: a second server on the same folder logs nothing.
   if (g_fs >= 0 && ::flock(g_fs, LOCK_EX | LOCK_NB) != 0) {
@@ -204,15 +218,34 @@ void SaveMessage(const std::string& Msg) {
     TruncateIfFull(notes);
     const os::DateTime now = os::Now();
     std::string text;
-    if (g_NErrors == 1)
-      text = "\r\n//-- " + TwoDigits(now.day) + "." + TwoDigits(now.month) + "." + std::to_string(now.year) + " " +
-             TimeText(now) + "  -----------------------------\r\n\r\n";
+    if (g_NErrors == 1) text = RunHeader(now);
     // A note about the log itself takes a number of its own, ahead of the caller's line.
     for (const auto& note : notes) text += NumberedLine(g_NErrors++, now, note);
     text += NumberedLine(g_NErrors, now, masked);
     WriteAll(g_fs, text);  // a line that cannot be written is lost; the caller goes on
   } catch (...) {
     // Out of memory while building a line: the line is lost, the caller goes on.
+  }
+}
+
+bool SaveMessageAside(const std::string& Msg) {
+  try {
+    const std::string masked = MaskSecrets(Msg);
+    std::lock_guard lock(g_rwcs);
+    if (g_fs < 0) {
+      ++g_NErrors;
+      return true;
+    }
+    const os::DateTime now = os::Now();
+    std::string text = g_NErrors == 0 ? RunHeader(now) : std::string();
+    text += NumberedLine(g_NErrors + 1, now, masked);
+    if (g_asideBytes + static_cast<int64_t>(text.size()) > g_LOG.fsTruncSize / kAsideShare) return false;
+    ++g_NErrors;
+    g_asideBytes += static_cast<int64_t>(text.size());
+    WriteAll(g_fs, text);
+    return true;
+  } catch (...) {
+    return false;
   }
 }
 
@@ -304,14 +337,16 @@ class TDumpWriter {
   // slower than the requests holds the sessions back instead of filling the memory.
   uint64_t Add(std::string path, std::string xml, bool* result = nullptr) {
     std::unique_lock lock(lock_);
+    if (ended_) HoldUntilTheEnd(lock);
     if (!started_) {
       std::thread([this] { Run(); }).detach();
-      std::atexit([] { FlushDumps(); });
+      std::atexit([] { EndDumps(); });
       started_ = true;
     }
     if (pendingBytes_ >= kMaxPendingBytes) {
       WakeLocked();
-      written_.wait(lock, [this] { return pendingBytes_ < kMaxPendingBytes; });
+      written_.wait(lock, [this] { return ended_ || pendingBytes_ < kMaxPendingBytes; });
+      if (ended_) HoldUntilTheEnd(lock);
     }
     pendingBytes_ += xml.size();
     queue_.push_back({std::move(path), std::move(xml), result});
@@ -341,12 +376,29 @@ class TDumpWriter {
     written_.wait(lock, [&] { return done_ >= last; });
   }
 
+  // Takes no dump any more and waits until every dump queued is written. A dump the writer has begun is finished,
+  // so no temporary file is left; one asked for from now on holds its thread until the process ends.
+  void End() {
+    std::unique_lock lock(lock_);
+    ended_ = true;
+    WakeLocked();
+    written_.notify_all();  // callers waiting for room are held from now on
+    written_.wait(lock, [this] { return done_ >= queued_; });
+  }
+
+  void SetDelay(std::chrono::milliseconds delay) { delayMs_ = static_cast<int>(delay.count()); }
+
  private:
   static constexpr std::size_t kMaxPendingBytes = 32u << 20;
   static constexpr std::size_t kWakeBatch = 8;
 
   void WakeLocked() {
     if (writerSleeps_ && !queue_.empty()) wake_.notify_one();
+  }
+
+  // A dump asked for after the end: it is not made, and its thread does nothing more before the process ends.
+  [[noreturn]] void HoldUntilTheEnd(std::unique_lock<std::mutex>& lock) {
+    for (;;) endedWait_.wait(lock);
   }
 
   struct TDump {
@@ -365,6 +417,7 @@ class TDumpWriter {
       batch.swap(queue_);
       lock.unlock();
       for (TDump& dump : batch) {
+        if (const int delay = delayMs_; delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         const bool ok = WriteDump(dump.path, dump.xml);
         lock.lock();
         if (dump.result != nullptr) *dump.result = ok;
@@ -381,12 +434,15 @@ class TDumpWriter {
   std::mutex lock_;
   std::condition_variable wake_;
   std::condition_variable written_;
+  std::condition_variable endedWait_;  // never signalled: what holds the threads that dump after the end
   std::deque<TDump> queue_;
   uint64_t queued_ = 0;
   uint64_t done_ = 0;
   std::size_t pendingBytes_ = 0;
   bool writerSleeps_ = false;
   bool started_ = false;
+  bool ended_ = false;
+  std::atomic<int> delayMs_{0};
 };
 
 TDumpWriter& DumpWriter() {
@@ -420,6 +476,10 @@ bool SaveVQ7XML(const std::string& XMLName, const std::string& xml, int32_t iNum
 }
 
 void FlushDumps() { DumpWriter().Flush(); }
+
+void EndDumps() { DumpWriter().End(); }
+
+void SetDumpWriteDelay(std::chrono::milliseconds delay) { DumpWriter().SetDelay(delay); }
 
 TDumpsAside::TDumpsAside() { ++t_asideDepth; }
 

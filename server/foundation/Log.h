@@ -2,6 +2,7 @@
 // time-stamp text of file names.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ bool LogIsOpen();
 // Registered secrets are masked in the line.
 void SaveMessage(const std::string& Msg);
 
+// A line of a kind that may come in floods (connections refused): written and numbered as SaveMessage writes, but
+// it never pushes older lines out of the log. Such lines do not count towards [LOG] TruncLogSize and never make the
+// log be emptied, and between two emptyings they take at most a tenth of that size, so the file stays below the size
+// and a tenth. False, and nothing written or counted, when that tenth is used up: the caller keeps what it had to
+// tell for a later line. True when the line is written or the log is closed.
+bool SaveMessageAside(const std::string& Msg);
+
 // The number of SaveMessage calls so far (the number of the last line).
 int32_t LogLineCount();
 // Back to a fresh run: the counter to 0 (the next line gets the run header again). For tests.
@@ -42,7 +50,7 @@ std::string VQ7XMLPath(const std::string& XMLName, int32_t iNumber);
 // While one lives on a thread, that thread's SaveVQ7XML calls leave their dumps to the writer thread and go on at
 // once (reporting them as written; the writer logs a failure), so that writing them costs the caller nothing. For
 // handlers that dump many exchanges (the bill exchange). The dumps are in TMP shortly after; FlushDumps waits for
-// them, and the end of the process (exit, or the server's own end) flushes them, so none is lost.
+// them, and the end of the process (exit, or the server's own end) writes them all (EndDumps), so none is lost.
 class TDumpsAside {
  public:
   TDumpsAside();
@@ -53,6 +61,12 @@ class TDumpsAside {
 
 // Waits until every dump made so far, on any thread, is written.
 void FlushDumps();
+// The end of the process for the dumps: waits until every dump made so far is written (named, no temporary file
+// left), and from then on a thread that makes a dump is held there until the process has ended, so that no dump is
+// made that would be lost. Called by the server's end just before the process ends, and at exit.
+void EndDumps();
+// For tests: each dump takes at least this long to write, as on a slow disk (0, the default: no delay).
+void SetDumpWriteDelay(std::chrono::milliseconds delay);
 
 // "yyyy_mm_dd_hh_nn_ss", e.g. 2013_08_27_14_05_09.
 std::string DateTimeToSTR(const os::DateTime& dt);

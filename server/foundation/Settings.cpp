@@ -152,7 +152,7 @@ void ReadSettings(const std::string& iniPath) {
   w.sExpDir = ini.ReadString("EXTSAVE", "Dir", "");
   w.iSessionRecvTimeout = Bounded(ini.ReadInteger("WBX", "SessionRecvTimeout", 60), 1, 86400, 60);
   w.iSessionSendTimeout = Bounded(ini.ReadInteger("WBX", "SessionSendTimeout", 60), 1, 86400, 60);
-  w.iMaxSessionsPerAddress = Bounded(ini.ReadInteger("WBX", "MaxSessionsPerAddress", 512), 1, 65536, 512);
+  w.iMaxSessionsPerAddress = Bounded(ini.ReadInteger("WBX", "MaxSessionsPerAddress", 3), 1, 65536, 3);
   if (!w.sExpDir.empty() && w.sExpDir.back() != '\\') w.sExpDir += '\\';
   w.sCfgPassword = ini.ReadString("WBX", "CfgPassword", "plumbot");
   w.sCodePage = ini.CodePage();

@@ -117,9 +117,13 @@ struct TWBX {
   // [WBX] SessionSendTimeout: seconds a session waits for its handheld to take an answer (one that never reads),
   // default 60, 1 to 86400; the session is then closed and logged.
   int32_t iSessionSendTimeout = 60;
-  // [WBX] MaxSessionsPerAddress: sessions one handheld address may hold at once, default 512 (a soak run plays 255
-  // handhelds from one address), 1 to 65536; a connection beyond it is closed at once and logged.
-  int32_t iMaxSessionsPerAddress = 512;
+  // [WBX] MaxSessionsPerAddress: sessions (and refusals) one handheld address may hold at once, default 3, 1 to
+  // 65536. A handheld makes one request at a time (its commands, bill exchange, registration and message poll all
+  // take its session lock), so it holds one connection of its own; the server may still be serving one it gave up
+  // on (its answer came too late) when its next request comes, the message poll or a retry: a request, the poll and
+  // a retry are three. A connection beyond it is closed at once; such closings are logged once a minute for each
+  // address with their count.
+  int32_t iMaxSessionsPerAddress = 3;
 };
 
 extern TKadrion g_Kadrion;

@@ -6,10 +6,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/os/Clock.h"
 #include "platform/os/Socket.h"
+#include "platform/os/TempDir.h"
 #include "server/foundation/Listener.h"
+#include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
 #include "sim/handheld/ServerProcess.h"
 #include "TestNames.h"
@@ -54,6 +59,30 @@ class ListenerTest : public ::testing::Test {
   void TearDown() override {
     InitListenerState();
     ResetSettings();
+  }
+  // Starts the listener with the counting session on a free port, no session held yet and none let go; the port,
+  // or 0 when it did not listen.
+  static std::uint16_t StartCountingListener() {
+    {
+      std::lock_guard lock(Served().lock);
+      Served().count = 0;
+      Served().letGo = false;
+    }
+    const std::uint16_t port = handheld::FreePortPair();
+    if (port == 0) return 0;
+    g_WBX.iPortNumber = port;
+    g_WBX.iDataThreadWait = 0;
+    CallListen(CountingSession);
+    ReleaseListenPort();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ListeningPort() != port && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return ListeningPort() == port ? port : 0;
+  }
+  // Waits until the listener has started `count` sessions.
+  static bool ServedCount(int count, int waitMs = 30000) {
+    std::unique_lock lock(Served().lock);
+    return Served().changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return Served().count == count; });
   }
 };
 
@@ -104,26 +133,14 @@ INSTANTIATE_TEST_SUITE_P(Settings, ListenerPauseTest,
 // once a session has ended. At the end of the process the listener stops: no handheld is taken any more, and its
 // thread has ended by the time StopListening returns.
 TEST_F(ListenerTest, OneAddressHoldsAtMostItsShareAndAStoppedListenerTakesNoMore) {
-  const std::uint16_t port = handheld::FreePortPair();
-  ASSERT_NE(port, 0);
-  g_WBX.iPortNumber = port;
-  g_WBX.iDataThreadWait = 0;
   g_WBX.iMaxSessionsPerAddress = 2;
-  CallListen(CountingSession);
-  ReleaseListenPort();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (ListeningPort() != port && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(ListeningPort(), port);
-  auto servedCount = [](int count, int waitMs = 30000) {
-    std::unique_lock lock(Served().lock);
-    return Served().changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return Served().count == count; });
-  };
+  const std::uint16_t port = StartCountingListener();
+  ASSERT_NE(port, 0);
   const os::NetAddress server = os::NetAddress::Loopback(port);
   const auto patience = [] { return os::Deadline::In(30000); };
   os::Socket first = os::Socket::Connect(server, patience());
   os::Socket second = os::Socket::Connect(server, patience());
-  ASSERT_TRUE(servedCount(2));
+  ASSERT_TRUE(ServedCount(2));
   os::Socket third = os::Socket::Connect(server, patience());
   char byte;
   EXPECT_EQ(third.RecvSome(&byte, 1, patience()), 0) << "the third connection of the address is closed";
@@ -142,10 +159,103 @@ TEST_F(ListenerTest, OneAddressHoldsAtMostItsShareAndAStoppedListenerTakesNoMore
   bool servedAgain = false;
   for (int attempt = 0; attempt < 100 && !servedAgain; ++attempt) {
     os::Socket again = os::Socket::Connect(server, patience());
-    servedAgain = servedCount(3, 300);
+    servedAgain = ServedCount(3, 300);
   }
   EXPECT_TRUE(servedAgain);
   StopListening();
   EXPECT_EQ(ListeningPort(), 0);
   EXPECT_FALSE(Connects(port));
+}
+
+namespace {
+
+// The lines of the log that tell connections closed for their address's share, from "Handheld" on.
+std::vector<std::string> RefusalLines(const std::string& log) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    const std::string line = log.substr(at, end - at);
+    if (line.find("(MaxSessionsPerAddress)") != std::string::npos) lines.push_back(line.substr(line.find("Handheld")));
+  }
+  return lines;
+}
+
+std::string Told(int count, const char* since) {
+  return "Handheld 127.0.0.1 holds 3 sessions already (MaxSessionsPerAddress): " + std::to_string(count) +
+         (count == 1 ? " connection" : " connections") + " closed since " + since;
+}
+
+}  // namespace
+
+// One address floods the server with connections: it keeps the share a handheld needs (three sessions) and no more,
+// every further connection is closed at once, and the log tells them once a minute with their count, without ever
+// pushing the log's older lines out.
+TEST_F(ListenerTest, AFloodFromOneAddressKeepsItsShareAndIsToldOnceAMinuteBesideTheLogsOwnLines) {
+  TempDir dir;
+  ResetLogCounter();
+  InitLog(dir.File("WBX7.LOG"));
+  os::SetNow({2026, 12, 14, 10, 0, 0, 0});
+  g_LOG.fsTruncSize = 4000;
+  SaveMessage("head of the log");
+  SaveMessage(std::string(3600, 'f'));
+  const std::uint16_t port = StartCountingListener();
+  ASSERT_NE(port, 0);
+  const auto patience = [] { return os::Deadline::In(30000); };
+  const auto connectFrom = [&](std::uint32_t hostOrder) {
+    const os::NetAddress from{htonl(hostOrder), 0};
+    return os::Socket::Connect(os::NetAddress::Loopback(port), patience(), nullptr, nullptr, &from);
+  };
+  // Connections that the server closes at once, each seen closed before the next is made.
+  const auto flood = [&](int connections) {
+    for (int i = 0; i < connections; ++i) {
+      os::Socket refused = connectFrom(0x7F000001u);
+      char byte;
+      ASSERT_EQ(refused.RecvSome(&byte, 1, patience()), 0) << "connection " << i << " was not closed at once";
+    }
+  };
+  const auto log = [&] { return dir.Read("WBX7.LOG"); };
+
+  std::vector<os::Socket> held;
+  for (int i = 0; i < 3; ++i) held.push_back(connectFrom(0x7F000001u));
+  ASSERT_TRUE(ServedCount(3));
+  flood(50);
+  EXPECT_EQ(RefusalLines(log()), std::vector<std::string>{Told(1, "10:00:00")}) << "the first at once, then counted";
+  os::AdvanceNow(std::chrono::seconds(59));
+  flood(10);
+  EXPECT_EQ(RefusalLines(log()).size(), 1u);
+  os::AdvanceNow(std::chrono::seconds(1));
+  flood(1);
+  os::AdvanceNow(std::chrono::seconds(60));
+  flood(5);
+  EXPECT_EQ(RefusalLines(log()),
+            (std::vector<std::string>{Told(1, "10:00:00"), Told(60, "10:00:00"), Told(1, "10:02:00")}));
+  {
+    std::lock_guard lock(Served().lock);
+    EXPECT_EQ(Served().count, 3) << "the address held no more than its share";
+  }
+  // A minute on, any connection lets the listener tell what is due; here the lines aside have used their tenth of
+  // the log's size, so the four are kept for a later line.
+  os::AdvanceNow(std::chrono::seconds(60));
+  os::Socket other = connectFrom(0x7F000002u);
+  ASSERT_TRUE(ServedCount(4)) << "another address is served";
+  EXPECT_EQ(RefusalLines(log()).size(), 3u);
+  // The log's own lines are still below its limit: the next one keeps the head, though the file is above it.
+  SaveMessage("after the flood");
+  EXPECT_GT(log().size(), 4000u);
+  EXPECT_NE(log().find("1  10:00:00 head of the log\r\n"), std::string::npos);
+  // Once the log's own lines pass the limit it is emptied as ever; the count kept is told in full.
+  SaveMessage(std::string(600, 'g'));
+  SaveMessage("emptied before this line");
+  EXPECT_EQ(log().find("head of the log"), std::string::npos);
+  os::AdvanceNow(std::chrono::seconds(60));
+  flood(1);
+  EXPECT_EQ(RefusalLines(log()), std::vector<std::string>{Told(5, "10:02:00")});
+
+  {
+    std::lock_guard lock(Served().lock);
+    Served().letGo = true;
+  }
+  Served().changed.notify_all();
+  StopListening();
+  CloseLog();
+  os::UseSystemClock();
 }

@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -108,6 +111,28 @@ TEST_F(LogTest, ALogAtItsLimitIsNotYetEmptied) {
   dir_.Write("WBX7.LOG", std::string(1000, 'x'));
   SaveMessage("two");
   EXPECT_EQ(Log(), std::string(1000, 'x') + "2  14:05:09 two\r\n") << "may exceed the limit by one line";
+}
+
+// Lines that may come in floods (refused connections) are written aside: they never push older lines out, as they
+// neither count towards the limit nor empty the log, and they take at most a tenth of the limit between two
+// emptyings.
+TEST_F(LogTest, LinesWrittenAsideNeverPushOlderLinesOut) {
+  g_LOG.fsTruncSize = 1000;
+  SaveMessage("head");
+  const std::string full = Log() + std::string(1000 - Log().size(), 'x');  // the log's own lines at the limit
+  dir_.Write("WBX7.LOG", full);
+  std::string aside;
+  for (int i = 1; i <= 4; ++i) {  // 23 bytes each: four fit in the tenth, a fifth does not
+    ASSERT_TRUE(SaveMessageAside("refused " + std::to_string(i)));
+    aside += std::to_string(i + 1) + "  14:05:09 refused " + std::to_string(i) + "\r\n";
+  }
+  EXPECT_FALSE(SaveMessageAside("refused 5"));
+  SaveMessage("next");
+  EXPECT_EQ(Log(), full + aside + "6  14:05:09 next\r\n") << "nothing emptied, the refused fifth not numbered";
+  // Once the log's own lines pass the limit it is emptied as ever, and lines aside have their tenth again.
+  SaveMessage("over");
+  EXPECT_TRUE(SaveMessageAside("refused 5"));
+  EXPECT_EQ(Log(), "7  14:05:09 over\r\n8  14:05:09 refused 5\r\n");
 }
 
 TEST_F(LogTest, LongRunStaysBoundedAndKeepsEveryLineInCopies) {
@@ -321,6 +346,77 @@ TEST_F(DumpTest, DumpsLeftAsideAreAllWrittenInOrderWhenFlushed) {
   EXPECT_EQ(dir_.Read("TMP/GetOrderListRes0.xml"), "<last i=\"39\" key=\"***\"/>");
   EXPECT_EQ(dir_.Read("TMP/Missing_Deeper0.xml"), "<x/>");
   SetLogSecrets({});
+}
+
+// The contents of a dump the end-of-process test makes: its name and enough bytes that writing it takes a while.
+std::string EndDumpContent(const std::string& name) {
+  return "<dump name=\"" + name + "\">" + std::string(4000, 'x') + "</dump>";
+}
+
+// The process the end-of-process test runs: on a slow disk, sessions keep dumping (some leaving their dumps aside,
+// some waiting for them) and note each dump made in made.txt; once many are queued the process ends as the server
+// does, while they still dump.
+[[noreturn]] void DumpUntilTheProcessEnds(const std::string& dir) {
+  os::SetProgramDir(dir);
+  InitLog();
+  SetDumpWriteDelay(std::chrono::milliseconds(10));
+  const int made = ::open((dir + "made.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  std::atomic<int> count{0};
+  for (int t = 0; t < 4; ++t)
+    std::thread([t, made, &count] {
+      for (int i = 0;; ++i) {
+        const std::string name = "end_" + std::to_string(t) + "_" + std::to_string(i) + "_";
+        if (t % 2 == 0) {
+          TDumpsAside aside;
+          SaveVQ7XML("TMP\\" + name, EndDumpContent(name), 0);
+        } else {
+          SaveVQ7XML("TMP\\" + name, EndDumpContent(name), 0);
+        }
+        const std::string line = name + "\n";
+        if (::write(made, line.data(), line.size()) < 0) std::_Exit(3);
+        ++count;
+      }
+    }).detach();
+  while (count < 60) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EndDumps();
+  CloseLog();
+  std::_Exit(0);
+}
+
+// A process that ends while its sessions still dump on a slow disk: every dump made before the end is in TMP, whole,
+// and no temporary file stays. The dumping process is this test program run again, so that it starts with no
+// writer of its own.
+TEST(DumpEnd, EveryDumpMadeBeforeTheEndIsWrittenWholeAndNoTemporaryFileStays) {
+  if (const char* dir = std::getenv("T7_DUMP_END_DIR")) DumpUntilTheProcessEnds(dir);
+  TempDir dir;
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.push_back("T7_DUMP_END_DIR=" + dir.Dir());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string filter = "--gtest_filter=DumpEnd.*";
+  char self[] = "/proc/self/exe";
+  char* argv[] = {self, filter.data(), nullptr};
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int quiet = ::open("/dev/null", O_WRONLY);  // the run's own test report is not this test's
+    ::dup2(quiet, 1);
+    ::execve(self, argv, envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  std::istringstream made(dir.Read("made.txt"));
+  int count = 0;
+  for (std::string name; std::getline(made, name); ++count)
+    ASSERT_EQ(dir.Read("TMP/" + name + "0.xml"), EndDumpContent(name)) << name;
+  EXPECT_GE(count, 60);
+  for (const auto& e : std::filesystem::directory_iterator(dir.Dir() + "TMP"))
+    EXPECT_TRUE(e.path().filename().string().starts_with("end_")) << "left in TMP: " << e.path().filename();
 }
 
 TEST(MaskSecrets, HidesTheKeysWhereverTheyStand) {
