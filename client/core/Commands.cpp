@@ -106,6 +106,7 @@ TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table
     }
     if (answer.ok) {
       Forget(unanswered, table);
+      session.SaveUnsentWork();
       return answer;
     }
   }
@@ -118,7 +119,10 @@ TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table
     answer = TNewOrderAnswer();
     answer.failure = failure;
     // Sent and not answered: the order may exist on the server.
-    if (failure == MSG_NO_ANSWER) unanswered.emplace_back(table);
+    if (failure == MSG_NO_ANSWER) {
+      unanswered.emplace_back(table);
+      session.SaveUnsentWork();
+    }
     return answer;
   }
   if (IsEchoOf(AnswerText(*session.m_pConnection), text)) {
@@ -138,6 +142,8 @@ TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table
   } else {
     Forget(unanswered, table);
   }
+  // Kept for a restart: a retry then takes the order the server may have made.
+  session.SaveUnsentWork();
   return answer;
 }
 

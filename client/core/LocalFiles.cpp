@@ -187,4 +187,9 @@ void CWaiterSession::LoadGuestTypes() { LoadGuestTypeFile(TempFilePath(kGuestTyp
 void CWaiterSession::LoadOrderTypes() { LoadOrderTypeFile(TempFilePath(kOrderTypesFile), m_OrderTypes); }
 void CWaiterSession::LoadVoidReasons() { LoadVoidReasonFile(TempFilePath(kOrderVoidsFile), m_VoidReasons); }
 
-int CWaiterSession::SaveTablesFile() { return m_pTables ? WriteTablesFile(*m_pTables, m_WaiterCode) : 0; }
+int CWaiterSession::SaveTablesFile() {
+  if (!m_pTables) return 0;
+  // What the waiter saved is kept for a restart before anything else is done with it.
+  SaveUnsentWork();
+  return WriteTablesFile(*m_pTables, m_WaiterCode);
+}

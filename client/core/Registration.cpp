@@ -23,6 +23,7 @@
 #include "client/core/ServerMessages.h"
 #include "client/core/Status.h"
 #include "client/core/Strings.h"
+#include "client/core/Sync.h"
 #include "client/core/TextUtil.h"
 #include "client/core/WaiterSession.h"
 #include "platform/os/DeviceClock.h"
@@ -177,6 +178,7 @@ bool CRegistration::ApplyRegistration() {
   g_bDynamicTableList = read.status == "2";
   // The code is kept in the session only: no registry value holds it in the clear.
   s.SetWaiterCode(read.code);
+  s.m_pExchange->TakeWaiter(s.m_WaiterCode);
   s.SetWaiterName(Utf8ToWideString(read.name));
   g_bPaymentButton = read.paymentButton;
   if (read.timeRead)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "client/core/Status.h"
 #include "client/core/Strings.h"
 #include "client/core/TableList.h"
+#include "client/core/TextFile.h"
 #include "client/core/TextUtil.h"
 #include "client/core/WaiterSession.h"
 #include "common/TableName.h"
@@ -80,32 +82,116 @@ CTableOrder* FindOccupied(CTableList& list, std::u16string_view name) {
 // A line that opens a course session's dish: a dish or combo of its own, not a modifier, divider or component.
 bool OpensDish(const COrderItem& line) { return line.TakesSeat() && line.owner == 0; }
 
-// How many of the lines a pass sent after `stored` the server holds, judged by its lines after the same count: they
-// match dish by dish in order. The server saves a course session whole or not at all, so the held part ends before
-// the first dish it lacks, and before the course dividers that opened that dish's session. A dish of no quantity
-// may be left out of the server's list.
-std::size_t HeldLines(const std::vector<COrderItem>& sent, const CTableOrder& server, int stored) {
-  if (stored < 0 || server.LineCount() <= stored) return 0;
-  std::vector<std::int32_t> listed;
-  for (int n = stored; n < server.LineCount(); ++n)
-    if (const COrderItem& line = server.lines[static_cast<std::size_t>(n)]; OpensDish(line)) listed.push_back(line.menuId);
-  std::size_t next = 0;  // the next dish of the server's list to match
-  bool anyDish = false;
-  for (std::size_t i = 0; i < sent.size(); ++i) {
-    if (!OpensDish(sent[i])) continue;
-    anyDish = true;
-    if (next < listed.size() && listed[next] == sent[i].menuId) {
-      ++next;
+// One dish of an order's lines: its line and the lines that belong to it (modifiers, a combo's components and
+// their modifiers), compared whole when a lost pass's lines are looked for in the server's view.
+struct TDishUnit {
+  std::size_t first = 0, end = 0;  // its lines, `end` exclusive
+  std::int32_t menuId = 0, quantity = 0, seat = 0;
+  bool combo = false;
+  std::int32_t course = -1;          // the code of the course it was entered under; -1 not known
+  std::vector<std::int32_t> parts;   // the items of its own lines, in order
+};
+
+// The dish units of `lines` from `from` on; separators end a unit and, for lines a pass sent, give the course of
+// the dishes after them (`courseOf` turns a separator's course into the code the server lists).
+std::vector<TDishUnit> DishUnits(const std::vector<COrderItem>& lines, std::size_t from, bool sent,
+                                 const std::function<std::int32_t(std::int32_t)>& courseOf) {
+  std::vector<TDishUnit> units;
+  std::int32_t course = -1;
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    const COrderItem& line = lines[i];
+    if (line.IsSeparator()) {
+      course = sent ? courseOf(line.menuId) : -1;
+      if (!units.empty() && units.back().end == 0) units.back().end = i;
       continue;
     }
-    if (sent[i].quantity == 0) continue;
-    std::size_t held = i;
-    while (held > 0 && sent[held - 1].IsSeparator()) --held;
-    return next == 0 ? 0 : held;
+    if (OpensDish(line)) {
+      if (!units.empty() && units.back().end == 0) units.back().end = i;
+      TDishUnit unit;
+      unit.first = i;
+      unit.menuId = line.menuId;
+      unit.quantity = line.quantity;
+      unit.seat = line.seat;
+      unit.combo = line.combo != 0 || line.kind == kItemServerCombo;
+      unit.course = sent ? course : line.courseCode;
+      units.push_back(unit);
+    } else if (!units.empty() && units.back().end == 0) {
+      units.back().parts.push_back(line.menuId);
+    }
   }
-  if (!anyDish)
-    return static_cast<std::size_t>(server.LineCount() - stored) >= sent.size() ? sent.size() : 0;
-  return next == 0 ? 0 : sent.size();
+  if (!units.empty() && units.back().end == 0) units.back().end = lines.size();
+  return units;
+}
+
+// Whether the server's dish `listed` is the dish a pass sent: the same item and kind, quantity, seat (where the
+// order has seats), course (where the pass knows it) and the same modifiers and components in order.
+bool SameDish(const TDishUnit& sent, const TDishUnit& listed, bool seats) {
+  return sent.menuId == listed.menuId && sent.combo == listed.combo && sent.quantity == listed.quantity &&
+         (!seats || sent.seat == listed.seat) && (sent.course < 0 || sent.course == listed.course) &&
+         sent.parts == listed.parts;
+}
+
+// What the server's view shows of a pass that was never answered.
+struct THeld {
+  std::size_t lines = 0;               // how many of the pass's lines it holds, from the first
+  std::vector<std::size_t> dishes;     // the first line of each dish taken as saved
+};
+
+// How many of the lines a pass sent after `stored` the server holds, judged by its lines after the same count:
+// each dish is looked for whole (see SameDish), in order, lines from elsewhere standing between them. The server
+// saves a course session whole or not at all, so the held part ends before the first session one of whose dishes
+// it lacks (and before the course divider that opened it); the server's count must have grown by at least the
+// lines taken. A dish of no quantity may be left out of the server's list.
+THeld HeldLines(const std::vector<COrderItem>& sent, const CTableOrder& server, int stored, int guests,
+                const std::function<std::int32_t(std::int32_t)>& courseOf) {
+  THeld held;
+  if (stored < 0 || server.LineCount() <= stored) return held;
+  const std::size_t grown = static_cast<std::size_t>(server.LineCount() - stored);
+  const std::vector<TDishUnit> listed = DishUnits(server.lines, static_cast<std::size_t>(stored), false, courseOf);
+  const std::vector<TDishUnit> dishes = DishUnits(sent, 0, true, courseOf);
+  if (dishes.empty()) {
+    if (grown >= sent.size()) held.lines = sent.size();
+    return held;
+  }
+  std::size_t next = 0;        // the next listed dish to look at
+  std::size_t used = 0;        // the server lines the taken dishes hold
+  std::size_t d = 0;
+  while (d < dishes.size()) {
+    // One course session: the dishes up to the next divider.
+    std::size_t end = d + 1;
+    while (end < dishes.size() && !std::any_of(sent.begin() + static_cast<std::ptrdiff_t>(dishes[end - 1].end),
+                                                sent.begin() + static_cast<std::ptrdiff_t>(dishes[end].first),
+                                                [](const COrderItem& l) { return l.IsSeparator(); }))
+      ++end;
+    std::size_t at = next, lines = 0;
+    std::vector<std::size_t> taken;
+    bool whole = true;
+    for (std::size_t k = d; k < end && whole; ++k) {
+      if (dishes[k].quantity == 0) continue;
+      while (at < listed.size() && !SameDish(dishes[k], listed[at], guests > 0)) ++at;
+      if (at == listed.size()) {
+        whole = false;
+        break;
+      }
+      lines += listed[at].end - listed[at].first;
+      taken.push_back(dishes[k].first);
+      ++at;
+    }
+    if (!whole || used + lines > grown) break;
+    next = at;
+    used += lines;
+    held.dishes.insert(held.dishes.end(), taken.begin(), taken.end());
+    held.lines = end < dishes.size() ? dishes[end].first : sent.size();
+    d = end;
+  }
+  if (d < dishes.size()) {
+    // The session that was not found begins with its course dividers: they are not held either.
+    std::size_t first = dishes[d].first;
+    while (first > 0 && sent[first - 1].IsSeparator()) --first;
+    held.lines = std::min(held.lines, first);
+    if (d == 0) held.lines = 0;
+  }
+  return held;
 }
 
 // After the second pass of an export-mode exchange: the lines sent are the server's now.
@@ -252,6 +338,7 @@ int CBillExchange::Run() {
     if (t->state == 1) t->state = 2;
     t->syncedLines = t->LineCount();
   }
+  SaveWork();
   return 1;
 }
 
@@ -279,6 +366,8 @@ int CBillExchange::CreatePendingOrders() {
     std::u16string newName = Wide(name);
     if (tablename::Fits(newName)) t->SetName(newName);
     t->localNew = 0;
+    // The order exists now: a restart must not make it again.
+    SaveWork();
   }
   return 1;
 }
@@ -299,7 +388,10 @@ int CBillExchange::SendPass(ESyncPass pass) {
   StatusSetLine(GetString(MSG_WAIT_ANSWER));
   s.m_LastRequestTime = os::Now();
   s.m_bWaiting = 1;
-  if (pass == ESyncPass::Second) RememberSentLines();
+  if (pass == ESyncPass::Second) {
+    RememberSentLines();
+    SaveWork();
+  }
   return 1;
 }
 
@@ -404,22 +496,61 @@ bool CBillExchange::ResolvePrecheckConflicts() {
   return found;
 }
 
+// Two lines the waiter made are one and the same: item, kind, quantity, seat, owner, course and typed name.
+bool SameLine(const COrderItem& a, const COrderItem& b) {
+  return a.menuId == b.menuId && a.kind == b.kind && a.combo == b.combo && a.quantity == b.quantity &&
+         a.seat == b.seat && a.owner == b.owner && a.courseSession == b.courseSession &&
+         a.nameGiven == b.nameGiven && std::u16string_view(a.name) == std::u16string_view(b.name);
+}
+
+// A line as the waiter reads it in a message: its quantity in portions when not one, and its name (the menu's
+// when the line has none).
+std::u16string LineText(const COrderItem& line, const CMenuModel* menu) {
+  std::u16string name(WideView(line.name));
+  while (!name.empty() && name.front() == u' ') name.erase(0, 1);
+  if (const CMenuItem* item = menu && name.empty() ? menu->FindItem(line.menuId) : nullptr) name = WideView(item->name);
+  if (line.quantity == 1000) return name;
+  return os::WFormat(u"%g x %s", line.quantity / 1000.0, name);
+}
+
 // A table whose lines went out in a pass that was never answered: the lines the server's view shows it holds
 // are taken as the server lists them, with its stored count, and only the waiter's other lines stay to be sent.
+// A line from elsewhere (the POS terminal) that is the same in every respect cannot be told from the waiter's saved
+// one, so the waiter is shown which of his lines were taken as saved, with the table, to check the bill.
 void CBillExchange::TakeHeldLines(CTableOrder& t, const CTableOrder& w) {
   auto record = std::find_if(m_Unconfirmed.begin(), m_Unconfirmed.end(),
                              [&](const auto& r) { return r.visit == t.visitId && r.order == t.orderId; });
   if (record == m_Unconfirmed.end()) return;
-  const std::size_t held = HeldLines(record->lines, w, record->storedLines);
-  if (held == 0) return;
+  const std::vector<CourseRecord>& courses = m_Session.m_Courses;
+  const auto courseOf = [&courses](std::int32_t ident) -> std::int32_t {
+    for (const CourseRecord& c : courses)
+      if (c.ident == ident) {
+        std::int32_t code = 0;
+        return ParseInt32(c.code, code) ? code : -1;
+      }
+    return -1;
+  };
+  const THeld held = HeldLines(record->lines, w, record->storedLines, t.guests, courseOf);
+  if (held.lines == 0) return;
   const std::size_t from = static_cast<std::size_t>(std::clamp(record->storedLines, 0, t.LineCount()));
   std::vector<COrderItem> rest(t.lines.begin() + static_cast<std::ptrdiff_t>(from), t.lines.end());
-  for (std::size_t i = 0; i < held; ++i) {
-    const COrderItem& sent = record->lines[i];
-    auto same = std::find_if(rest.begin(), rest.end(), [&](const COrderItem& l) {
-      return !l.sent && l.menuId == sent.menuId && l.kind == sent.kind && l.quantity == sent.quantity;
-    });
-    if (same != rest.end()) rest.erase(same);
+  // The held lines are the first of the waiter's lines after the count, unless he has changed them since.
+  const bool inPlace = rest.size() >= held.lines &&
+                       std::equal(record->lines.begin(), record->lines.begin() + static_cast<std::ptrdiff_t>(held.lines),
+                                  rest.begin(), SameLine);
+  if (inPlace) {
+    rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(held.lines));
+  } else {
+    for (std::size_t i = 0; i < held.lines; ++i) {
+      auto same = std::find_if(rest.begin(), rest.end(),
+                               [&](const COrderItem& l) { return !l.sent && SameLine(l, record->lines[i]); });
+      if (same != rest.end()) rest.erase(same);
+    }
+  }
+  if (!held.dishes.empty()) {
+    std::u16string lines;
+    for (std::size_t dish : held.dishes) lines += (lines.empty() ? u"" : u", ") + LineText(record->lines[dish], m_Session.m_pMenu.get());
+    StatusShowInfo(os::WFormat(GetString(kTextTakenAsSaved), std::u16string(t.Name()), lines));
   }
   t.lines = w.lines;
   t.lines.insert(t.lines.end(), rest.begin(), rest.end());
@@ -536,5 +667,55 @@ int CBillExchange::Fail(EFailure why, std::u16string_view text) {
   StatusClose(0);
   s.m_StatusText.clear();
   if (s.m_LastSyncResult != SYNC_RESULT_OK) s.m_LastSyncResult = SYNC_RESULT_TABLES_FAILED_AGAIN;
+  SaveWork();
   return 0;
 }
+
+// ---- the waiter's unconfirmed work ----
+
+void CBillExchange::SaveWork() {
+  CWaiterSession& s = m_Session;
+  std::lock_guard<std::recursive_mutex> hold(s.m_Lock);
+  if (m_WorkWaiter.empty()) m_WorkWaiter = s.m_WaiterCode;
+  if (m_WorkWaiter.empty()) return;
+  TUnsentWork work;
+  work.waiter = m_WorkWaiter;
+  // While the first pass waits, the waiter's tables are in the backup; the working list is the server's.
+  const CTableList& tables = m_BackupHoldsWork && m_Pass == ESyncPass::First ? m_Backup : *s.m_pTables;
+  for (int i = 0; i < tables.Size(); ++i)
+    if (const CTableOrder* t = tables.At(i); t && HoldsUnsentWork(*t)) work.tables.push_back(*t);
+  work.unconfirmed = m_Unconfirmed;
+  work.newOrders = s.m_UnansweredNewOrders;
+  WriteUnsentWork(UnsentWorkPath(m_WorkWaiter), work);
+}
+
+void CBillExchange::TakeWaiter(const std::string& waiter) {
+  CWaiterSession& s = m_Session;
+  std::lock_guard<std::recursive_mutex> hold(s.m_Lock);
+  if (waiter.empty() || waiter == m_WorkWaiter) return;
+  TUnsentWork work;
+  const bool kept = ReadUnsentWork(UnsentWorkPath(waiter), work) && work.waiter == waiter;
+  if (!m_WorkWaiter.empty()) {
+    // Another waiter's tables: into his file, and out of sight.
+    SaveWork();
+    s.m_pTables->Clear();
+    s.m_pTables->ResetAll();
+    m_Unconfirmed.clear();
+    s.m_UnansweredNewOrders.clear();
+  }
+  m_WorkWaiter = waiter;
+  if (!kept) return;
+  s.m_pTables->Clear();
+  s.m_pTables->ResetAll();
+  for (std::size_t i = 0; i < work.tables.size(); ++i) {
+    if (static_cast<int>(i) >= s.m_pTables->Size()) s.m_pTables->AddNew();
+    *s.m_pTables->At(static_cast<int>(i)) = work.tables[i];
+  }
+  m_Unconfirmed = std::move(work.unconfirmed);
+  s.m_UnansweredNewOrders = std::move(work.newOrders);
+  LogMessage("The unsent work of waiter " + waiter + " was read back: " + std::to_string(work.tables.size()) +
+                 " tables",
+             LOG_LOCAL_FILES);
+}
+
+void CWaiterSession::SaveUnsentWork() { m_pExchange->SaveWork(); }

@@ -11,6 +11,7 @@
 
 #include "client/core/ServerConnection.h"
 #include "client/core/TableList.h"
+#include "client/core/UnsentWork.h"
 
 class CWaiterSession;
 
@@ -54,18 +55,11 @@ enum class ESyncPass : std::uint8_t {
   Second,  // the second pass (the merged tables' lines) has been sent
 };
 
-// Lines a second pass sent whose answer never came: the server may hold them or not, and the next first pass's
-// answer tells which before any is sent again.
-struct CUnconfirmedLines {
-  std::int32_t visit = 0, order = 0;
-  std::int32_t storedLines = 0;   // the stored count the pass stated
-  std::vector<COrderItem> lines;  // the lines it sent after them, in order
-};
-
 // The table synchronisation of one session: the orders of tables opened here, then the two passes. It owns the
 // connection of its passes, where it stands (its pass), the backup of the waiter's tables that a failure brings
-// back, and what a lost second pass may have saved. Every failure, whatever step it comes from, leaves by Fail.
-// Runs inside the worker's hold of the session lock.
+// back, what a lost second pass may have saved, and the file that keeps all the server has not confirmed of the
+// waiter's work (UnsentWork.h) for the waiter's next log-in. Every failure, whatever step it comes from, leaves by
+// Fail. Runs inside the worker's hold of the session lock.
 class CBillExchange {
  public:
   explicit CBillExchange(CWaiterSession& session);
@@ -77,6 +71,14 @@ class CBillExchange {
   int Run();
   ESyncPass Pass() const { return m_Pass; }
   const std::vector<CUnconfirmedLines>& Unconfirmed() const { return m_Unconfirmed; }
+
+  // A waiter has logged in. The work of another waiter leaves the session (it stays in that waiter's file); the
+  // waiter's own work that the session does not hold (after a restart) comes back from the waiter's file, to be
+  // checked against the server's view by the next exchange.
+  void TakeWaiter(const std::string& waiter);
+  // Writes what the server has not confirmed of the waiter's work into the waiter's file (or removes the file when
+  // nothing is unconfirmed). Every step that changes that work calls it.
+  void SaveWork();
 
  private:
   // Why an exchange ends before its time.
@@ -111,4 +113,6 @@ class CBillExchange {
   CTableList m_Backup;
   bool m_BackupHoldsWork = false;
   std::vector<CUnconfirmedLines> m_Unconfirmed;
+  // The waiter whose work the session holds; empty before the first log-in (the logged-in waiter's then).
+  std::string m_WorkWaiter;
 };

@@ -196,7 +196,10 @@ class CWaiterSession {
   int ParseSyncAnswer(const std::vector<std::string>& records);
   // A command's connection failed: it is let go, nothing waits for an answer, the progress dialog closes.
   void OnConnectionLost();
-  // The table synchronisation: its passes, its backup and what a lost pass may have saved (Sync.h).
+  // Writes what the server has not confirmed of the waiter's work into the device folder (CBillExchange::SaveWork).
+  void SaveUnsentWork();
+  // The table synchronisation: its passes, its backup, what a lost pass may have saved and the file that keeps the
+  // waiter's unconfirmed work (Sync.h).
   std::unique_ptr<CBillExchange> m_pExchange;
 };
 

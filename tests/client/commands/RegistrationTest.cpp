@@ -22,17 +22,6 @@ std::string RegisterAnswer(const std::string& clock, const std::string& settings
   return "2\n1002\n\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\n1\nTIME\n" + clock + mode + "\n" + settings + "\r";
 }
 
-// A menu packet: the seven section lengths, then the sections.
-std::string MenuPacket(const std::vector<std::string>& sections) {
-  std::string data;
-  for (const std::string& s : sections) {
-    std::int32_t length = static_cast<std::int32_t>(s.size());
-    data.append(reinterpret_cast<const char*>(&length), 4);
-  }
-  for (const std::string& s : sections) data += s;
-  return data;
-}
-
 std::vector<std::string> DemoSections() {
   using modeltest::Dish;
   return {modeltest::Menu({Dish{1001, "Soup", 'F', 0, 0, 450}, Dish{1002, "Steak", 'F', 0, 0, 1290}}),

@@ -5,12 +5,17 @@
 
 #include <cstring>
 #include <functional>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <tuple>
 
 #include "client/core/Commands.h"
 #include "client/core/Registration.h"
 #include "client/core/Sync.h"
+#include "client/core/UnsentWork.h"
 #include "common/Datagram.h"
+#include "platform/os/DeviceClock.h"
 #include "sim/handheldserver/ScriptedServer.h"
 #include "tests/TestNames.h"
 #include "tests/client/commands/CommandsTestSupport.h"
@@ -122,6 +127,10 @@ class SyncFaultsTest : public TClientTest {
     g_Settings.TIMES.ST = 2;  // a late answer is given up after two seconds
   }
   void TearDown() override {
+    WaitRegistrationThread();
+    WaitSyncThread();
+    // A log-in follows the server's clock.
+    os::ResetDeviceClock();
     m_server.reset();
     g_Settings.MMPRCS.TC.clear();
     TClientTest::TearDown();
@@ -172,6 +181,34 @@ class SyncFaultsTest : public TClientTest {
     g_pSession = m_session.get();
     ASSERT_EQ(m_session->m_pMenu->LoadFiles(), 1);
   }
+  // The program stopped (a flat battery) and started again: nothing of the session is left but the device's files.
+  void Restart() {
+    g_pSession = nullptr;
+    m_session = std::make_unique<CWaiterSession>();
+    g_pSession = m_session.get();
+    g_bMenuFresh = 0;
+    g_iMenuLoadMinutes = MENU_NEVER_LOADED;
+    m_status.Clear();
+  }
+  // A server that logs `code` in (REGIS, RIGHTS, the menu) and answers the synchronisation that follows with
+  // `views` in turn.
+  TScriptedServer& ServeLogIn(const std::vector<std::string>& codes, const std::vector<std::string>& views,
+                              const std::function<void(TScriptedServer&)>& more = nullptr) {
+    return Serve([&](TScriptedServer& s) {
+      for (const std::string& code : codes) s.QueueReplyText("REGIS", "1\n" + code + "\nAnna\n1\n\r");
+      s.SetReplyText("RIGHTS", "0;0,0,0;;");
+      s.SetReplyText("LMN325", MenuPacket({SmallMenu()[0], SmallMenu()[1], SmallMenu()[2], "", "", "", ""}));
+      for (const std::string& view : views) s.QueueReplyText("SYNC", view);
+      if (more) more(s);
+    });
+  }
+  // The waiter logs in: the registration and the synchronisation it starts, both ended.
+  void LogIn(const std::string& code) {
+    m_session->StartRegistrationThread(Utf8ToWideString(code));
+    WaitRegistrationThread();
+    WaitSyncThread();
+  }
+  bool WorkFileOf(const std::string& code) const { return DeviceFileExists("Telvra/UNSENT7_" + code + ".TXT"); }
   void Retry() {
     m_status.Clear();
     m_session->m_bErrorShown = 0;
@@ -410,6 +447,232 @@ TEST_F(SyncFaultsTest, ATableOpenedHereIsCreatedOnceThoughItsAnswerWasLost) {
   EXPECT_NE(syncs[2].find("Table 7\n55\n66\n"), std::string::npos) << syncs[2];
   EXPECT_EQ(PayloadSummary(syncs[2]), std::vector<std::string>{"Table 7 0 stored0: d1001@1q1000"});
   EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+}
+
+// ---- a restart between a failed save and the retry ----
+
+struct TRestartCase {
+  std::string name;
+  int failedPass;      // the pass whose answer was lost before the program stopped
+  bool serverSaved;    // the server saved the lost second pass
+};
+
+class SyncRestartTest : public SyncFaultsTest, public ::testing::WithParamInterface<TRestartCase> {};
+
+TEST_P(SyncRestartTest, EveryLineReachesTheServerOnceWhenTheWaiterLogsInAgain) {
+  const TRestartCase& c = GetParam();
+  Hold(0, u"Table 5", 1, {{1001, true}, {1002, false}});
+  Serve([&](TScriptedServer& s) {
+    s.SetReplyText("SYNC", ServerView(false));
+    s.SetCommandFault("SYNC", TFault::Late, c.failedPass);
+  });
+  EXPECT_EQ(m_session->SyncTables(), 0);
+  EXPECT_TRUE(WorkFileOf("1002"));
+
+  Restart();
+  EXPECT_EQ(Tables(), std::vector<std::string>{});
+  ServeLogIn({"1002"}, {ServerView(c.serverSaved), ServerView(true)});
+  LogIn("1002");
+
+  const std::vector<std::vector<std::string>> passes = Passes();
+  ASSERT_EQ(passes.size(), 2u);
+  EXPECT_EQ(passes[1], std::vector<std::string>{c.serverSaved ? "Table 5 $ stored2:"
+                                                              : "Table 5 0 stored1: d1001s@1q1000 d1002@1q1000"});
+  // What the server holds: the steak it saved before the stop, and what the retry sent as new.
+  int steaks = c.serverSaved ? 1 : 0;
+  for (const std::string& table : passes[1])
+    for (std::size_t at = 0; (at = table.find("d1002@", at)) != std::string::npos; ++at) ++steaks;
+  EXPECT_EQ(steaks, 1);
+  EXPECT_EQ(Tables(), (std::vector<std::string>{"Table 5 2/2/2: d1001 'Soup' 1000x450 d1002 'Steak' 1000x450",
+                                                "Table 6 2/2/1: d1001 'Soup' 1000x450"}));
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+  // A steak taken as saved is shown with its table: a steak from the POS terminal would read the same.
+  std::vector<std::string> told;
+  if (c.serverSaved)
+    told.push_back("The answer to a save of table Table 5 was lost. These lines are on the server and were taken "
+                   "as saved: Steak. Please check the bill.");
+  EXPECT_EQ(m_status.Infos(), told);
+  EXPECT_FALSE(WorkFileOf("1002")) << "nothing is left unconfirmed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, SyncRestartTest,
+                         ::testing::Values(TRestartCase{"first pass lost, nothing sent", 1, false},
+                                           TRestartCase{"second pass lost, not saved", 2, false},
+                                           TRestartCase{"second pass lost, saved", 2, true}),
+                         testnames::ByName{});
+
+TEST_F(SyncFaultsTest, AnotherWaitersLogInNeitherSeesNorLosesTheUnsentWork) {
+  Hold(0, u"Table 5", 1, {{1001, true}, {1002, false}});
+  Serve([&](TScriptedServer& s) {
+    s.SetReplyText("SYNC", ServerView(false));
+    s.SetCommandFault("SYNC", TFault::Late, 2);
+  });
+  EXPECT_EQ(m_session->SyncTables(), 0);
+
+  Restart();
+  const std::string nothing = TSyncAnswer().Text();
+  ServeLogIn({"1003", "1002"}, {nothing, nothing, ServerView(false), ServerView(true)});
+  LogIn("1003");
+  ASSERT_EQ(Passes().size(), 2u);
+  EXPECT_EQ(Passes()[1], std::vector<std::string>{}) << "waiter 1003 sends nothing of 1002's";
+  EXPECT_EQ(Tables(), std::vector<std::string>{});
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{}) << "1002's table is not 1003's order lost";
+  EXPECT_TRUE(WorkFileOf("1002"));
+
+  // Back to 1002 on the same run of the program: his table comes back and its steak is sent.
+  LogIn("1002");
+  ASSERT_EQ(Passes().size(), 4u);
+  EXPECT_EQ(Passes()[3], std::vector<std::string>{"Table 5 0 stored1: d1001s@1q1000 d1002@1q1000"});
+  EXPECT_EQ(Tables(), (std::vector<std::string>{"Table 5 2/2/2: d1001 'Soup' 1000x450 d1002 'Steak' 1000x450",
+                                                "Table 6 2/2/1: d1001 'Soup' 1000x450"}));
+  EXPECT_FALSE(WorkFileOf("1002"));
+  EXPECT_FALSE(WorkFileOf("1003"));
+}
+
+TEST_F(SyncFaultsTest, ATableWhoseNewOrderWasNeverAnsweredIsCreatedOnceAcrossARestart) {
+  g_Settings.MMPRCS.TC = "7";
+  CTableOrder& t = Hold(0, u"Table 7", 1, {{1001, false}});
+  t.localNew = 1;
+  t.visitId = t.orderId = 0;
+  Serve([&](TScriptedServer& s) { s.SetCommandFault("NEWORD", TFault::Late, 1); });
+  EXPECT_EQ(m_session->SyncTables(), 0);
+  ASSERT_EQ(Sent("NEWORD").size(), 1u);
+
+  Restart();
+  const std::string listed = TSyncAnswer().Table("Table 7", 6, 55, 66, 2).EndTable().Text();
+  const std::string saved =
+      TSyncAnswer().Table("Table 7", 6, 55, 66, 2).Line("d", 1001, 0, 1000, 450).EndTable().Text();
+  ServeLogIn({"1002"}, {listed, listed, saved});
+  LogIn("1002");
+  EXPECT_EQ(Sent("NEWORD").size(), 0u) << "the order the server made is taken, not made again";
+  const std::vector<std::string> syncs = Sent("SYNC");
+  ASSERT_EQ(syncs.size(), 3u) << "the question, then the two passes";
+  EXPECT_NE(syncs[2].find("Table 7\n55\n66\n"), std::string::npos) << syncs[2];
+  EXPECT_EQ(PayloadSummary(syncs[2]), std::vector<std::string>{"Table 7 0 stored0: d1001@1q1000"});
+  EXPECT_EQ(Tables(), std::vector<std::string>{"Table 7 2/2/1: d1001 'Soup' 1000x450"});
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+}
+
+// ---- the same dish from elsewhere ----
+
+struct TElsewhereCase {
+  const char* what;
+  bool saved;                                            // the server saved the lost pass's fries
+  std::vector<std::tuple<int, int, int>> fromTerminal;  // (dish, quantity, seat) the POS terminal added meanwhile
+  bool withModifier;                                     // the waiter's fries carry "no salt"
+  std::vector<std::string> resent;
+  bool told;  // the waiter is shown the fries taken as saved
+};
+
+TEST_F(SyncFaultsTest, ALineFromElsewhereIsToldFromTheWaitersByTheWholeLine) {
+  const std::vector<TElsewhereCase> cases = {
+      {"the terminal's fries have no seat", false, {{1183, 1000, 0}}, false,
+       {"Table 5 0 stored1: d1001s@1q1000 d1183@1q1000"}, false},
+      {"the terminal's fries are two portions", false, {{1183, 2000, 1}}, false,
+       {"Table 5 0 stored1: d1001s@1q1000 d1183@1q1000"}, false},
+      {"the waiter's fries carry a modifier", false, {{1183, 1000, 1}}, true,
+       {"Table 5 0 stored1: d1001s@1q1000 d1183@1q1000 m5002@0q1000"}, false},
+      {"the same fries in every respect cannot be told apart", false, {{1183, 1000, 1}}, false,
+       {"Table 5 $ stored2:"}, true},
+      {"saved, and the same fries from the terminal too", true, {{1183, 1000, 1}}, false, {"Table 5 $ stored3:"},
+       true},
+  };
+  for (const TElsewhereCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewSession();
+    Retry();
+    CTableOrder& t = Hold(0, u"Table 5", 1, {{1001, true}});
+    t.lines.push_back(MakeLine(kItemDish, 1183, 1000, 100, 1));
+    if (c.withModifier) t.lines.push_back(MakeLine(kItemModifier, 5002, 1000, 50));
+    Serve([&](TScriptedServer& s) {
+      s.SetReplyText("SYNC", ServerView(false));
+      s.SetCommandFault("SYNC", TFault::Late, 2);
+    });
+    EXPECT_EQ(m_session->SyncTables(), 0);
+
+    Retry();
+    TSyncAnswer view;
+    view.Table("Table 5", 6, 10, 20, 2).Line("d", 1001, 0, 1000, 450);
+    if (c.saved) {
+      view.Line("d", 1183, 0, 1000, 100, 1);
+      if (c.withModifier) view.Line("m", 5002, 1183, 1000, 50);
+    }
+    for (auto [dish, quantity, seat] : c.fromTerminal) view.Line("d", dish, 0, quantity, 100, seat);
+    const std::string viewText = view.EndTable().Text();
+    Serve([&](TScriptedServer& s) { s.SetReplyText("SYNC", viewText); });
+    EXPECT_EQ(m_session->SyncTables(), 1);
+    ASSERT_EQ(Passes().size(), 2u);
+    EXPECT_EQ(Passes()[1], c.resent);
+    std::vector<std::string> told;
+    if (c.told)
+      told.push_back("The answer to a save of table Table 5 was lost. These lines are on the server and were taken "
+                     "as saved: Fries. Please check the bill.");
+    EXPECT_EQ(m_status.Infos(), told);
+    EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+  }
+}
+
+// ---- the file of unsent work ----
+
+TEST_F(SyncFaultsTest, TheFileOfUnsentWorkKeepsItsLastGoodCopy) {
+  TUnsentWork work;
+  work.waiter = "1002";
+  CTableOrder& t = Hold(0, u"Стол 5\n|;", 1, {{1001, true}, {1002, false}});
+  CopyWide(t.seatLabels[1], 5, u"Анна");
+  t.closedSeats = {false, true};
+  t.localNew = 1;
+  t.billRequested = 1;
+  t.total = 12.345;
+  t.dishPrices = {{1001, 450}};
+  CopyWide(t.lines[1].name, 80, u"Steak \"well\"\r\n");
+  work.tables.push_back(t);
+  work.unconfirmed.push_back(CUnconfirmedLines{10, 20, 1, {t.lines[1]}});
+  work.newOrders = {"Table 7", ""};
+  const std::string text = EncodeUnsentWork(work);
+
+  TUnsentWork read;
+  ASSERT_TRUE(DecodeUnsentWork(text, read));
+  EXPECT_EQ(EncodeUnsentWork(read), text) << "every field comes back";
+  ASSERT_EQ(read.tables.size(), 1u);
+  EXPECT_EQ(read.tables[0].Name(), t.Name());
+  EXPECT_EQ(std::u16string_view(read.tables[0].seatLabels[1]), u"Анна");
+  EXPECT_EQ(read.tables[0].closedSeats, t.closedSeats);
+  EXPECT_EQ(read.newOrders, work.newOrders);
+
+  struct TDamage {
+    const char* what;
+    std::string text;
+  };
+  const std::vector<TDamage> damaged = {
+      {"cut short", text.substr(0, text.size() / 2)},
+      {"its end record missing", text.substr(0, text.rfind("END"))},
+      {"more after its end", text + "N 41\n"},
+      {"a field that is no number", std::string(text).replace(text.find("\nT ") + 3, 1, "x")},
+      {"not this file", "TABLES\n" + text},
+      {"empty", ""},
+  };
+  for (const TDamage& d : damaged) {
+    SCOPED_TRACE(d.what);
+    EXPECT_FALSE(DecodeUnsentWork(d.text, read));
+    EXPECT_TRUE(read.Empty());
+  }
+
+  // A stop in the middle of writing leaves a part of the new copy beside the last good one, which stays.
+  const std::string path = UnsentWorkPath("1002");
+  ASSERT_TRUE(WriteUnsentWork(path, work));
+  TUnsentWork newer = work;
+  newer.newOrders.push_back("Table 8");
+  const std::string part = EncodeUnsentWork(newer);
+  std::ofstream(path + ".new", std::ios::binary) << part.substr(0, part.size() - 10);
+  ASSERT_TRUE(ReadUnsentWork(path, read));
+  EXPECT_EQ(read.newOrders, work.newOrders);
+  ASSERT_TRUE(WriteUnsentWork(path, newer));
+  ASSERT_TRUE(ReadUnsentWork(path, read));
+  EXPECT_EQ(read.newOrders, newer.newOrders);
+  EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+  // Nothing unconfirmed: no file.
+  ASSERT_TRUE(WriteUnsentWork(path, TUnsentWork{"1002", {}, {}, {}}));
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // working list and a SYNC payload in short readable form, and a small menu in the device's \TEMP\.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -143,15 +144,32 @@ inline CTableOrder& HoldTable(CTableList& tables, int slot, const std::u16string
   return t;
 }
 
-// A small menu in the device's \TEMP\: soup, steak, a kids combo of fries, and the modifier "no salt" at 0.50.
-inline void WriteMenu() {
+// A menu packet (the LMN325 answer's data): the seven section lengths, then the sections.
+inline std::string MenuPacket(const std::vector<std::string>& sections) {
+  std::string data;
+  for (const std::string& s : sections) {
+    std::int32_t length = static_cast<std::int32_t>(s.size());
+    data.append(reinterpret_cast<const char*>(&length), 4);
+  }
+  for (const std::string& s : sections) data += s;
+  return data;
+}
+
+// A small menu: soup, steak, a kids combo of fries, and the modifier "no salt" at 0.50; its menu, modifier and
+// scheme files.
+inline std::vector<std::string> SmallMenu() {
   using modeltest::Dish;
-  std::ofstream(TempFilePath(kMenuFile), std::ios::binary)
-      << modeltest::Menu({Dish{1001, "Soup", 'F', 0, 0, 450}, Dish{1002, "Steak", 'F', 0, 0, 1290},
-                          Dish{1183, "Fries", 'F', 0, 0, 100}, Dish{1190, "Kids combo", 'F', 0, 0, 500}});
-  std::ofstream(TempFilePath(kModiFile), std::ios::binary)
-      << modeltest::Modis({{500, 0, 0, "Salt"}, {5002, 500, 0, "No salt"}});
-  std::ofstream(TempFilePath(kSchemeFile), std::ios::binary) << "";
+  return {modeltest::Menu({Dish{1001, "Soup", 'F', 0, 0, 450}, Dish{1002, "Steak", 'F', 0, 0, 1290},
+                           Dish{1183, "Fries", 'F', 0, 0, 100}, Dish{1190, "Kids combo", 'F', 0, 0, 500}}),
+          modeltest::Modis({{500, 0, 0, "Salt"}, {5002, 500, 0, "No salt"}}), ""};
+}
+
+// The small menu in the device's \TEMP\.
+inline void WriteMenu() {
+  const std::vector<std::string> files = SmallMenu();
+  std::ofstream(TempFilePath(kMenuFile), std::ios::binary) << files[0];
+  std::ofstream(TempFilePath(kModiFile), std::ios::binary) << files[1];
+  std::ofstream(TempFilePath(kSchemeFile), std::ios::binary) << files[2];
 }
 
 }  // namespace commandstest
