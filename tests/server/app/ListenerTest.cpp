@@ -57,6 +57,8 @@ class ListenerTest : public ::testing::Test {
     InitListenerState();
   }
   void TearDown() override {
+    CloseLog();
+    os::UseSystemClock();
     InitListenerState();
     ResetSettings();
   }
@@ -256,6 +258,4 @@ TEST_F(ListenerTest, AFloodFromOneAddressKeepsItsShareAndIsToldOnceAMinuteBeside
   }
   Served().changed.notify_all();
   StopListening();
-  CloseLog();
-  os::UseSystemClock();
 }
