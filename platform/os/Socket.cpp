@@ -10,9 +10,12 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/os/SocketError.h"
@@ -21,6 +24,7 @@ namespace os {
 namespace {
 
 constexpr int kInterrupted = 10004;
+constexpr int kWouldBlock = 10035;
 constexpr int kNotSocket = 10038;
 constexpr int kReset = 10054;
 constexpr int kTimedOut = 10060;
@@ -138,8 +142,8 @@ long SendSome(int fd, const char* bytes, std::size_t size, const Deadline& deadl
 void SetOption(int fd, int level, int name, int value) { ::setsockopt(fd, level, name, &value, sizeof value); }
 
 // A new socket of `type` (the system's flags included), or an invalid one with the step "Create socket" in err.
-Socket Open(int type, int protocol, NetError* err) {
-  Socket s = Socket::Adopt(::socket(AF_INET, type | SOCK_CLOEXEC, protocol));
+Socket Open(int type, int protocol, NetError* err, int family = AF_INET) {
+  Socket s = Socket::Adopt(::socket(family, type | SOCK_CLOEXEC, protocol));
   if (!s.Valid()) SetErrno(err, "Create socket", errno);
   return s;
 }
@@ -164,6 +168,36 @@ Socket OpenBound(int type, const NetAddress& at, bool reuse, NetError* err) {
   if (!BindStep(s, at, err, "bind")) return Socket();
   Clear(err);
   return s;
+}
+
+// The address of an abstract local socket: a zero byte, then the name (cut to what the address holds). `length` gets
+// the address length to pass to the call.
+sockaddr_un AbstractAddress(const std::string& name, socklen_t& length) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::size_t size = std::min(name.size(), sizeof addr.sun_path - 1);
+  std::memcpy(addr.sun_path + 1, name.data(), size);
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
+  return addr;
+}
+
+// One datagram to an address, whole or not at all; a full queue of a call that may not wait is told as Busy.
+bool SendDatagram(int fd, const void* data, std::size_t size, int flags, const sockaddr* to, socklen_t length,
+                  NetError* err) {
+  ssize_t n;
+  do {
+    n = ::sendto(fd, data, size, flags | MSG_NOSIGNAL, to, length);
+  } while (n < 0 && errno == EINTR);
+  if (n >= 0) {
+    Clear(err);
+    return true;
+  }
+  if (WouldBlock(errno)) {
+    Set(err, NetFailure::Busy, kWouldBlock, "sendto");
+  } else {
+    SetErrno(err, "sendto", errno);
+  }
+  return false;
 }
 
 }  // namespace
@@ -372,6 +406,21 @@ bool Socket::Pair(Socket& a, Socket& b, NetError* err) {
   return true;
 }
 
+Socket Socket::LocalDatagram(const std::string& name, NetError* err) {
+  Socket s = Open(SOCK_DGRAM, 0, err, AF_UNIX);
+  if (!s.Valid()) return s;
+  if (!name.empty()) {
+    socklen_t length = 0;
+    const sockaddr_un addr = AbstractAddress(name, length);
+    if (::bind(s.m_Fd, reinterpret_cast<const sockaddr*>(&addr), length) != 0) {
+      SetErrno(err, "bind", errno);
+      return Socket();
+    }
+  }
+  Clear(err);
+  return s;
+}
+
 Socket Socket::Accept(NetAddress* peer, Deadline deadline, const SocketCancel* cancel, NetError* err) const {
   sockaddr_in sa{};
   const long fd = WhenReady(m_Fd, POLLIN, Begin::Trying, deadline, cancel, err, "accept", [&] {
@@ -426,16 +475,13 @@ bool Socket::PeerHasDropped() const {
 
 bool Socket::SendTo(const NetAddress& to, const void* data, std::size_t size, NetError* err) const {
   const sockaddr_in sa = ToSockaddr(to);
-  ssize_t n;
-  do {
-    n = ::sendto(m_Fd, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    SetErrno(err, "sendto", errno);
-    return false;
-  }
-  Clear(err);
-  return true;
+  return SendDatagram(m_Fd, data, size, 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa, err);
+}
+
+bool Socket::SendToLocal(const std::string& name, const void* data, std::size_t size, NetError* err) const {
+  socklen_t length = 0;
+  const sockaddr_un addr = AbstractAddress(name, length);
+  return SendDatagram(m_Fd, data, size, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&addr), length, err);
 }
 
 long Socket::RecvFrom(void* data, std::size_t size, NetAddress* from, Deadline deadline, const SocketCancel* cancel,

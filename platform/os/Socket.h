@@ -60,6 +60,7 @@ enum class NetFailure {
   TimedOut,   // the deadline passed (code 10060)
   Cancelled,  // the cancel handle fired (code 10004)
   Closed,     // the peer closed before the bytes asked for had come (code 10054)
+  Busy,       // the receiver's queue is full, and a call that must not wait gave up (code 10035)
   Error,      // the system refused the call (its own code)
 };
 
@@ -125,6 +126,10 @@ class Socket {
   static Socket IcmpEcho(NetError* err = nullptr);
   // The two ends of a local stream, for programs that feed a reader without a network.
   static bool Pair(Socket& a, Socket& b, NetError* err = nullptr);
+  // A datagram socket between the system's own processes on this machine, under an abstract name (nothing left on
+  // disk when its owner dies): bound to `name` when one is given, so that others can send to it. A name another
+  // socket holds is refused (code 10048).
+  static Socket LocalDatagram(const std::string& name = {}, NetError* err = nullptr);
 
   // Takes over a handle the system gave to other code, and gives it back: for code that keeps its connections by
   // their handle numbers.
@@ -161,6 +166,9 @@ class Socket {
 
   // One datagram to `to`; the whole datagram or nothing.
   bool SendTo(const NetAddress& to, const void* data, std::size_t size, NetError* err = nullptr) const;
+  // One datagram to the local socket named `name`, never waiting: false when nobody holds the name (code 10061),
+  // and a Busy failure when its owner is alive but has not read what it was sent before.
+  bool SendToLocal(const std::string& name, const void* data, std::size_t size, NetError* err = nullptr) const;
   // One datagram within the deadline, at most `size` bytes of it kept: its whole length (more than `size` when the
   // rest was cut off), or -1 on failure.
   long RecvFrom(void* data, std::size_t size, NetAddress* from, Deadline deadline,

@@ -1,29 +1,25 @@
 // Window-presence registry: caption files in a shared folder, each naming an abstract socket its owner listens on.
 #include "platform/os/WindowPresence.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "platform/os/Socket.h"
 
 namespace fs = std::filesystem;
 
@@ -40,15 +36,6 @@ struct Entry {
   std::string socketName;  // abstract name, without the leading zero byte
   std::string caption;
 };
-
-// The abstract address for a socket name; returns the address length to pass to bind and sendto.
-socklen_t AbstractAddress(const std::string& name, sockaddr_un& addr) {
-  std::memset(&addr, 0, sizeof addr);
-  addr.sun_family = AF_UNIX;
-  const std::size_t length = std::min(name.size(), sizeof addr.sun_path - 1);
-  std::memcpy(addr.sun_path + 1, name.data(), length);
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-}
 
 std::optional<Entry> ReadEntry(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -76,16 +63,11 @@ std::vector<Entry> ListEntries() {
 
 // Sends one datagram to a window's socket; false when nobody listens there any more.
 bool SendTo(const std::string& socketName, std::string_view message) {
-  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un addr;
-  const socklen_t length = AbstractAddress(socketName, addr);
-  const ssize_t sent = ::sendto(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
-                                reinterpret_cast<sockaddr*>(&addr), length);
-  // A full queue (EAGAIN) still means the owner is alive; it is only busy.
-  const bool alive = sent >= 0 || errno == EAGAIN || errno == EWOULDBLOCK;
-  ::close(fd);
-  return alive;
+  const os::Socket sender = os::Socket::LocalDatagram();
+  os::NetError err;
+  if (sender.SendToLocal(socketName, message.data(), message.size(), &err)) return true;
+  // A full queue still means the owner is alive; it is only busy.
+  return err.failure == os::NetFailure::Busy;
 }
 
 // The live windows with this caption; files of owners that no longer answer are removed on the way.
@@ -120,8 +102,8 @@ struct WindowPresence::State {
   std::function<void()> onCloseRequest;
   std::string socketName;
   fs::path file;
-  int socketFd = -1;
-  int stopFd = -1;
+  os::Socket socket;
+  os::SocketCancel stop;
   std::thread listener;
 
   void WriteFile() {
@@ -136,18 +118,12 @@ struct WindowPresence::State {
     fs::rename(temp, file, ec);
   }
 
+  // Ends when the registration goes (its cancel handle) or the socket fails.
   void Listen() {
-    pollfd fds[2] = {{socketFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     char message[64];
     for (;;) {
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      if (fds[1].revents) return;
-      if (!(fds[0].revents & POLLIN)) continue;
-      const ssize_t n = ::recv(socketFd, message, sizeof message, MSG_DONTWAIT);
-      if (n <= 0) continue;
+      const long n = socket.RecvSome(message, sizeof message, os::Deadline::Never(), &stop);
+      if (n < 0) return;
       if (std::string_view(message, static_cast<std::size_t>(n)) == kCloseRequest && onCloseRequest) onCloseRequest();
     }
   }
@@ -163,15 +139,9 @@ WindowPresence::WindowPresence(std::string caption, std::function<void()> onClos
   s.file = fs::path(WindowRegistryDir()) /
            (std::to_string(::getpid()) + "-" + std::to_string(serial) + kFileSuffix);
 
-  s.socketFd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr;
-  const socklen_t length = AbstractAddress(s.socketName, addr);
-  if (s.socketFd < 0 || ::bind(s.socketFd, reinterpret_cast<sockaddr*>(&addr), length) != 0) {
-    const int error = errno;
-    if (s.socketFd >= 0) ::close(s.socketFd);
-    throw std::system_error(error, std::generic_category(), "window registry socket");
-  }
-  s.stopFd = ::eventfd(0, EFD_CLOEXEC);
+  os::NetError err;
+  s.socket = os::Socket::LocalDatagram(s.socketName, &err);
+  if (!s.socket.Valid()) throw std::runtime_error("window registry socket: " + err.text);
   s.WriteFile();
   s.listener = std::thread([&s] { s.Listen(); });
 }
@@ -180,11 +150,8 @@ WindowPresence::~WindowPresence() {
   State& s = *m_state;
   std::error_code ec;
   fs::remove(s.file, ec);
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = ::write(s.stopFd, &one, sizeof one);
+  s.stop.Cancel();
   if (s.listener.joinable()) s.listener.join();
-  ::close(s.socketFd);
-  ::close(s.stopFd);
 }
 
 void WindowPresence::SetCaption(std::string caption) {

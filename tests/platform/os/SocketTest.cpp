@@ -2,10 +2,13 @@
 // cancel handle, and the error texts the callers log.
 #include "platform/os/Socket.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -221,6 +224,35 @@ TEST(SocketTest, DatagramsGoWholeAndTheirSenderIsKnown) {
   NetError err;
   EXPECT_EQ(asker.RecvFrom(buffer, sizeof buffer, nullptr, Deadline::In(10), nullptr, &err), -1);
   EXPECT_EQ(err.failure, NetFailure::TimedOut);
+}
+
+// The programs of one machine find each other by name: a name is held once, a name nobody holds refuses, and a
+// receiver that reads nothing is told apart from one that is gone.
+TEST(SocketTest, LocalDatagramsReachTheirNameWhileItsOwnerLives) {
+  const std::string name = "t7-socket-test-" + std::to_string(::getpid());
+  NetError err;
+  Socket owner = Socket::LocalDatagram(name, &err);
+  ASSERT_TRUE(owner.Valid()) << err.text;
+  EXPECT_FALSE(Socket::LocalDatagram(name, &err).Valid());
+  EXPECT_EQ(err.text, "bind. Error=10048 Address already in use");
+
+  const Socket sender = Socket::LocalDatagram();
+  EXPECT_TRUE(sender.SendToLocal(name, "CLOSE", 5, &err)) << err.text;
+  char buffer[16];
+  EXPECT_EQ(owner.RecvSome(buffer, sizeof buffer, Deadline::In(kPatience)), 5);
+  EXPECT_EQ(std::string(buffer, 5), "CLOSE");
+
+  // The owner stops reading: its queue fills, and the sender never waits for it.
+  bool sent = true;
+  for (int i = 0; i < 100000 && sent; ++i) sent = sender.SendToLocal(name, "PROBE", 5, &err);
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(err.failure, NetFailure::Busy);
+  EXPECT_EQ(err.code, 10035);
+
+  owner.Close();
+  EXPECT_FALSE(sender.SendToLocal(name, "PROBE", 5, &err));
+  EXPECT_EQ(err.failure, NetFailure::Error);
+  EXPECT_EQ(err.code, 10061);
 }
 
 TEST(SocketTest, Deadlines) {
