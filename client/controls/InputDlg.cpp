@@ -6,6 +6,7 @@
 #include "client/controls/ControlHelpers.h"
 #include "client/controls/KeyboardDlg.h"
 #include "client/controls/Layout.h"
+#include "client/controls/TextMeasure.h"
 #include "client/controls/WindowClasses.h"
 
 using namespace gui;
@@ -13,8 +14,9 @@ using namespace gui;
 namespace {
 
 constexpr int kEmptyTemplate = 201;
+constexpr int kTitleMargin = 3;  // between the caption's ends and its text, normal layout
 
-// The height of the window's frame and caption, which the requested height must hold besides the controls.
+// The height of the window's frame, which the requested height must hold besides the caption and the controls.
 int NonClientHeight(HWND hwnd) {
   RECT window;
   RECT client;
@@ -39,92 +41,115 @@ CInputDlg::~CInputDlg() {
 
 INT_PTR CInputDlg::Run() { return DoModal(parent_, kEmptyTemplate); }
 
-int CInputDlg::EditWidth() const { return editWidth_; }
+// ---- Geometry: the caption's line on top, the edit and its clear button under it, Cancel and OK below.
 
-BOOL CInputDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = 1;
-      return 1;
-    case WM_DRAWITEM:
-      OnDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-      result = 1;
-      return 1;
-    case WM_ACTIVATE:
-      OnActivate(wParam);
-      return 0;
-    case WM_SETFOCUS:
-      // The edit's notification, told apart from the dialog's own focus message by its identifier.
-      if (wParam != kEditId || !edit_ || GetFocus() != edit_->hwnd) return 0;
-      OnEditFocus();
-      return 1;
-    case WM_FRQ_KEYBOARD:
-      if (wParam == KBD_ENTER) EndWithOk();
-      return 1;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam));
-      return 1;
-    case WM_CTLCOLORDLG:
-      // White like the client's screens, which the picture buttons' corners are drawn for.
-      result = reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
-      return 1;
-    case WM_DESTROY:
-      OnDestroy();
-      return 1;
-    default:
-      return 0;
-  }
+RECT CInputDlg::TitleRect() const {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  return RECT{0, 0, client.right, titleHeight_};
 }
 
-// The controls are placed by the dialog's client width: placed by its outer width they would run under the frame
-// on the right.
-void CInputDlg::OnInitDialog() {
-  const int e = Hr(20);
-  const SIZE button = GetBitmapResourceSize(ByLayout(228u, 230u));
-  SetWindowLongPtr(hwnd, GWL_STYLE, GetWindowLongPtr(hwnd, GWL_STYLE) | LONG_PTR(WS_POPUP | WS_CAPTION));
-  SetWindowLongPtr(hwnd, GWL_EXSTYLE, GetWindowLongPtr(hwnd, GWL_EXSTYLE) | LONG_PTR(WS_EX_DLGMODALFRAME));
-  SetWindowText(hwnd, title_.c_str());
+RECT CInputDlg::TitleTextRect() const {
+  RECT text = TitleRect();
+  InflateRect(&text, -Hr(kTitleMargin), 0);
+  return text;
+}
+
+// The caption's font starts as large as the system's caption text (a cell of 7/10 of the caption's height) and
+// shrinks, down to the smallest label font, until the title stands whole: a long title on a narrow dialog (the seat
+// label's new name, in Russian) would otherwise be cut.
+int CInputDlg::FitTitleFont() const {
+  const int start = titleHeight_ * 7 / 10;
+  HDC hdc = GetDC(hwnd);
+  HFONT base = CreateControlFont(start, FW_BOLD);
+  HGDIOBJ old = SelectObject(hdc, base);
+  int height = 0;
+  {
+    CDcTextMeasure measure(hdc);
+    height = FitOneLine(measure, TitleTextRect().Width(), start, SmallestLabelFont(), FW_BOLD, title_);
+  }
+  SelectObject(hdc, old);
+  DeleteObject(base);
+  ReleaseDC(hwnd, hdc);
+  return height ? height : SmallestLabelFont();
+}
+
+// The frame takes what it takes on this screen, the caption's line its own height: the buttons are never cut off
+// below. The dialog is centred on its parent.
+void CInputDlg::PlaceDialog(int controlsHeight) {
   const int outerWidth = rect_.Width();
   MoveWindow(hwnd, rect_.left, rect_.top, outerWidth, ScreenHeight(), 0);  // tall enough to measure the frame
   if (rect_.bottom == rect_.top) {
-    // The frame and caption take what they take on this screen; the buttons are never cut off below.
-    const int controls = button.cy + (e + 15) + 5;
-    rect_.bottom = rect_.top + std::max(Hr(25), NonClientHeight(hwnd)) + controls;
+    rect_.bottom = rect_.top + std::max(Hr(25), NonClientHeight(hwnd) + titleHeight_) + controlsHeight;
   }
   RECT parentRect{0, 0, ScreenWidth(), ScreenHeight()};
   if (parent_) GetWindowRect(parent_, &parentRect);
   MoveWindow(hwnd, parentRect.left + (parentRect.Width() - outerWidth) / 2,
              parentRect.top + (parentRect.Height() - rect_.Height()) / 2, outerWidth, rect_.Height(), 1);
+}
 
+// The controls are placed by the dialog's client width: placed by its outer width they would run under the frame
+// on the right.
+void CInputDlg::CreateControls() {
+  const int e = Hr(20);
+  const SIZE button = GetBitmapResourceSize(ByLayout(228u, 230u));
   RECT client;
   GetClientRect(hwnd, &client);
   const int width = client.Width();
+  const int top = titleHeight_;
   editWidth_ = width - e - 15;
-  edit_ = std::make_unique<CEditBox>(hwnd, kEditId, editLeft_, editTop_, editWidth_, e, Hr(18), FW_BOLD);
+  edit_ = std::make_unique<CEditBox>(hwnd, kEditId, editLeft_, top + editTop_, editWidth_, e, Hr(18), FW_BOLD);
   if (maxLength_ >= 0) SendMessage(edit_->hwnd, EM_LIMITTEXT, WPARAM(maxLength_), 0);
   cancel_ = std::make_unique<CFRQBmpBtn>();
-  cancel_->CreateBitmapButton(hwnd, kCancelId, 5, e + 15, button.cx, button.cy, ByLayout(204u, 205u));
+  cancel_->CreateBitmapButton(hwnd, kCancelId, 5, top + e + 15, button.cx, button.cy, ByLayout(204u, 205u));
   ok_ = std::make_unique<CFRQBmpBtn>();
-  ok_->CreateBitmapButton(hwnd, kOkId, width - button.cx - 5, e + 15, button.cx, button.cy, ByLayout(228u, 230u));
+  ok_->CreateBitmapButton(hwnd, kOkId, width - button.cx - 5, top + e + 15, button.cx, button.cy,
+                          ByLayout(228u, 230u));
   clear_ = std::make_unique<CBitmapSkinButton>();
-  clear_->CreateButton(hwnd, kClearId, width - e - 5, 5, e, e, false, false, false, false);
+  clear_->CreateButton(hwnd, kClearId, width - e - 5, top + 5, e, e, false, false, false, false);
   clear_->LoadStateBitmaps(2011, 2010, 0, 0);
+}
 
+// ---- Handlers.
+
+// The dialog draws its caption itself, so that the title can take a smaller font where the system's would cut it;
+// the window keeps the title as its text.
+void CInputDlg::OnInitDialog() {
+  const int e = Hr(20);
+  const SIZE button = GetBitmapResourceSize(ByLayout(228u, 230u));
+  SetWindowLongPtr(hwnd, GWL_STYLE, GetWindowLongPtr(hwnd, GWL_STYLE) | LONG_PTR(WS_POPUP));
+  SetWindowLongPtr(hwnd, GWL_EXSTYLE, GetWindowLongPtr(hwnd, GWL_EXSTYLE) | LONG_PTR(WS_EX_DLGMODALFRAME));
+  SetWindowText(hwnd, title_.c_str());
+  titleHeight_ = GetSystemMetrics(SM_CYCAPTION);
+  PlaceDialog(button.cy + (e + 15) + 5);
+  CreateControls();
+  titleFontHeight_ = FitTitleFont();
   edit_->SetText(text_);
 }
 
 // The edit takes the focus with the caret after the text, as if tapped just right of it.
-void CInputDlg::OnActivate(WPARAM wParam) {
-  if (LOWORD(wParam) == WA_INACTIVE || !edit_) return;
-  const LPARAM point = MAKELPARAM(EditWidth() + 4, 6);
+void CInputDlg::OnActivate(WPARAM state) {
+  if (LOWORD(state) == WA_INACTIVE || !edit_) return;
+  const LPARAM point = MAKELPARAM(editWidth_ + 4, 6);
   PostMessage(edit_->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, point);
   PostMessage(edit_->hwnd, WM_LBUTTONUP, 0, point);
 }
 
-void CInputDlg::OnEditFocus() { CKeyboardDlg::ShowKeyboard(edit_->hwnd); }
+// The edit's notification, told apart from the dialog's own focus message by its identifier.
+bool CInputDlg::OnSetFocus(WPARAM control) {
+  if (control != kEditId || !edit_ || GetFocus() != edit_->hwnd) return false;
+  CKeyboardDlg::ShowKeyboard(edit_->hwnd);
+  return true;
+}
 
-void CInputDlg::OnCommand(UINT id) {
+// The keyboard's Enter is OK.
+bool CInputDlg::OnScreenMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+  if (msg != WM_FRQ_KEYBOARD) return false;
+  if (wParam == KBD_ENTER) EndWithOk();
+  return true;
+}
+
+void CInputDlg::OnCommand(WORD id, WORD, LPARAM) {
   switch (id) {
     case kOkId:
       EndWithOk();
@@ -141,20 +166,36 @@ void CInputDlg::OnCommand(UINT id) {
   }
 }
 
-void CInputDlg::OnDrawItem(DRAWITEMSTRUCT* dis) {
-  switch (dis->CtlID) {
+void CInputDlg::OnDrawItem(DRAWITEMSTRUCT* item) {
+  switch (item->CtlID) {
     case kOkId:
-      ok_->DrawBitmap(dis);
+      ok_->DrawBitmap(item);
       break;
     case kCancelId:
-      cancel_->DrawBitmap(dis);
+      cancel_->DrawBitmap(item);
       break;
     case kClearId:
-      clear_->DrawItem(dis);
+      clear_->DrawItem(item);
       break;
     default:
       break;
   }
+}
+
+// The caption in the colours of the system's active caption, over the white the shell erased.
+void CInputDlg::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  FillSolid(hdc, TitleRect(), GetSysColor(COLOR_ACTIVECAPTION));
+  HFONT font = CreateControlFont(titleFontHeight_, FW_BOLD);
+  HGDIOBJ old = SelectObject(hdc, font);
+  SetBkMode(hdc, TRANSPARENT);
+  SetTextColor(hdc, GetSysColor(COLOR_CAPTIONTEXT));
+  RECT text = TitleTextRect();
+  DrawText(hdc, title_.c_str(), int(title_.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  SelectObject(hdc, old);
+  DeleteObject(font);
+  EndPaint(hwnd, &ps);
 }
 
 void CInputDlg::EndWithOk() {

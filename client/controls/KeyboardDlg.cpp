@@ -71,33 +71,10 @@ CBitmapSkinButton* CKeyboardDlg::Key(UINT id) {
   return it == keys_.end() ? nullptr : it->second.button.get();
 }
 
-BOOL CKeyboardDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = 0;
-      return 1;
-    case WM_COMMAND:
-      OnKey(LOWORD(wParam));
-      return 1;
-    case WM_DRAWITEM: {
-      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-      if (CBitmapSkinButton* key = Key(dis->CtlID)) key->DrawItem(dis);
-      result = 1;
-      return 1;
-    }
-    case WM_PAINT:
-      OnPaint();
-      return 1;
-    case WM_ACTIVATE:
-      result = 0;
-      return 1;
-    case WM_DESTROY:
-      OnDestroy();
-      return 1;
-    default:
-      return 0;
-  }
+void CKeyboardDlg::OnCommand(WORD id, WORD, LPARAM) { OnKey(id); }
+
+void CKeyboardDlg::OnDrawItem(DRAWITEMSTRUCT* item) {
+  if (CBitmapSkinButton* key = Key(item->CtlID)) key->DrawItem(item);
 }
 
 // A thin one-pixel border stands in for the dialog frame: a thicker frame would cut the lowest row of keys.

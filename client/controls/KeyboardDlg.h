@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "client/controls/BitmapSkinButton.h"
-#include "platform/gui/WindowImpl.h"
+#include "client/controls/DialogShell.h"
 
-class CKeyboardDlg : public gui::DialogImpl {
+class CKeyboardDlg : public CDialogShell {
  public:
   enum Mode { kNormal = 0, kShift = 1, kCaps = 2 };
 
@@ -31,8 +31,6 @@ class CKeyboardDlg : public gui::DialogImpl {
     int modeKey = 0;  // 1 shift, 2 caps, 0 any other key
   };
 
-  gui::BOOL ProcessWindowMessage(gui::HWND hwnd, gui::UINT msg, gui::WPARAM wParam, gui::LPARAM lParam,
-                                 gui::LRESULT& result, gui::DWORD mapId) override;
   ~CKeyboardDlg() override;
 
   // The one keyboard, created hidden on first use (dialog template 201, no parent).
@@ -53,9 +51,16 @@ class CKeyboardDlg : public gui::DialogImpl {
 
  private:
   CKeyboardDlg();
-  void OnInitDialog();
-  void OnPaint();
-  void OnDestroy();
+  // The focus stays in the window the keyboard types into.
+  bool TakesFocus() const override { return false; }
+  void OnInitDialog() override;
+  void OnActivate(gui::WPARAM) override {}
+  // The keys stand on the dialog's own colour.
+  bool OnEraseBackground(gui::HDC) override { return false; }
+  void OnCommand(gui::WORD id, gui::WORD code, gui::LPARAM control) override;
+  void OnDrawItem(gui::DRAWITEMSTRUCT* item) override;
+  void OnPaint() override;
+  void OnDestroy() override;
   void BuildKeys();
   void TypeCharacter(const KeyRecord& key);
   void ToggleMode(int modeKey);

@@ -224,3 +224,7 @@ std::vector<std::u16string_view> FitSmallButtonText(CTextMeasure& measure, int a
   if (!fit.twoLines) return {fit.upper};
   return {fit.upper, fit.lower};
 }
+
+int FitOneLine(CTextMeasure& measure, int width, int height, int smallest, int weight, std::u16string_view text) {
+  return OneLineHeight(measure, width, height, smallest, weight, text);
+}

@@ -111,3 +111,7 @@ CTextFit FitLabel(CTextMeasure& measure, int width, int height, int fontHeight, 
 // `height` comes back as the font to draw with, which is left selected.
 std::vector<std::u16string_view> FitSmallButtonText(CTextMeasure& measure, int areaWidth, int areaHeight, int& height,
                                                     int smallest, std::u16string_view text);
+
+// A line that must stand whole on its own (a dialog's caption): the font height from `height` down to `smallest`, in
+// the shrinking step's steps, at which the text first fits `width`; 0 when even the smallest is too wide.
+int FitOneLine(CTextMeasure& measure, int width, int height, int smallest, int weight, std::u16string_view text);

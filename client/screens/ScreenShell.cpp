@@ -66,26 +66,9 @@ void ShowFullScreen(HWND hwnd) {
   SetWindowPos(hwnd, HWND_TOP, 0, 0, ScreenWidth(), ScreenHeight(), 0);
 }
 
-void HideTaskBarOnActivate(HWND hwnd, WPARAM activateState) {
-  if (LOWORD(activateState) == WA_INACTIVE) return;
-  SHFullScreen(hwnd, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON);
-}
-
 void ClearClipChildren(HWND hwnd) {
   const LONG_PTR style = GetWindowLongPtr(hwnd, GWL_STYLE);
   if (style & LONG_PTR(WS_CLIPCHILDREN)) SetWindowLongPtr(hwnd, GWL_STYLE, style & ~LONG_PTR(WS_CLIPCHILDREN));
-}
-
-void EraseWhite(HWND hwnd, HDC hdc) {
-  RECT client;
-  GetClientRect(hwnd, &client);
-  FillRect(hdc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-}
-
-LRESULT WhiteControlColour(HDC hdc) {
-  SetTextColor(hdc, RGB(0, 0, 0));
-  SetBkColor(hdc, RGB(255, 255, 255));
-  return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
 }
 
 int ScreenMessageBox(HWND screen, std::u16string_view text, std::u16string_view title, UINT type) {
@@ -102,78 +85,4 @@ int ScreenMessage(HWND screen, int textIndex, int titleIndex, UINT type) {
   const std::u16string text = GetString(textIndex);
   const std::u16string title = GetString(titleIndex);
   return ScreenMessageBox(screen, text, title, type);
-}
-
-void CScreenShell::OnActivate(WPARAM state) { HideTaskBarOnActivate(hwnd, state); }
-
-void CScreenShell::OnPaint() {
-  PAINTSTRUCT ps;
-  BeginPaint(hwnd, &ps);
-  EndPaint(hwnd, &ps);
-}
-
-bool CScreenShell::TakeCommand(WORD id, WORD code, LPARAM control) {
-  OnCommand(id, code, control);
-  return true;
-}
-
-LRESULT CScreenShell::OnStaticColour(HDC hdc, HWND) { return WhiteControlColour(hdc); }
-
-bool CScreenShell::Reflected(unsigned kind, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  return (m_Reflected & kind) && ReflectNotifications(hwnd, msg, wParam, lParam, result);
-}
-
-BOOL CScreenShell::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD) {
-  switch (msg) {
-    case WM_ERASEBKGND:
-      EraseWhite(hwnd, reinterpret_cast<HDC>(wParam));
-      result = 1;
-      return 1;
-    case WM_CTLCOLORSTATIC:
-      result = OnStaticColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-      return result != 0;
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = 1;
-      return 1;
-    case WM_COMMAND:
-      return TakeCommand(LOWORD(wParam), HIWORD(wParam), lParam);
-    case WM_TIMER:
-      OnTimer(wParam);
-      return 1;
-    case WM_ACTIVATE:
-      OnActivate(wParam);
-      return 0;
-    case WM_PAINT:
-      OnPaint();
-      return 1;
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
-    case WM_CLOSE:
-      return OnClose();
-    case WM_DRAWITEM:
-      if (m_Reflected & kReflectDrawItem) return Reflected(kReflectDrawItem, msg, wParam, lParam, result);
-      OnDrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-      result = 1;
-      return 1;
-    case WM_MEASUREITEM:
-      return Reflected(kReflectMeasureItem, msg, wParam, lParam, result);
-    case WM_NOTIFY:
-      return Reflected(kReflectNotify, msg, wParam, lParam, result);
-    case WM_LBUTTONDOWN:
-      OnLButtonDown(wParam, lParam);
-      return 1;
-    case WM_LBUTTONUP:
-      OnLButtonUp(wParam, lParam);
-      return 1;
-    case WM_KEYDOWN:
-      return OnKeyDown(UINT(wParam));
-    case WM_KEYUP:
-      return OnKeyUp(UINT(wParam));
-    case WM_SETFOCUS:
-      return OnSetFocus(wParam);
-    default:
-      return OnScreenMessage(msg, wParam, lParam, result);
-  }
 }

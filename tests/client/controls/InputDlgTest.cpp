@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "ControlsTestSupport.h"
+#include "client/controls/ControlHelpers.h"
 #include "client/controls/EditBox.h"
 #include "client/controls/InputDlg.h"
 #include "client/controls/KeyboardDlg.h"
@@ -87,6 +88,58 @@ TEST_P(InputDlgTest, ButtonsAndEditLieInsideTheDialog) {
     }
     Tap(CInputDlg::kCancelId);
   }});
+}
+
+// How wide a title stands in the bold Arial of a caption font height, measured on the dialog's own window.
+int TitleWidth(HWND dialog, const std::u16string& title, int fontHeight) {
+  HDC hdc = GetDC(dialog);
+  HFONT font = CreateControlFont(fontHeight, FW_BOLD);
+  HGDIOBJ old = SelectObject(hdc, font);
+  SIZE size{};
+  GetTextExtentPoint32(hdc, title.c_str(), int(title.size()), &size);
+  SelectObject(hdc, old);
+  DeleteObject(font);
+  ReleaseDC(dialog, hdc);
+  return int(size.cx);
+}
+
+// The new-order dialog asks for a seat label's new name on 0.6 of the screen's width: its title, in either language,
+// stands whole on the caption's line, in a font smaller than a short title's only where the short title's font would
+// cut it.
+TEST_P(InputDlgTest, ALongTitleStandsWholeOnTheCaptionInASmallerFontOnlyWhereNeeded) {
+  int shortTitleFont = 0;
+  Run({[&] {
+    shortTitleFont = dialog.TitleFontHeight();
+    EXPECT_LE(TitleWidth(dialog.hwnd, u"Seat label", shortTitleFont), dialog.TitleTextRect().Width());
+    Tap(CInputDlg::kCancelId);
+  }});
+  struct Case {
+    const char* language;
+    std::u16string title;
+  };
+  const Case cases[] = {{"en", u"Rename the label"}, {"ru", u"Переименовать метку"}};
+  for (const Case& c : cases) {
+    CInputDlg rename{screen.parent, 0, 0, int(ScreenWidth() * 0.6), 0, 10, c.title, u"Ann"};
+    RECT room{};
+    int font = 0;
+    int width = 0;
+    int widthInShortTitleFont = 0;
+    screen.driver.Then([&] {
+      room = rename.TitleTextRect();
+      font = rename.TitleFontHeight();
+      width = TitleWidth(rename.hwnd, c.title, font);
+      widthInShortTitleFont = TitleWidth(rename.hwnd, c.title, shortTitleFont);
+      SaveScreenImage(std::string("screens/input_dialog_rename_") + c.language + "_" + GetParam().name + ".png");
+      screen.driver.TapCentre(GetDlgItem(rename.hwnd, int(CInputDlg::kCancelId)));
+    });
+    EXPECT_EQ(rename.Run(), -1) << c.language;
+    EXPECT_LE(width, room.Width()) << c.language;
+    EXPECT_GE(font, SmallestLabelFont()) << c.language;
+    EXPECT_LE(font, shortTitleFont) << c.language;
+    if (font < shortTitleFont) {
+      EXPECT_GT(widthInShortTitleFont, room.Width()) << c.language;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, InputDlgTest, ::testing::Values(controlstest::kHighRes, controlstest::kNormal),
