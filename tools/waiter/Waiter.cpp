@@ -40,11 +40,12 @@ constexpr int kConnectionErrors[] = {22, 23, 68, 69};
 
 std::string Narrow(std::u16string_view text) { return WideToUtf8(text); }
 
-// Whether the box shows messages from the POS server: each one its arrival time ("hh.mm:sss") and text.
+// Whether the box shows messages from the POS server: each one its arrival time ("hh.mm:sss") and text, under the
+// "Message" title of the handheld's language.
 bool IsServerMessageBox(const MessageBoxRecord& box) {
   const std::u16string_view t = box.text;
   auto digit = [&](std::size_t i) { return i < t.size() && t[i] >= u'0' && t[i] <= u'9'; };
-  return box.caption == u"Message" && t.size() > 10 && digit(0) && digit(1) && t[2] == u'.' && digit(3) && digit(4) &&
+  return box.caption == GetString(kTitleMessage) && t.size() > 10 && digit(0) && digit(1) && t[2] == u'.' && digit(3) && digit(4) &&
          t[5] == u':' && digit(6) && digit(7) && digit(8) && t[9] == u'\n';
 }
 
