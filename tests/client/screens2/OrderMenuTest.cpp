@@ -90,6 +90,18 @@ TEST_P(OrderMenu, AFolderThatFitsOnePageHasNoPageForward) {
   for (int i = 0; i < kMeatDishes; ++i) Menu().FindItem(kFirstMeat + i)->unavailable = 0;
 }
 
+// A modifier's own group takes no more sub-modifiers than its maximum: one more is refused with a message in the
+// language's words.
+TEST_P(OrderMenu, ASubModifierPastItsGroupsMaximumIsRefused) {
+  Menu().FindModifier(kRare)->scheme = 50;  // Sauces, at most one
+  Run({Tap(kGrill), Tap(kSteak), Tap(kCooking), Tap(kRare), TapRow(1), Tap(kSauces), Tap(kPepper), Tap(kSauces),
+       Tap(kPepper),
+       Check([&] { EXPECT_TRUE(m_driver.Answer(gui::IDOK)) << "the refusal is told"; })});
+  Menu().FindModifier(kRare)->scheme = 0;
+  EXPECT_EQ(Lines(), (std::vector<int>{kSteak, kRare, kPepper}));
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"No more modifiers can be chosen in this group."});
+}
+
 // The quick bar shows the menu root's folders, each name fitted to its small cell (looked at in the screenshot); a tap
 // on a cell opens its folder.
 TEST_P(OrderMenu, AQuickBarCellOpensItsFolder) {
