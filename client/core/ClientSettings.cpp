@@ -227,6 +227,8 @@ void WriteGroup(std::string& out, const char* name, const T& group, TFields<T> f
 
 // ---- reading ----
 
+int PingWaitTimeMs(int tenths) { return tenths >= 0 && tenths <= kPingWaitTimeMax ? tenths * 100 : kPingWaitTimeMs; }
+
 bool CClientSettings::ApplyXml(std::string_view xml) {
   TiXmlDocument document;
   // At a UTF-8 lead byte the reader steps over the whole sequence, even one cut short by the end of the text: zeros
@@ -239,13 +241,16 @@ bool CClientSettings::ApplyXml(std::string_view xml) {
   if (!layout) layout = root;
 
   WithElement(root, "SERV", [&](const TAttributes& a) {
-    a.String("IP", SERV.IP, SERVER_TEXT_MAX);
+    std::string ip = SERV.IP;
+    a.String("IP", ip, SERVER_TEXT_MAX);
+    SERV.IP = std::move(ip);
     int port = SERV.PORT;
     if (a.Int("PORT", port)) SERV.PORT = port;
   });
   WithElement(root, "PING", [&](const TAttributes& a) {
     a.String("IP", PING.IP, SERVER_TEXT_MAX);
-    if (a.Int("WaitTime", PING.WaitTime)) PING.WaitTime *= 100;
+    int tenths;
+    if (a.Int("WaitTime", tenths)) PING.WaitTime = PingWaitTimeMs(tenths);
     a.Int("TryNumber", PING.TryNumber);
   });
   TIMES.Sync = 5;
@@ -380,7 +385,7 @@ void CClientSettings::ReadRegistry() {
 bool CClientSettings::WriteRegistry() const {
   const std::optional<os::RegistryKey> key = os::RegistryKey::Open(SETTINGS_REGISTRY_KEY, true);
   if (!key) return false;
-  const bool ip = key->WriteString("IP", SERV.IP);
+  const bool ip = key->WriteString("IP", SERV.IP.Get());
   return key->WriteNumber("Port", static_cast<std::uint32_t>(SERV.PORT)) && ip;
 }
 
@@ -388,8 +393,14 @@ bool CClientSettings::WriteRegistry() const {
 
 std::string CClientSettings::ToXml() const {
   std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?>\n<SETTINGS>\n";
-  TLine(out, "SERV").Text("IP", SERV.IP).Int("PORT", static_cast<int>(SERV.PORT));
-  TLine(out, "PING").Text("IP", PING.IP).Int("WaitTime", PING.WaitTime / 100).Int("TryNumber", PING.TryNumber);
+  TLine(out, "SERV").Text("IP", SERV.IP.Get()).Int("PORT", static_cast<int>(SERV.PORT));
+  {
+    // Only an address that was given is written: one written for the user would send the monitor elsewhere than
+    // the server from then on.
+    TLine ping(out, "PING");
+    if (!PING.IP.empty()) ping.Text("IP", PING.IP);
+    ping.Int("WaitTime", PING.WaitTime / 100).Int("TryNumber", PING.TryNumber);
+  }
   TLine(out, "TIMES").Int("Sync", TIMES.Sync).Int("ST", TIMES.ST).Int("Serv", TIMES.Serv).Int("Lgf", TIMES.Lgf);
   TLine(out, "CAN").Int("CC", CAN.CC).Int("QOS", CAN.QOS).Int("CLC", CAN.CLC).Int("DDQ", CAN.DDQ);
   TLine(out, "MENU").Int("Cash", MENU.Cash).Int("UpTm", MENU.UpTm);

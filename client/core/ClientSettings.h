@@ -5,6 +5,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,13 +43,45 @@ class TSharedInt {
   std::atomic<int> value_;
 };
 
+// A text that the user-interface thread may set while other threads read it: the server address, which the settings
+// dialog and a log-in's settings set while the link monitor and the message poll read it.
+class TSharedText {
+ public:
+  explicit TSharedText(std::string text = {}) : text_(std::move(text)) {}
+  TSharedText(const TSharedText& other) : text_(other.Get()) {}
+  TSharedText& operator=(const TSharedText& other) { return *this = other.Get(); }
+  TSharedText& operator=(std::string text) {
+    std::lock_guard<std::mutex> hold(lock_);
+    text_ = std::move(text);
+    return *this;
+  }
+  std::string Get() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return text_;
+  }
+  operator std::string() const { return Get(); }
+  friend bool operator==(const TSharedText& a, std::string_view b) { return a.Get() == b; }
+  friend bool operator==(const TSharedText& a, const TSharedText& b) { return a.Get() == b.Get(); }
+  friend std::ostream& operator<<(std::ostream& out, const TSharedText& t) { return out << t.Get(); }
+
+ private:
+  mutable std::mutex lock_;
+  std::string text_;
+};
+
 struct TServSettings {
-  std::string IP = DEFAULT_SERVER_ADDRESS;
+  TSharedText IP{DEFAULT_SERVER_ADDRESS};
   TSharedInt PORT = DEFAULT_SERVER_PORT;
 };
+// The link monitor's pause: the file holds tenths of a second, kept in milliseconds. A value that could not be
+// kept in milliseconds (or a negative one) reads as the default.
+inline constexpr int kPingWaitTimeMs = 1000;
+inline constexpr int kPingWaitTimeMax = 2147483647 / 100;
+// Milliseconds of a WaitTime as the file writes it, or the default when it is out of bounds.
+int PingWaitTimeMs(int tenths);
 struct TPingSettings {
-  std::string IP = DEFAULT_SERVER_ADDRESS;
-  int WaitTime = 1000;  // milliseconds; the file holds tenths of a second
+  std::string IP;  // the address the link monitor tests; empty (not given) tests the server itself
+  int WaitTime = kPingWaitTimeMs;  // milliseconds; the file holds tenths of a second
   int TryNumber = 3;
 };
 struct TTimesSettings {

@@ -1,9 +1,13 @@
 // The link monitor's state, its thread and the echo test.
 #include "client/core/LinkMonitor.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "client/core/ClientSettings.h"
@@ -42,10 +46,16 @@ std::unique_ptr<ILinkProbe> MakeProbe() {
   return factory ? factory(port) : MakeBestLinkProbe(port);
 }
 
-int ReadAttribute(const CTagScanner& scanner, int index, int def, int scale) {
+// A whole-number attribute (its plain decimal reading, as the settings reader's), or nothing when it is missing.
+std::optional<int> ReadAttribute(const CTagScanner& scanner, int index) {
   char value[20] = {};
-  if (!scanner.GetAttribute(index, value, sizeof value)) return def;
-  return std::atoi(value) * scale;
+  if (!scanner.GetAttribute(index, value, sizeof value)) return std::nullopt;
+  return static_cast<int>(std::clamp<long>(std::strtol(value, nullptr, 10), INT_MIN, INT_MAX));
+}
+
+bool Stopping() {
+  std::lock_guard<std::mutex> hold(Monitor().lock);
+  return Monitor().stop;
 }
 
 void MonitorThread() {
@@ -74,9 +84,10 @@ TLinkMonitorConfig ReadLinkMonitorConfig(const std::string& serverAddress) {
   CTagScanner scanner(&file, "PING", kNames, 3);
   if (!scanner.ElementExtent()) return config;
   char ip[kTargetMax + 1] = {};
-  if (scanner.GetAttribute(0, ip, sizeof ip)) config.target = ip;
-  config.periodMs = ReadAttribute(scanner, 1, config.periodMs, 100);
-  config.tries = ReadAttribute(scanner, 2, config.tries, 1);
+  // An empty address is no target: the server stays the one tested.
+  if (scanner.GetAttribute(0, ip, sizeof ip) && ip[0]) config.target = ip;
+  if (const std::optional<int> tenths = ReadAttribute(scanner, 1)) config.periodMs = PingWaitTimeMs(*tenths);
+  if (const std::optional<int> tries = ReadAttribute(scanner, 2)) config.tries = *tries;
   return config;
 }
 
@@ -95,7 +106,13 @@ void StartLinkMonitor(const TLinkMonitorConfig& config) {
     LogMessage("Link monitor off", LOG_PING);
     return;
   }
-  LogMessage("Link monitor: " + MakeProbe()->Describe() + " of " + config.target, LOG_PING);
+  const std::unique_ptr<ILinkProbe> probe = MakeProbe();
+  const std::string server = g_Settings.SERV.IP;
+  std::string aim = config.target;
+  if (probe->AsksTheServer() && config.target != server) {
+    aim = server + " (the order server: PING IP " + config.target + " has no version responder to answer it)";
+  }
+  LogMessage("Link monitor: " + probe->Describe() + " of " + aim, LOG_PING);
   m.thread = std::thread(MonitorThread);
 }
 
@@ -129,14 +146,18 @@ int PingServer(const std::string& target) {
     if (ConnectionObjectExists()) return Monitor().linkState == 1 ? 0 : 1;
     tries = Monitor().config.tries;
   }
+  std::unique_ptr<ILinkProbe> probe = MakeProbe();
+  // Only the order server has the responder that the version probe asks, whatever other address the settings
+  // name: asked elsewhere it could never answer, and the log-in would stay hidden.
+  const std::string aim = probe->AsksTheServer() ? g_Settings.SERV.IP.Get() : target;
   // A dotted address as it stands, a name by its first IPv4 address; anything else is no target.
   os::NetAddress resolved;
-  if (!os::ResolveIPv4(target, 0, resolved)) return -1;
+  if (!os::ResolveIPv4(aim, 0, resolved)) return -1;
   const std::string address = resolved.Dotted();
-  std::unique_ptr<ILinkProbe> probe = MakeProbe();
   if (!probe->Open()) return -2;
   int result = 1;
-  for (int i = 0; i < tries && result != 0; ++i) {
+  // A stop ends the tries: however many the settings ask for, the program's end does not wait for them.
+  for (int i = 0; i < tries && result != 0 && !Stopping(); ++i) {
     if (probe->Try(address, kEchoTimeoutMs)) result = 0;
     else std::this_thread::yield();
   }

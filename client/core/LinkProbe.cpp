@@ -75,6 +75,7 @@ class TVersionProbe : public ILinkProbe {
   void Close() override { socket_.Close(); }
 
   std::string Describe() const override { return "UDP version probe of port " + std::to_string(port_); }
+  bool AsksTheServer() const override { return true; }
 
  private:
   std::uint16_t port_;

@@ -17,6 +17,9 @@ class ILinkProbe {
   virtual void Close() = 0;
   // What the probe is, for the log: "ICMP echo" or "UDP version probe of port 611".
   virtual std::string Describe() const = 0;
+  // True when only the order server can answer the probe (its version responder): the monitor then asks the server
+  // whatever other address the settings name.
+  virtual bool AsksTheServer() const { return false; }
 };
 
 // True when this process may send ICMP echo requests over a datagram socket (net.ipv4.ping_group_range admits it).

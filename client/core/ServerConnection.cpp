@@ -225,7 +225,7 @@ class CServerConnection::TWatchdog {
 CServerConnection::CServerConnection() {
   m_RequestTime = os::ToDateTime(os::GetDeviceLocalTime());
   m_iPort = g_Settings.SERV.PORT;
-  m_sServerAddress = g_Settings.SERV.IP.substr(0, SERVER_ADDRESS_MAX);
+  m_sServerAddress = g_Settings.SERV.IP.Get().substr(0, SERVER_ADDRESS_MAX);
 }
 
 CServerConnection::~CServerConnection() = default;

@@ -87,7 +87,8 @@ void CSettingsDlg::CreateControls() {
 }
 
 void CSettingsDlg::UpdateAddressLine() {
-  const std::u16string address(g_Settings.SERV.IP.begin(), g_Settings.SERV.IP.end());
+  const std::string ip = g_Settings.SERV.IP;
+  const std::u16string address(ip.begin(), ip.end());
   const std::u16string line = os::WFormat(u"%s: %i", address, static_cast<int>(g_Settings.SERV.PORT));
   SetDlgItemText(hwnd, kAddressLabel, line.c_str());
 }

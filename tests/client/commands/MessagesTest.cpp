@@ -303,46 +303,102 @@ TEST_F(LinkMonitorTest, TheStateFollowsTheEchoAndHoldsWhileARequestRuns) {
   EXPECT_EQ(m_tries.load(), 0);
 }
 
+// The order server's version responder on loopback: it answers each datagram with the answer it holds.
+class TVersionResponder {
+ public:
+  TVersionResponder() {
+    const os::NetAddress any = os::NetAddress::Loopback(0);
+    socket_ = os::Socket::Udp(&any);
+    if (!socket_.Valid()) return;
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        unsigned char probe[8];
+        os::NetAddress from;
+        if (socket_.RecvFrom(probe, sizeof probe, &from, os::Deadline::In(20)) <= 0) continue;
+        ++probes;
+        std::lock_guard<std::mutex> hold(lock_);
+        socket_.SendTo(from, answer_.data(), answer_.size());
+      }
+    });
+  }
+  ~TVersionResponder() { Stop(); }
+  bool Valid() const { return thread_.joinable(); }
+  // The handheld port of the server whose responder this is: the responder listens on the next one.
+  std::uint16_t ServerPort() const { return static_cast<std::uint16_t>(socket_.LocalAddress().port - 1); }
+  void Answer(std::string answer) {
+    std::lock_guard<std::mutex> hold(lock_);
+    answer_ = std::move(answer);
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    socket_.Close();
+  }
+  std::atomic<int> probes{0};
+
+ private:
+  os::Socket socket_;
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::string answer_{"\x07\x00", 2};
+  std::thread thread_;
+};
+
 // Where ICMP echo is not allowed the monitor asks the version responder on the port after the server's: the server
 // answers a datagram, and nothing else (a closed port, a wrong answer, a silent host) counts as the server.
 TEST_F(LinkMonitorTest, TheVersionProbeTakesOnlyTheRespondersAnswer) {
-  const os::NetAddress any = os::NetAddress::Loopback(0);
-  os::Socket responder = os::Socket::Udp(&any);
+  TVersionResponder responder;
   ASSERT_TRUE(responder.Valid());
-  const std::uint16_t serverPort = static_cast<std::uint16_t>(responder.LocalAddress().port - 1);
-  std::atomic<bool> stop{false};
-  std::atomic<int> probes{0};
-  std::string answer("\x07\x00", 2);
-  std::mutex answerLock;
-  std::thread serve([&] {
-    while (!stop) {
-      unsigned char probe[8];
-      os::NetAddress from;
-      if (responder.RecvFrom(probe, sizeof probe, &from, os::Deadline::In(20)) <= 0) continue;
-      ++probes;
-      std::lock_guard<std::mutex> hold(answerLock);
-      responder.SendTo(from, answer.data(), answer.size());
-    }
-  });
+  const std::uint16_t serverPort = responder.ServerPort();
 
   std::unique_ptr<ILinkProbe> probe = MakeVersionProbe(serverPort);
   ASSERT_TRUE(probe->Open());
   EXPECT_EQ(probe->Describe(), "UDP version probe of port " + std::to_string(serverPort + 1));
   EXPECT_TRUE(probe->Try("127.0.0.1", 5000));
-  EXPECT_EQ(probes.load(), 1);
-  {
-    std::lock_guard<std::mutex> hold(answerLock);
-    answer = "Connected";
-  }
+  EXPECT_EQ(responder.probes.load(), 1);
+  responder.Answer("Connected");
   EXPECT_FALSE(probe->Try("127.0.0.1", 200));
-  stop = true;
-  serve.join();
-  responder.Close();
+  responder.Stop();
   EXPECT_FALSE(probe->Try("127.0.0.1", 200));
 
   std::unique_ptr<ILinkProbe> best = MakeBestLinkProbe(serverPort);
   EXPECT_EQ(best->Describe(),
             IcmpEchoAllowed() ? "ICMP echo" : "UDP version probe of port " + std::to_string(serverPort + 1));
+}
+
+// Only the order server has a version responder: with that probe the monitor asks the server (SERV IP and PORT)
+// whatever PING IP names, so an address of another host, or one that no longer exists, cannot keep the log-in
+// hidden. The echo of the other probes goes where PING IP says.
+TEST_F(LinkMonitorTest, TheVersionProbeAsksTheServerWhateverPingIpNames) {
+  TVersionResponder responder;
+  ASSERT_TRUE(responder.Valid());
+  PointAt(responder.ServerPort());
+  SetLinkProbeFactory([](std::uint16_t port) { return MakeVersionProbe(port); });
+  for (const char* pingIp : {"192.0.2.1", "no-such-host.invalid", "127.0.0.1"}) {
+    SCOPED_TRACE(pingIp);
+    EXPECT_EQ(PingServer(pingIp), 0);
+  }
+  EXPECT_EQ(responder.probes.load(), 3);
+
+  StartLinkMonitor(TLinkMonitorConfig{"192.0.2.1", 5, 1});
+  SetLinkState(0);
+  for (int i = 0; i < 4000 && IsServerReachable() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(IsServerReachable(), 1) << "the log-in shows while the server answers";
+  StopLinkMonitor();
+
+  UseFake(1);  // an echo that any host answers
+  EXPECT_EQ(PingServer("no-such-host.invalid"), -1) << "an echo goes where PING IP says";
+}
+
+// However many tries the settings ask for, stopping the monitor (the program's end) does not wait for them.
+TEST_F(LinkMonitorTest, AStopEndsTheTriesOfAnEchoTest) {
+  UseFake(0);  // never answers
+  StartLinkMonitor(TLinkMonitorConfig{"127.0.0.1", 5, 2147483647});
+  for (int i = 0; i < 4000 && m_tries.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(m_tries.load(), 3);
+  StopLinkMonitor();
+  const int made = m_tries.load();
+  EXPECT_LT(made, 2147483647);
 }
 
 TEST_F(LinkMonitorTest, TheIcmpEchoReachesLoopbackWhereTheSystemAllowsIt) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/core/ClientSettings.h"
+#include "client/core/LinkMonitor.h"
 #include "client/core/LocalFiles.h"
 #include "client/core/Log.h"
 #include "platform/os/DeviceFiles.h"
@@ -72,6 +73,12 @@ const Case kCases[] = {
     {"<MSGQ SMN=\"6\"/>", "SMN 6", [](auto& s) { return s.MSGQ.SMN; }, 2},
     {"<MSGQ SMN=\"5\"/>", "SMN 5", [](auto& s) { return s.MSGQ.SMN; }, 5},
     {"<PING WaitTime=\"10\"/>", "WaitTime 10", [](auto& s) { return s.PING.WaitTime; }, 1000},
+    {"<PING WaitTime=\"0\"/>", "WaitTime 0", [](auto& s) { return s.PING.WaitTime; }, 0},
+    {"<PING WaitTime=\"21474836\"/>", "WaitTime at its largest", [](auto& s) { return s.PING.WaitTime; },
+     2147483600},
+    {"<PING WaitTime=\"21474837\"/>", "WaitTime past milliseconds", [](auto& s) { return s.PING.WaitTime; }, 1000},
+    {"<PING WaitTime=\"99999999999\"/>", "WaitTime past int", [](auto& s) { return s.PING.WaitTime; }, 1000},
+    {"<PING WaitTime=\"-5\"/>", "WaitTime below 0", [](auto& s) { return s.PING.WaitTime; }, 1000},
     {"<GUESTS DefNum=\"100\"/>", "DefNum 100", [](auto& s) { return s.GUESTS.DefNum; }, 0},
     {"<GUESTS DefNum=\"99\"/>", "DefNum 99", [](auto& s) { return s.GUESTS.DefNum; }, 99},
     {"<GUESTS DefTab=\"012\"/>", "DefTab beginning with 0", [](auto& s) { return s.GUESTS.DefTab.size(); }, 0},
@@ -171,7 +178,7 @@ TEST(SettingsTest, WrittenFileHasTheFixedHeadAndReadsBackTheSame) {
 
   const std::string xml = s.ToXml();
   EXPECT_EQ(xml.substr(0, 50), "<?xml version=\"1.0\" standalone=\"yes\"?>\n<SETTINGS>\n");
-  EXPECT_NE(xml.find("<PING IP=\"127.0.0.1\" WaitTime=\"10\" TryNumber=\"3\"/>\n"), std::string::npos);
+  EXPECT_NE(xml.find("<PING WaitTime=\"10\" TryNumber=\"3\"/>\n"), std::string::npos) << "no address nobody gave";
   EXPECT_NE(xml.find("<Plan Use=\"1\" Scale=\"0.75000\""), std::string::npos);
   EXPECT_NE(xml.find("<GUESTS DefNum=\"4\" DefTab=\"A&lt;5&gt;&quot;&apos;\"/>"), std::string::npos);
   EXPECT_EQ(xml.find('\r'), std::string::npos);
@@ -329,6 +336,57 @@ TEST_F(SettingsFilesTest, SavingWritesTheFileWholeAndTheRegistry) {
   g_Settings = CClientSettings();
   ASSERT_TRUE(ReadSettingsFile(SETTINGS_FILE_NAME));
   EXPECT_EQ(g_Settings.GUESTS.DefTab, "a&b");
+}
+
+// Saving writes a PING address only where one was given: a file without one, saved by the settings dialog, still
+// lets the link monitor test the server, also once the server's address changes.
+TEST_F(SettingsFilesTest, APingAddressIsWrittenOnlyWhereOneWasGiven) {
+  const struct {
+    const char* ping;     // the PING element of the file first read, or nothing
+    const char* written;  // the PING line saved
+    const char* target;   // what the link monitor then tests, with the server at 10.3.3.3
+  } cases[] = {
+      {"", "<PING WaitTime=\"10\" TryNumber=\"3\"/>", "10.3.3.3"},
+      {"<PING TryNumber=\"2\"/>", "<PING WaitTime=\"10\" TryNumber=\"2\"/>", "10.3.3.3"},
+      {"<PING IP=\"\"/>", "<PING WaitTime=\"10\" TryNumber=\"3\"/>", "10.3.3.3"},
+      {"<PING IP=\"10.9.9.9\" WaitTime=\"5\"/>", "<PING IP=\"10.9.9.9\" WaitTime=\"5\" TryNumber=\"3\"/>",
+       "10.9.9.9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ping);
+    g_Settings = CClientSettings();
+    Put(SETTINGS_FILE_NAME, Settings(std::string("<SERV IP=\"10.3.3.3\"/>") + c.ping));
+    ASSERT_TRUE(ReadSettingsFile(SETTINGS_FILE_NAME));
+    ASSERT_TRUE(WriteSettingsFile());
+    const std::string saved = Read(SETTINGS_FILE_NAME);
+    EXPECT_NE(saved.find(std::string("\n") + c.written + "\n"), std::string::npos) << saved;
+    g_Settings = CClientSettings();
+    ASSERT_TRUE(ReadSettingsFile(SETTINGS_FILE_NAME));
+    EXPECT_EQ(g_Settings.ToXml(), saved) << "read back as saved";
+    EXPECT_EQ(ReadLinkMonitorConfig(g_Settings.SERV.IP).target, c.target);
+  }
+}
+
+// A WaitTime too large to be kept in milliseconds, from the settings file or from the file a registration answer
+// brought, is refused before it is scaled, by the settings and by the link monitor's own reading alike.
+TEST_F(SettingsFilesTest, AWaitTimeThatCannotBeScaledLeavesTheDefault) {
+  const struct {
+    const char* tenths;
+    int ms;
+  } cases[] = {{"21474837", 1000}, {"4294967296", 1000}, {"-1", 1000}, {"21474836", 2147483600}, {"600", 60000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tenths);
+    const std::string ping = Settings(std::string("<PING WaitTime=\"") + c.tenths + "\"/>");
+    Put(SETTINGS_FILE_NAME, ping);
+    Put(WaiterSettingsFileName(57), ping);
+    g_Settings = CClientSettings();
+    ASSERT_TRUE(LoadWaiterSettings(57));
+    EXPECT_EQ(g_Settings.PING.WaitTime, c.ms);
+    EXPECT_EQ(ReadLinkMonitorConfig("10.0.0.1").periodMs, c.ms);
+    CClientSettings again;
+    ASSERT_TRUE(again.ApplyXml(g_Settings.ToXml()));
+    EXPECT_EQ(again.PING.WaitTime, c.ms) << "saved and read back";
+  }
 }
 
 TEST_F(SettingsFilesTest, FileThatCannotBeWrittenKeepsTheOldOne) {
