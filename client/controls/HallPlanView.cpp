@@ -178,7 +178,8 @@ void CHallPlanView::Invalidate() {
 void CHallPlanView::ZoomIn() {
   if (scale_ > kZoomInLimit) return;
   scale_ += kZoomStep;
-  tableTextHeight_ += textStep_;
+  // A negative height (a character height of the settings) grows by its size as well.
+  tableTextHeight_ += tableTextHeight_ < 0 ? -textStep_ : textStep_;
   Invalidate();
 }
 
@@ -186,7 +187,7 @@ void CHallPlanView::ZoomIn() {
 void CHallPlanView::ZoomOut() {
   if (scale_ <= BaseScale() || scale_ <= kZoomStep) return;
   scale_ -= kZoomStep;
-  tableTextHeight_ -= textStep_;
+  tableTextHeight_ -= tableTextHeight_ < 0 ? -textStep_ : textStep_;
   Invalidate();
 }
 
@@ -311,7 +312,7 @@ void CHallPlanView::PaintTable(HDC hdc, const CPlanTablePos& position, const LOG
     CDcTextMeasure measure(hdc);
     const int fontHeight = int(tableTextHeight_);
     const CTextFit fit = FitLabel(measure, room - 2 * kTightMargin, band - 2 * kTightMargin, fontHeight,
-                                  std::min(fontHeight, SmallestLabelFont()), weight, text);
+                                  std::min(std::abs(fontHeight), SmallestLabelFont()), weight, text);
     measure.SelectFont(fit.height, weight);
     const SIZE upper = measure.Measure(fit.upper);
     const SIZE lower = fit.twoLines ? measure.Measure(fit.lower) : SIZE{0, 0};

@@ -2,6 +2,7 @@
 #include "client/controls/MenuCellPainter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "client/controls/ControlHelpers.h"
@@ -172,7 +173,7 @@ class CMenuButtonDrawing {
   // between the minimum (bottom left) and the maximum (bottom right).
   void DrawNameBetweenCounters(const RECT& area) {
     const int counter = kCounterWidth + 2;
-    const int h = look_.textHeight;
+    const int h = std::abs(look_.textHeight);  // a character height of the settings is negative
     const int upperRight = cell_.minimum != 0 ? local_.right - counter : area.right;
     const int lowerLeft = cell_.minimum != 0 ? counter : area.left;
     const int lowerRight = cell_.maximum != 0 ? local_.right - counter : area.right;
@@ -221,7 +222,7 @@ class CMenuButtonDrawing {
   void DrawCounters() {
     const int right = local_.right;
     const int bottom = local_.bottom;
-    const int h = look_.textHeight;
+    const int h = std::abs(look_.textHeight);
     const int w = kCounterWidth;
     if (cell_.minimum != 0) DrawCounter(RECT{1, bottom - 1 - h, 1 + w, bottom - 1}, cell_.minimum, false);
     if (cell_.maximum != 0) DrawCounter(RECT{right - 1 - w, bottom - 1 - h, right - 1, bottom - 1}, cell_.maximum, false);
@@ -389,7 +390,7 @@ void CMenuCellPainter::PaintSmallMenuButton(const CMenuCell& cell) const {
   int fontHeight = look_.smallTextHeight;
   const std::vector<std::u16string_view> lines =
       FitSmallButtonText(measure, area.Width(), area.Height(), fontHeight,
-                         std::min(look_.smallTextHeight, SmallestLabelFont()), Text(item->name, 79));
+                         std::min(std::abs(look_.smallTextHeight), SmallestLabelFont()), Text(item->name, 79));
   const int n = int(lines.size());
   for (int i = 0; i < n; ++i) {
     const RECT part{area.left, area.top + area.Height() * i / n, area.right, area.top + area.Height() * (i + 1) / n};

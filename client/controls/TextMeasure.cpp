@@ -2,6 +2,7 @@
 #include "client/controls/TextMeasure.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace gui;
 
@@ -43,10 +44,11 @@ CFixedAdvanceMeasure::CFixedAdvanceMeasure(int numerator, int denominator)
 
 void CFixedAdvanceMeasure::SelectFont(int height, int) { height_ = height; }
 
-int CFixedAdvanceMeasure::Advance() const { return std::max(height_, 0) * numerator_ / denominator_; }
+// A negative height is a character height: as tall as its size.
+int CFixedAdvanceMeasure::Advance() const { return std::abs(height_) * numerator_ / denominator_; }
 
 SIZE CFixedAdvanceMeasure::Measure(std::u16string_view text) {
-  return SIZE{LONG(Advance() * int(text.size())), LONG(std::max(height_, 0))};
+  return SIZE{LONG(Advance() * int(text.size())), LONG(std::abs(height_))};
 }
 
 namespace {
@@ -66,6 +68,27 @@ int ShrunkHeight(int height) { return height * 9 / 10; }
 
 bool Fits(CTextMeasure& measure, std::u16string_view text, int width) { return measure.Measure(text).cx <= width; }
 
+// A font height of the settings may be negative: a character height, which the window system takes as well. The
+// rules fit by the height's size and select fonts with its sign, so such a height shrinks as its positive twin does.
+class CSignedHeights : public CTextMeasure {
+ public:
+  CSignedHeights(CTextMeasure& measure, int height) : measure_(measure), sign_(height < 0 ? -1 : 1) {}
+  void SelectFont(int height, int weight) override { measure_.SelectFont(sign_ * height, weight); }
+  gui::SIZE Measure(std::u16string_view text) override { return measure_.Measure(text); }
+  // The size of a height (a smallest height of the settings is read by its size too).
+  static int Size(int height) { return height < 0 ? -height : height; }
+  // The fit's height with the sign of the height asked for.
+  CTextFit Signed(CTextFit fit) const {
+    fit.height *= sign_;
+    return fit;
+  }
+  int sign() const { return sign_; }
+
+ private:
+  CTextMeasure& measure_;
+  int sign_;
+};
+
 }  // namespace
 
 int FindBreakPoint(std::u16string_view text, int limit) {
@@ -79,8 +102,12 @@ int FindBreakPoint(std::u16string_view text, int limit) {
   return further >= 0 ? point + further : point;
 }
 
-CTextFit FitShrinkingText(CTextMeasure& measure, int areaWidth, int areaHeight, int height, int smallest, int weight,
-                          std::u16string_view text) {
+namespace {
+
+// The rules below take heights by their size; the public functions at the end give them the sign of the height asked
+// for.
+CTextFit ShrinkingFit(CTextMeasure& measure, int areaWidth, int areaHeight, int height, int smallest, int weight,
+                      std::u16string_view text) {
   const int floor = std::max(smallest, kSmallestFontHeight);
   for (int h = height;; h = ShrunkHeight(h)) {
     measure.SelectFont(h, weight);
@@ -100,6 +127,8 @@ CTextFit FitShrinkingText(CTextMeasure& measure, int areaWidth, int areaHeight, 
     if (bothFit || !canShrink) return twoLines;
   }
 }
+
+}  // namespace
 
 std::vector<std::u16string_view> SplitSmallButtonText(CTextMeasure& measure, int areaWidth, int areaHeight,
                                                       std::u16string_view text) {
@@ -147,9 +176,7 @@ int OneLineHeight(CTextMeasure& measure, int width, int height, int smallest, in
   }
 }
 
-}  // namespace
-
-CTextFit FitTwoBands(CTextMeasure& measure, int upperWidth, int lowerWidth, int height, int smallest, int weight,
+CTextFit TwoBandsFit(CTextMeasure& measure, int upperWidth, int lowerWidth, int height, int smallest, int weight,
                      std::u16string_view text) {
   const int floor = std::max(smallest, kSmallestFontHeight);
   const std::vector<int> points = BreakPoints(text);
@@ -171,8 +198,6 @@ CTextFit FitTwoBands(CTextMeasure& measure, int upperWidth, int lowerWidth, int 
   }
 }
 
-namespace {
-
 // A label's font may shrink by a fifth at most before the label takes more room: a smaller one reads worse.
 int SlightlySmaller(int height, int smallest) { return std::max(smallest, height * 4 / 5); }
 
@@ -184,12 +209,11 @@ CTextFit FitTwoLines(CTextMeasure& measure, int width, int height, int fontHeigh
        measure.SelectFont(start, weight)) {
     start = std::max(smallest, ShrunkHeight(start));
   }
-  return FitShrinkingText(measure, width, height, start, smallest, weight, text);
+  return ShrinkingFit(measure, width, height, start, smallest, weight, text);
 }
 
-}  // namespace
 
-CTableLabelFit FitTableLabel(CTextMeasure& measure, const RECT& plate, const RECT& wide, int height, int smallest,
+CTableLabelFit TableLabelFit(CTextMeasure& measure, const RECT& plate, const RECT& wide, int height, int smallest,
                              int weight, std::u16string_view text) {
   if (const int h = OneLineHeight(measure, plate.Width(), height, SlightlySmaller(height, smallest), weight, text)) {
     return {plate, CTextFit{h, false, text, {}}};
@@ -202,7 +226,7 @@ CTableLabelFit FitTableLabel(CTextMeasure& measure, const RECT& plate, const REC
   return {twoLines, FitTwoLines(measure, twoLines.Width(), twoLines.Height(), height, smallest, weight, text)};
 }
 
-CTextFit FitLabel(CTextMeasure& measure, int width, int height, int fontHeight, int smallest, int weight,
+CTextFit LabelFit(CTextMeasure& measure, int width, int height, int fontHeight, int smallest, int weight,
                   std::u16string_view text) {
   if (const int h = OneLineHeight(measure, width, fontHeight, SlightlySmaller(fontHeight, smallest), weight, text)) {
     return CTextFit{h, false, text, {}};
@@ -210,7 +234,7 @@ CTextFit FitLabel(CTextMeasure& measure, int width, int height, int fontHeight, 
   return FitTwoLines(measure, width, height, fontHeight, smallest, weight, text);
 }
 
-std::vector<std::u16string_view> FitSmallButtonText(CTextMeasure& measure, int areaWidth, int areaHeight, int& height,
+std::vector<std::u16string_view> SmallButtonTextFit(CTextMeasure& measure, int areaWidth, int areaHeight, int& height,
                                                     int smallest, std::u16string_view text) {
   measure.SelectFont(height, FW_NORMAL);
   const std::vector<std::u16string_view> lines = SplitSmallButtonText(measure, areaWidth, areaHeight, text);
@@ -218,13 +242,57 @@ std::vector<std::u16string_view> FitSmallButtonText(CTextMeasure& measure, int a
                    [&](std::u16string_view line) { return !Fits(measure, line, areaWidth); })) {
     return lines;
   }
-  const CTextFit fit = FitLabel(measure, areaWidth, areaHeight, height, smallest, FW_NORMAL, text);
+  const CTextFit fit = LabelFit(measure, areaWidth, areaHeight, height, smallest, FW_NORMAL, text);
   height = fit.height;
   measure.SelectFont(height, FW_NORMAL);
   if (!fit.twoLines) return {fit.upper};
   return {fit.upper, fit.lower};
 }
 
+}  // namespace
+
+CTextFit FitShrinkingText(CTextMeasure& measure, int areaWidth, int areaHeight, int height, int smallest, int weight,
+                          std::u16string_view text) {
+  CSignedHeights heights(measure, height);
+  return heights.Signed(ShrinkingFit(heights, areaWidth, areaHeight, CSignedHeights::Size(height),
+                                     CSignedHeights::Size(smallest), weight, text));
+}
+
+CTextFit FitTwoBands(CTextMeasure& measure, int upperWidth, int lowerWidth, int height, int smallest, int weight,
+                     std::u16string_view text) {
+  CSignedHeights heights(measure, height);
+  return heights.Signed(TwoBandsFit(heights, upperWidth, lowerWidth, CSignedHeights::Size(height),
+                                    CSignedHeights::Size(smallest), weight, text));
+}
+
+CTableLabelFit FitTableLabel(CTextMeasure& measure, const RECT& plate, const RECT& wide, int height, int smallest,
+                             int weight, std::u16string_view text) {
+  CSignedHeights heights(measure, height);
+  CTableLabelFit label = TableLabelFit(heights, plate, wide, CSignedHeights::Size(height),
+                                       CSignedHeights::Size(smallest), weight, text);
+  label.fit = heights.Signed(label.fit);
+  return label;
+}
+
+CTextFit FitLabel(CTextMeasure& measure, int width, int height, int fontHeight, int smallest, int weight,
+                  std::u16string_view text) {
+  CSignedHeights heights(measure, fontHeight);
+  return heights.Signed(LabelFit(heights, width, height, CSignedHeights::Size(fontHeight),
+                                 CSignedHeights::Size(smallest), weight, text));
+}
+
+std::vector<std::u16string_view> FitSmallButtonText(CTextMeasure& measure, int areaWidth, int areaHeight, int& height,
+                                                    int smallest, std::u16string_view text) {
+  CSignedHeights heights(measure, height);
+  int size = CSignedHeights::Size(height);
+  std::vector<std::u16string_view> lines =
+      SmallButtonTextFit(heights, areaWidth, areaHeight, size, CSignedHeights::Size(smallest), text);
+  height = heights.sign() * size;
+  return lines;
+}
+
 int FitOneLine(CTextMeasure& measure, int width, int height, int smallest, int weight, std::u16string_view text) {
-  return OneLineHeight(measure, width, height, smallest, weight, text);
+  CSignedHeights heights(measure, height);
+  return heights.sign() *
+         OneLineHeight(heights, width, CSignedHeights::Size(height), CSignedHeights::Size(smallest), weight, text);
 }

@@ -39,7 +39,8 @@ class CDcTextMeasure : public CTextMeasure {
 };
 
 // A font for tests: every character is height x numerator / denominator pixels wide and a line is height pixels
-// tall, so a test can say exactly where a text fits and breaks.
+// tall, so a test can say exactly where a text fits and breaks. A negative height (a character height) measures as
+// its size.
 class CFixedAdvanceMeasure : public CTextMeasure {
  public:
   explicit CFixedAdvanceMeasure(int numerator = 1, int denominator = 2);
@@ -67,6 +68,10 @@ struct CTextFit {
   std::u16string_view upper;
   std::u16string_view lower;
 };
+
+// Font heights: the rules below fit by a height's size and give back (and select) heights with the sign of the one
+// asked for, since a negative height of the settings is a character height that the window system takes as well.
+// The smallest height is read by its size too.
 
 // The shrinking step of a menu button: the text at font height `height` on one line when it fits the width or the
 // area is lower than two lines; otherwise broken in two at the furthest break within the characters that fit a

@@ -1,6 +1,9 @@
 // Where a menu button's text breaks and how far it shrinks, on a font whose characters are half as wide as high.
+// Every fit runs twice: with the height as given and negated, a character height of the settings, which must fit
+// as its size does and keep its sign (not shrink to a pixel).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "client/controls/TextMeasure.h"
@@ -17,6 +20,11 @@ void ExpectFit(const CTextFit& fit, int height, const char16_t* upper, const cha
     EXPECT_EQ(std::u16string(fit.lower), std::u16string(lower));
   }
 }
+
+// The two ways a settings file may give a font height: a cell height (positive) and a character height (negative).
+constexpr int kHeightSigns[] = {1, -1};
+
+std::string HeightKind(int sign) { return sign > 0 ? "a cell height" : "a character height (negative)"; }
 
 struct BreakCase {
   const char16_t* text;
@@ -69,9 +77,12 @@ class ShrinkingText : public testing::TestWithParam<FitCase> {};
 
 TEST_P(ShrinkingText, BreaksAndShrinksAsTheRulesSay) {
   const FitCase& c = GetParam();
-  CFixedAdvanceMeasure font;  // a character is height / 2 wide
-  const CTextFit fit = FitShrinkingText(font, c.width, c.height, c.fontHeight, c.smallest, 400, c.text);
-  ExpectFit(fit, c.expectedHeight, c.upper, c.lower);
+  for (int sign : kHeightSigns) {
+    SCOPED_TRACE(HeightKind(sign));
+    CFixedAdvanceMeasure font;  // a character is height / 2 wide
+    const CTextFit fit = FitShrinkingText(font, c.width, c.height, sign * c.fontHeight, c.smallest, 400, c.text);
+    ExpectFit(fit, sign * c.expectedHeight, c.upper, c.lower);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{u"Schnitzelburger", 56, 40, 14, 10, 10, u"Schnitzelburger", nullptr},
         // Still too wide at the smallest height: the two halves anyway.
         FitCase{u"Grilled salmon with lemon", 56, 40, 14, 14, 14, u"Grilled ", u"salmon with lemon"},
-        // A smallest height of 0 or below never loops: the font stops at 1 pixel.
-        FitCase{u"Schnitzelburger", 10, 100, 14, -5, 1, u"Schnitzelburger", nullptr},
+        // A smallest height of 0 never loops: the font stops at 1 pixel. A negative one is read by its size.
+        FitCase{u"Schnitzelburger", 10, 100, 14, -5, 5, u"Schnitzelburger", nullptr},
         FitCase{u"Schnitzelburger", -4, 100, 14, 0, 1, u"Schnitzelburger", nullptr},
         // A font height of 0 or below from the settings is drawn as it is.
         FitCase{u"Schnitzelburger", 10, 100, 0, -5, 0, u"Schnitzelburger", nullptr},
@@ -172,9 +183,12 @@ class TwoBands : public testing::TestWithParam<BandCase> {};
 
 TEST_P(TwoBands, KeepEachLineWithinItsBand) {
   const BandCase& c = GetParam();
-  CFixedAdvanceMeasure font;
-  const CTextFit fit = FitTwoBands(font, c.upperWidth, c.lowerWidth, 14, 10, 400, c.text);
-  ExpectFit(fit, c.expectedHeight, c.upper, c.lower);
+  for (int sign : kHeightSigns) {
+    SCOPED_TRACE(HeightKind(sign));
+    CFixedAdvanceMeasure font;
+    const CTextFit fit = FitTwoBands(font, c.upperWidth, c.lowerWidth, sign * 14, 10, 400, c.text);
+    ExpectFit(fit, sign * c.expectedHeight, c.upper, c.lower);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,19 +213,22 @@ class TableLabel : public testing::TestWithParam<LabelCase> {};
 // The label plate of a 240 x 320 table button (35 x 12) and the button's width (61).
 TEST_P(TableLabel, FitsThePlateOrTheButton) {
   const LabelCase& c = GetParam();
-  CFixedAdvanceMeasure font;
-  const gui::RECT plate{14, 1, 49, 13};
-  const gui::RECT wide{1, 1, 62, 13};
-  const CTableLabelFit label = FitTableLabel(font, plate, wide, 14, 9, 700, c.text);
-  EXPECT_EQ(label.area.left, c.inPlate ? plate.left : wide.left);
-  EXPECT_EQ(label.area.right, c.inPlate ? plate.right : wide.right);
-  EXPECT_EQ(label.fit.twoLines, c.twoLines);
-  EXPECT_EQ(label.fit.height, c.expectedHeight);
-  EXPECT_EQ(label.area.Height(), c.twoLines ? 24 : 12);
-  // Whatever is drawn fits its line.
-  font.SelectFont(label.fit.height, 700);
-  EXPECT_LE(font.Measure(label.fit.upper).cx, label.area.Width());
-  EXPECT_LE(font.Measure(label.fit.lower).cx, label.area.Width());
+  for (int sign : kHeightSigns) {
+    SCOPED_TRACE(HeightKind(sign));
+    CFixedAdvanceMeasure font;
+    const gui::RECT plate{14, 1, 49, 13};
+    const gui::RECT wide{1, 1, 62, 13};
+    const CTableLabelFit label = FitTableLabel(font, plate, wide, sign * 14, 9, 700, c.text);
+    EXPECT_EQ(label.area.left, c.inPlate ? plate.left : wide.left);
+    EXPECT_EQ(label.area.right, c.inPlate ? plate.right : wide.right);
+    EXPECT_EQ(label.fit.twoLines, c.twoLines);
+    EXPECT_EQ(label.fit.height, sign * c.expectedHeight);
+    EXPECT_EQ(label.area.Height(), c.twoLines ? 24 : 12);
+    // Whatever is drawn fits its line.
+    font.SelectFont(label.fit.height, 700);
+    EXPECT_LE(font.Measure(label.fit.upper).cx, label.area.Width());
+    EXPECT_LE(font.Measure(label.fit.lower).cx, label.area.Width());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableLabel,
@@ -235,14 +252,17 @@ class PlanLabel : public testing::TestWithParam<PlanLabelCase> {};
 // A hall plan label at font 10 (smallest 8) in the room its neighbours leave, two lines high (24).
 TEST_P(PlanLabel, ShrinksThenTakesTwoLinesWithinItsRoom) {
   const PlanLabelCase& c = GetParam();
-  CFixedAdvanceMeasure font;
-  const CTextFit fit = FitLabel(font, c.width, 24, 10, 8, 700, c.text);
-  EXPECT_EQ(fit.twoLines, c.twoLines);
-  EXPECT_EQ(fit.height, c.expectedHeight);
-  EXPECT_EQ(fit.upper, std::u16string_view(c.upper));
-  font.SelectFont(fit.height, 700);
-  EXPECT_EQ(font.Measure(fit.upper).cx <= c.width && font.Measure(fit.lower).cx <= c.width, c.fits);
-  EXPECT_LE((fit.twoLines ? 2 : 1) * fit.height, 24);
+  for (int sign : kHeightSigns) {
+    SCOPED_TRACE(HeightKind(sign));
+    CFixedAdvanceMeasure font;
+    const CTextFit fit = FitLabel(font, c.width, 24, sign * 10, 8, 700, c.text);
+    EXPECT_EQ(fit.twoLines, c.twoLines);
+    EXPECT_EQ(fit.height, sign * c.expectedHeight);
+    EXPECT_EQ(fit.upper, std::u16string_view(c.upper));
+    font.SelectFont(fit.height, 700);
+    EXPECT_EQ(font.Measure(fit.upper).cx <= c.width && font.Measure(fit.lower).cx <= c.width, c.fits);
+    EXPECT_LE((fit.twoLines ? 2 : 1) * std::abs(fit.height), 24);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,12 +287,15 @@ class SmallButtonFit : public testing::TestWithParam<SmallButtonCase> {};
 // A small button's name at font 16 (smallest 10): the plain lines where none is cut, else fitted as a label.
 TEST_P(SmallButtonFit, KeepsThePlainLinesUnlessTheyWouldBeCut) {
   const SmallButtonCase& c = GetParam();
-  CFixedAdvanceMeasure font;
-  int height = 16;
-  const std::vector<std::u16string_view> lines = FitSmallButtonText(font, c.width, c.height, height, 10, c.text);
-  EXPECT_EQ(std::vector<std::u16string>(lines.begin(), lines.end()), c.lines);
-  EXPECT_EQ(height, c.expectedHeight);
-  EXPECT_EQ(font.Height(), height) << "the font to draw with stays selected";
+  for (int sign : kHeightSigns) {
+    SCOPED_TRACE(HeightKind(sign));
+    CFixedAdvanceMeasure font;
+    int height = sign * 16;
+    const std::vector<std::u16string_view> lines = FitSmallButtonText(font, c.width, c.height, height, 10, c.text);
+    EXPECT_EQ(std::vector<std::u16string>(lines.begin(), lines.end()), c.lines);
+    EXPECT_EQ(height, sign * c.expectedHeight);
+    EXPECT_EQ(font.Height(), height) << "the font to draw with stays selected";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
