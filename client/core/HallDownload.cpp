@@ -114,14 +114,16 @@ bool SamePosition(const CPlanTablePos& a, const CPlanTablePos& b) {
          WideView(a.text) == WideView(b.text) && WideView(a.code) == WideView(b.code);
 }
 
-// The same plans in the same order, each with the same table positions (the pictures are not compared: the server
-// never changes a plan's picture while it runs).
+// The same plans in the same order, each with the same table positions and its picture. The pictures themselves
+// are not compared (the server never changes a plan's picture while it runs), but one that is missing, as when it
+// arrived cut, counts as a difference: the plans are then fetched again, and that picture with them.
 bool SamePlans(const CHallPlans& held, const CHallPlans& server) {
   if (held.size() != server.size()) return false;
   for (std::size_t i = 0; i < held.size(); ++i) {
     const CHallPlan& a = held[i];
     const CHallPlan& b = server[i];
     if (a.Name() != b.Name() || a.positions.size() != b.positions.size()) return false;
+    if (!a.IsNullPlan() && !a.HasPicture()) return false;
     for (std::size_t j = 0; j < a.positions.size(); ++j) {
       if (!SamePosition(a.positions[j], b.positions[j])) return false;
     }

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 
 #include "client/core/LocalFiles.h"
@@ -196,6 +195,7 @@ void LoadPlansFile(CHallPlans& plans) {
 
   // The plans, by the index the file gives them; a plan of a name already read stands for that plan.
   std::map<int32_t, std::size_t> planAt;
+  std::vector<uint32_t> pictureSizes;  // each plan's picture size as the list gives it
   {
     const char names[4][CTagScanner::kNameSize] = {"Ind", "Shifr", "Name", "ImgSz"};
     CTagScanner scanner(&file, "Plan", names, 4);
@@ -215,6 +215,7 @@ void LoadPlansFile(CHallPlans& plans) {
       }
       plans.emplace_back(name);
       plans.back().ident = ident;
+      pictureSizes.push_back(static_cast<uint32_t>(pictureSize));
       planAt.emplace(index, plans.size() - 1);
     }
   }
@@ -239,16 +240,22 @@ void LoadPlansFile(CHallPlans& plans) {
       plans[plan->second].positions.push_back(pos);
     }
   }
-  for (CHallPlan& plan : plans)
-    if (!plan.IsNullPlan()) plan.picture = ReadWhole(PlanPicturePath(plan.Name()));
+  // A picture file of another size than the list gives was cut (or replaced): the plan has none, so the next check
+  // of the plans fetches it again.
+  for (CHallPlan& plan : plans) {
+    if (plan.IsNullPlan()) continue;
+    plan.picture = ReadWhole(PlanPicturePath(plan.Name()));
+    if (plan.PictureSize() != pictureSizes[&plan - plans.data()]) plan.picture.clear();
+  }
 }
 
 void ReadPlansFileQuick(CHallPlans& plans) {
-  if (!std::filesystem::exists(TempFilePath(kPlansFile))) return;
+  CHallPlans cached;
+  LoadPlansFile(cached);
   for (CHallPlan& plan : plans) {
     if (plan.IsNullPlan()) continue;
-    std::vector<uint8_t> picture = ReadWhole(PlanPicturePath(plan.Name()));
-    if (!picture.empty()) plan.picture = std::move(picture);
+    const CHallPlan* stored = FindPlanByName(cached, plan.Name());
+    if (stored && stored->HasPicture()) plan.picture = stored->picture;
   }
 }
 

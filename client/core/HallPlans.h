@@ -54,9 +54,11 @@ int GetPlanCount(const CHallPlans& plans);
 
 // Writes \TEMP\Plans7.xml and the picture files.
 void SavePlansFile(const CHallPlans& plans);
-// Rebuilds the plans from \TEMP\Plans7.xml and the picture files.
+// Rebuilds the plans from \TEMP\Plans7.xml and the picture files. A picture file whose size is not the one the list
+// gives (cut short) leaves its plan without a picture.
 void LoadPlansFile(CHallPlans& plans);
-// Gives every plan but "_Null_Plan_" its cached picture, when the cache file exists and the picture can be read.
+// Gives every plan but "_Null_Plan_" its cached picture, when the cache file lists the plan and its picture file is
+// whole.
 void ReadPlansFileQuick(CHallPlans& plans);
 
 // The picture file of a plan: \TEMP\ + the plan name and ".bmp", made safe as a file name.

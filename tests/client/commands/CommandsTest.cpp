@@ -442,6 +442,56 @@ TEST_F(CommandsTest, StoredHallPlansAreComparedWithTheServersOnceARun) {
   EXPECT_EQ(cached[0].positions[0].left, 15);
 }
 
+// A plan picture that arrived cut is stored as missing; the next start's check of the plans counts the missing
+// picture as a difference and fetches it. A picture file cut on the device (shorter than the list says) is the same.
+TEST_F(CommandsTest, APlanPictureThatArrivedCutIsFetchedAtTheNextStart) {
+  auto answerList = [&] {
+    m_peer.AnswerData("HLLST", "Main\nTerrace\n\r");
+    m_peer.AnswerData("HLPOS", "1;Table 1;101;10;20!");
+    m_peer.AnswerData("HLPOS", "7;Table 7;107;5;6!");
+  };
+  auto picture = [&](int plan) {
+    const CHallPlan& p = m_session->m_pHallPlans->at(std::size_t(plan));
+    return std::string(p.picture.begin(), p.picture.end());
+  };
+  answerList();
+  m_peer.AnswerData("HLIMG", PicturePage(5, "BMmai", true));
+  m_peer.AnswerData("HLIMG", PicturePage(6, "BMt", true));  // Terrace's picture breaks off
+  ASSERT_EQ(m_session->LoadHallPlans(), 1);
+  EXPECT_EQ(picture(1), "");
+  EXPECT_EQ(m_session->GetPlanCount(), 1) << "Terrace, the last plan, is off the plan for now";
+
+  // The next start: the plans as stored, checked once against the server's.
+  auto nextStart = [&](bool differ, const std::string& fetched = {}) {
+    m_peer.ClearRequests();
+    m_peer.ForgetAnswers("HLIMG");
+    if (!fetched.empty()) m_peer.AnswerData("HLIMG", PicturePage(std::uint32_t(fetched.size()), fetched, true));
+    LoadPlansFile(*m_session->m_pHallPlans);
+    m_session->m_bHallPlansChecked = 0;
+    answerList();
+    ASSERT_EQ(m_session->LoadHallPlans(), 1);
+    ASSERT_EQ(m_session->TakeRefreshedPlans(), differ);
+  };
+  nextStart(true, "BMterr");
+  EXPECT_EQ(Asked(m_peer), (std::vector<std::string>{"HLLST ", "HLPOS 0", "HLPOS 1", "HLIMG 1.0"}))
+      << "Main's picture comes from the device";
+  EXPECT_EQ(picture(0), "BMmai");
+  EXPECT_EQ(picture(1), "BMterr");
+  EXPECT_EQ(m_session->GetPlanCount(), 2);
+
+  // Main's picture file cut on the device: fetched again at the next start, Terrace's taken from the device.
+  std::filesystem::resize_file(PlanPicturePath(u"Main"), 3);
+  nextStart(true, "BMmai");
+  EXPECT_EQ(Asked(m_peer), (std::vector<std::string>{"HLLST ", "HLPOS 0", "HLPOS 1", "HLIMG 0.0"}));
+  EXPECT_EQ(picture(0), "BMmai");
+  EXPECT_EQ(picture(1), "BMterr");
+
+  // All pictures whole: the next start asks for the list and the positions only.
+  nextStart(false);
+  EXPECT_EQ(Asked(m_peer), (std::vector<std::string>{"HLLST ", "HLPOS 0", "HLPOS 1"}));
+  EXPECT_EQ(m_session->GetPlanCount(), 2);
+}
+
 TEST_F(CommandsTest, AHallDownloadThatFailsHalfWayIsDoneAgainNextTime) {
   m_peer.AnswerData("HLLST", "Main\nTerrace\n\r");
   m_peer.AnswerData("HLPOS", "1;Table 1;101;10;20!");

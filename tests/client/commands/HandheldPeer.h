@@ -65,6 +65,11 @@ class THandheldPeer {
     answers_[command].push_back(std::move(bytes));
   }
   void Close(const std::string& command) { AnswerBytes(command, {}); }
+  // Drops the answers still held for a command (the last one is otherwise given again and again).
+  void ForgetAnswers(const std::string& command) {
+    std::lock_guard<std::mutex> hold(lock_);
+    answers_.erase(command);
+  }
 
   std::vector<TPeerRequest> Requests() const {
     std::lock_guard<std::mutex> hold(lock_);
