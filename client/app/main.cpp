@@ -1,6 +1,7 @@
 // FerranoQL7, the waiter's handheld program. On a desktop it shows the device's screen in one window of the
 // device's size (the device's keys on F1 to F12, Page Up and Page Down); without a display it runs headless. Options:
-//   --device-root DIR   the folder that holds the device's \Telvra\ and \TEMP\ (default: the user's data folder)
+//   --device-root DIR   the folder that holds the device's \Telvra\ and \TEMP\ and its Registry.reg (default: the
+//                       user's data folder)
 //   --screen WxH        the device's screen, 240x320 or 480x640 (default 480x640)
 //   --headless          no window on the display even when there is one
 //   --resources DIR     the program's bitmaps (default: the folder bitmaps beside the program)
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   // SIGTERM and SIGINT end the program as its close box does.
   platform::WatchCloseSignals([] { RequestProgramClose(); });
   std::string error;
-  if (!os::SetDeviceRoot(options.deviceRoot, &error)) {
+  if (!os::UseDeviceFolder(options.deviceRoot, &error)) {
     std::fprintf(stderr, "FerranoQL7: %s\n", error.c_str());
     return 1;
   }

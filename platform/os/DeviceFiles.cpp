@@ -3,6 +3,7 @@
 
 #include "platform/os/CodePage.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Registry.h"
 #include "platform/os/Text.h"
 
 #include <cstdlib>
@@ -69,6 +70,12 @@ bool SetDeviceRoot(const std::string& dir, std::string* error) {
   std::lock_guard lock(g_rootLock);
   g_root = dir.empty() ? DefaultDeviceRoot() : WithSlash(dir);
   return MakeFolders(g_root, error);
+}
+
+bool UseDeviceFolder(const std::string& dir, std::string* error) {
+  const bool made = SetDeviceRoot(dir, error);
+  SetRegistryFile(DeviceRoot() + "Registry.reg");
+  return made;
 }
 
 std::string DevicePath(std::string_view deviceName) {

@@ -22,6 +22,11 @@ std::string DeviceRoot();
 // missing; an empty text goes back to the default. False, with `error` set, when the folders cannot be made (the
 // root is set all the same).
 bool SetDeviceRoot(const std::string& dir, std::string* error = nullptr);
+// Sets the device root as SetDeviceRoot does and keeps the device's registry there too ("Registry.reg" in the root),
+// as a handheld program does at its start: each device folder then has its own registry values (the server's
+// address and port, the service password), as each device has, rather than one file beside the program that every
+// device folder would share.
+bool UseDeviceFolder(const std::string& dir, std::string* error = nullptr);
 
 // The host path of a device name ("\\Telvra\\frqsettings7.xml", "\\TEMP\\MENU7.TXT", "TEMP/x"): backslashes and
 // slashes separate folders, a leading one is the device root, "." and ".." components are dropped, so every name

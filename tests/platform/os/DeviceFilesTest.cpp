@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/os/DeviceFiles.h"
+#include "platform/os/Registry.h"
 #include "platform/os/TempDir.h"
 
 namespace {
@@ -45,6 +46,24 @@ TEST_F(DeviceFilesTest, NamesFindExistingFilesWithoutRegardToCase) {
   dir_.Write("device/TEMP/Plans7.xml", "x");
   EXPECT_EQ(os::DevicePath(std::string_view("\\temp\\PLANS7.XML")), Root() + "TEMP/Plans7.xml");
   EXPECT_EQ(os::DevicePath(std::string_view("\\Temp\\new.txt")), Root() + "TEMP/new.txt");
+}
+
+// Two device folders on one desktop: a value one handheld saves in its registry is not the other's.
+TEST_F(DeviceFilesTest, EachDeviceFolderKeepsItsOwnRegistry) {
+  ASSERT_TRUE(os::UseDeviceFolder(dir_.Dir() + "first"));
+  EXPECT_EQ(os::RegistryFile(), dir_.Dir() + "first/Registry.reg");
+  {
+    auto key = os::RegistryKey::Open("SOFTWARE\\Telvra\\FerranoQL7", true);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key->WriteString("IP", "10.0.0.7"));
+  }
+  ASSERT_TRUE(os::UseDeviceFolder(dir_.Dir() + "second"));
+  EXPECT_FALSE(os::RegistryKey::Open("SOFTWARE\\Telvra\\FerranoQL7", false)) << "the second device's registry";
+  ASSERT_TRUE(os::UseDeviceFolder(dir_.Dir() + "first"));
+  auto key = os::RegistryKey::Open("SOFTWARE\\Telvra\\FerranoQL7", false);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->ReadString("IP"), "10.0.0.7");
+  os::SetRegistryFile("");
 }
 
 TEST_F(DeviceFilesTest, DefaultRootIsInTheUsersDataFolder) {
