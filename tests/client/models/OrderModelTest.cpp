@@ -153,6 +153,11 @@ TEST_F(OrderModel, RequiredModifiers) {
       {"a combo whose soup has them", {Dish(2), Mod(201), Mod(301, 201)}, 0, 1, -9, -9, -9},
       {"the soup line itself", {Dish(2), Mod(201)}, 1, 0, 0, 0, -9},
       {"a croutons line checks its soup", {Dish(2), Mod(201), Mod(301, 201)}, 2, 1, -9, -9, -9},
+      // The order's current line (the last one in every case) says nothing of a combo examined elsewhere.
+      {"a whole combo while a dish after it is current", {Dish(2), Mod(201), Mod(301, 201), Dish(3)}, 0, 1, -9, -9,
+       -9},
+      {"a combo without components while a dish with a modifier is current", {Dish(2), Dish(1), Mod(101)}, 0, 0, -9,
+       -9, -9},
       {"a separator", {Separator()}, 0, 1, -9, -9, -9},
       {"a dish without a scheme", {Dish(3)}, 0, 1, -9, -9, -9},
   };
