@@ -245,7 +245,7 @@ void TParser::Ckln(const TRecord& r) {
       CopyWide(line.name, 80, u"   " + std::u16string(WideView(modifier->name).substr(0, kModifierNameMax)));
       line.price = modifier->price;
       line.quantity = r.Int(6);
-      line.sum = line.quantity / 1000.0 * (line.price / 100.0);
+      // No sum of its own, as a modifier chosen on the handheld: its price counts in its dish's sum.
     }
   }
   // A combo header gathers the prices of the lines that name it as their parent, up to the first that does not.

@@ -118,6 +118,34 @@ TEST_F(SyncTest, AnswerRecordsChangeTheWorkingList) {
   EXPECT_TRUE(DeviceFileExists("TEMP/READTABLES.TXT"));
 }
 
+// A modifier line the server sends has no sum of its own, as one chosen on the handheld: its price counts in its
+// dish's sum, and the server's order equals the same order made on the handheld.
+TEST_F(SyncTest, AServersModifierLineCountsInItsDishsSumOnly) {
+  m_session->m_pTables->Clear();
+  m_session->m_pTables->ResetAll();
+  ASSERT_EQ(m_session->ParseSyncAnswer(TSyncAnswer()
+                                           .Table("Table 12", 6, 51, 61, 2)
+                                           .Line("d", 1001, 0, 2000, 450)
+                                           .Line("m", 5002, 1001, 2000, 999)
+                                           .EndTable()
+                                           .Records()),
+            1);
+  CTableOrder& server = *m_session->m_pTables->At(0);
+  ASSERT_EQ(server.LineCount(), 2);
+  EXPECT_EQ(server.lines[1].sum, 0.0);
+  server.RecalcSums();
+  EXPECT_DOUBLE_EQ(server.lines[0].sum, 10.0) << "2 x (4.50 + 0.50)";
+  EXPECT_DOUBLE_EQ(server.total, 10.0);
+
+  CTableOrder local = server;
+  local.lines[1] = COrderItem();
+  local.lines[1].FromModifier(*m_session->m_pMenu->FindModifier(5002));
+  local.lines[1].quantity = 2000;
+  local.RecalcSums();
+  EXPECT_TRUE(COrderItem::LineEquals(local.lines[1], server.lines[1]));
+  EXPECT_TRUE(local.Equals(server));
+}
+
 TEST_F(SyncTest, PayloadCarriesTheWaitersLinesAsTheServerReadsThem) {
   CTableOrder& t = Hold(0, u"Table 5", 1, {{1001, true}});
   COrderItem combo = MakeLine(kItemDish, 1190, 2000, 500, 2, 1);
