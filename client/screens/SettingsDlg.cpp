@@ -33,6 +33,24 @@ int ParsePort(std::u16string_view text) {
   return port >= 1 && port <= 65535 ? port : 0;
 }
 
+bool IsDottedAddress(std::u16string_view text) {
+  for (int part = 0;; ++part) {
+    const std::size_t dot = text.find(u'.');
+    const std::u16string_view number = text.substr(0, dot);
+    // One to three digits, no leading zero (a resolver may read "010" as eight), at most 255.
+    if (number.empty() || number.size() > 3 || (number.size() > 1 && number[0] == u'0')) return false;
+    int value = 0;
+    for (char16_t ch : number) {
+      if (ch < u'0' || ch > u'9') return false;
+      value = value * 10 + (ch - u'0');
+    }
+    if (value > 255) return false;
+    if (part == 3) return dot == std::u16string_view::npos;
+    if (dot == std::u16string_view::npos) return false;
+    text.remove_prefix(dot + 1);
+  }
+}
+
 CSettingsDlg::~CSettingsDlg() {
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
   if (m_ButtonFont) DeleteObject(m_ButtonFont);
@@ -133,6 +151,11 @@ void CSettingsDlg::ChangeAddress() {
   pad.Run(u"IP", kEntryMax);
   SetKeyTargetWindow(hwnd);
   if (pad.Result().empty()) return;
+  // An address no connection could use ("1..2") is refused: saved, it would keep every waiter out from then on.
+  if (!IsDottedAddress(pad.Result())) {
+    ScreenMessage(hwnd, kTextBadAddress, kTitleError, MB_OK);
+    return;
+  }
   char address[kEntryMax + 2];
   WideToAscii(pad.Result().c_str(), address, int(sizeof address));
   g_Settings.SERV.IP = address;

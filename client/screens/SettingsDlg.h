@@ -53,3 +53,6 @@ inline constexpr const char16_t* kProgramVersion = u"7.2.04";
 
 // A port as typed on the number pad: its value when it is a whole number from 1 to 65535, else 0.
 int ParsePort(std::u16string_view text);
+// An address as typed on the number pad: four numbers from 0 to 255 written without leading zeros, separated by
+// single full stops ("10.0.0.7"; not "1..2", "1.2.3" or "010.0.0.1").
+bool IsDottedAddress(std::u16string_view text);

@@ -275,6 +275,22 @@ INSTANTIATE_TEST_SUITE_P(
                     // A word wider than the room at the smallest font is cut by it.
                     PlanLabelCase{u"Terrace 12", 26, false, 8, u"Terrace 12", false}));
 
+// A caption that must stand whole on one line: the first font, from 16 down to 10, at which it fits; 0 when none does.
+TEST(OneLineFit, TakesTheFirstFontAtWhichTheLineFits) {
+  const struct {
+    const char16_t* text;
+    int width;
+    int expectedHeight;
+  } cases[] = {{u"Rename", 48, 16}, {u"Rename label", 70, 10}, {u"Rename label", 50, 0}};
+  for (const auto& c : cases) {
+    for (int sign : kHeightSigns) {
+      SCOPED_TRACE(HeightKind(sign) + ", " + testnames::Readable(std::u16string_view(c.text)));
+      CFixedAdvanceMeasure font;
+      EXPECT_EQ(FitOneLine(font, c.width, sign * 16, 10, 700, c.text), sign * c.expectedHeight);
+    }
+  }
+}
+
 struct SmallButtonCase {
   const char16_t* text;
   int width, height;

@@ -153,6 +153,22 @@ TEST_P(StartWindowTest, SettingsChangeTheServerAndEndTheProgram) {
   Enter([this] { TapControl(driver, start.hwnd, CStartDlg::kSettingsButton); }, ServicePassword());
   WaitForSettings("the settings");
   script.Do([this] { SaveScreenshot(driver, Screen(), "settings", GetParam()); });
+  // An address no connection could use is refused, with a message, and the address stays.
+  std::u16string before;
+  script.Do([this, &before] { before = WindowText(GetDlgItem(Screen(), CSettingsDlg::kAddressLabel)); });
+  Enter([this] { TapControl(driver, Screen(), CSettingsDlg::kAddressButton); }, u"1..2");
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the address's error");
+  script.Do([this] {
+    SaveScreenshot(driver, driver.TopMessageBox(), "settings-bad-address", GetParam());
+    EXPECT_EQ(driver.MessageBoxes().back().text, GetString(kTextBadAddress));
+    EXPECT_EQ(driver.MessageBoxes().back().caption, GetString(kTitleError));
+    driver.Answer(IDOK);
+  });
+  WaitForSettings("the settings after the address's error");
+  script.Do([this, &before] {
+    EXPECT_EQ(WindowText(GetDlgItem(Screen(), CSettingsDlg::kAddressLabel)), before);
+    EXPECT_NE(g_Settings.SERV.IP, "1..2");
+  });
   Enter([this] { TapControl(driver, Screen(), CSettingsDlg::kAddressButton); }, u"10.0.0.7");
   WaitForSettings("the settings after the address");
   Enter([this] { TapControl(driver, Screen(), CSettingsDlg::kPortButton); }, u"70000");
@@ -286,6 +302,18 @@ TEST(ServicePasswordTest, TheRegistryValueReplacesTheDefault) {
   ASSERT_TRUE(key);
   ASSERT_TRUE(key->WriteString(kServicePasswordValue, "4711"));
   EXPECT_EQ(ServicePassword(), u"4711");
+}
+
+TEST(AddressEntryTest, OnlyFourNumbersFrom0To255AreAnAddress) {
+  const struct {
+    const char16_t* text;
+    bool address;
+  } cases[] = {{u"10.0.0.7", true},      {u"0.0.0.0", true},       {u"255.255.255.255", true},
+               {u"1..2", false},         {u"1.2.3", false},        {u"1.2.3.4.5", false},
+               {u"256.0.0.1", false},    {u"010.0.0.1", false},    {u".1.2.3", false},
+               {u"1.2.3.", false},       {u"1.2.3.4.", false},     {u"1234.0.0.1", false},
+               {u"", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsDottedAddress(c.text), c.address) << WideToUtf8(c.text);
 }
 
 struct PortCase {

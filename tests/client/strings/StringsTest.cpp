@@ -73,7 +73,8 @@ TEST_F(StringsTest, TheProgramsOwnMessagesHaveATextInEverySlotWithTexts) {
       {kTextBadPort, u"The port must be a number from 1 to 65535."},
       {kTextSeparatorRefusal, u"A table name or seat label may not hold \";\" or \"|\"."},
       {kTextTablesWriteError, u"Tables file write error."},
-      {kTextNumberTooLarge, u"The number is too large."}};
+      {kTextNumberTooLarge, u"The number is too large."},
+      {kTextBadAddress, u"The address must be four numbers from 0 to 255 separated by dots, such as 10.0.0.7."}};
   for (const auto& [index, text] : english) {
     EXPECT_EQ(Text(12, index), text);
     for (int slot = 0; slot < 15; ++slot) {
