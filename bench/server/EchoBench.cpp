@@ -32,7 +32,8 @@
 namespace {
 
 // One server for the whole run, without the pause between sessions (DTWT 0), so the figures show the server
-// itself; with the default DTWT 1 every session waits 100 ms on the listener.
+// itself; with the default DTWT 1 every session waits 100 ms on the listener. Every client comes from loopback, so
+// one address holds as many sessions as the largest run has clients.
 struct TServer {
   handheld::TServerProcess process;
   std::uint16_t port = 0;
@@ -41,7 +42,7 @@ struct TServer {
     port = handheld::FreePortPair();
     handheld::TServerSetup setup;
     setup.program = T7_BIN_DIR "/WBX7";
-    setup.ini = "[WBX]\r\nPort=" + std::to_string(port) + "\r\nDTWT=0\r\n";
+    setup.ini = "[WBX]\r\nPort=" + std::to_string(port) + "\r\nDTWT=0\r\nMaxSessionsPerAddress=256\r\n";
     if (!process.Start(setup) || !process.WaitListening(port)) {
       std::cerr << "WBX7 did not start: " << process.Error() << "\n";
       std::exit(1);

@@ -98,7 +98,8 @@ class HandheldScriptTest : public ::testing::Test {
     s_server = new handheld::TServerProcess;
     handheld::TServerSetup setup;
     setup.program = T7_BIN_DIR "/WBX7";
-    setup.ini = "[WBX]\r\nPort=" + std::to_string(s_port) + "\r\nDTWT=0\r\n";
+    // The load script's connections all come from loopback, where one handheld would hold only a few at once.
+    setup.ini = "[WBX]\r\nPort=" + std::to_string(s_port) + "\r\nDTWT=0\r\nMaxSessionsPerAddress=64\r\n";
     ASSERT_TRUE(s_server->Start(setup)) << s_server->Error();
     ASSERT_TRUE(s_server->WaitListening(s_port)) << s_server->Error();
   }
