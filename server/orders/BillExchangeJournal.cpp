@@ -86,19 +86,17 @@ TSaveStart TSaveJournal::Start(const std::string& waiter, const TNCheck& check) 
 }
 
 void TSaveJournal::Saved(const std::string& waiter, const TNCheck& check, const std::vector<bool>& onPos) {
-  TEntry entry;
-  entry.storedLines = check.FStoredLines;
-  entry.saved = HeldItems(check, onPos);
-  if (entry.saved.empty()) return;
+  std::vector<int32_t> saved = HeldItems(check, onPos);
+  if (saved.empty()) return;
+  // Entries are built whole: assigned member by member, GCC 12's optimiser takes the optional's empty payload for
+  // uninitialised and warns in every optimised build.
+  TEntry entry{check.FStoredLines, std::move(saved), std::nullopt, TJournalStamp{}};
   Put(KeyOf(waiter, check), std::move(entry));
 }
 
 void TSaveJournal::Unsure(const std::string& waiter, const TNCheck& check, const std::vector<bool>& onPos,
                           TUnsureSession session) {
-  TEntry entry;
-  entry.storedLines = check.FStoredLines;
-  entry.saved = HeldItems(check, onPos);
-  entry.unsure = std::move(session);
+  TEntry entry{check.FStoredLines, HeldItems(check, onPos), std::move(session), TJournalStamp{}};
   Put(KeyOf(waiter, check), std::move(entry));
 }
 
