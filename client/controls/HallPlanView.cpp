@@ -122,21 +122,9 @@ const CPlanTablePos* FindTableNear(const CHallPlan& plan, int x, int y, int half
   return nullptr;
 }
 
-CTableOrder* FindTableOrder(const CTableList& tables, std::u16string_view name) {
-  if (name.empty()) return nullptr;
-  for (int i = 0; i < tables.Size(); ++i) {
-    CTableOrder* order = tables.At(i);
-    if (order && order->Name() == name) return order;
-  }
-  for (int i = 0; i < tables.Size(); ++i) {
-    CTableOrder* order = tables.At(i);
-    if (!order) continue;
-    const std::u16string_view other = order->Name();
-    if (other.size() > name.size() + 1 && other.substr(0, name.size()) == name && other[name.size()] == u'.') {
-      return order;
-    }
-  }
-  return nullptr;
+CTableOrder* FindTableOrder(const CTableList& tables, const tablename::TTableNames& names, std::u16string_view code) {
+  const std::vector<CTableOrderRef> orders = OrdersOfTable(tables, names, code);
+  return orders.empty() ? nullptr : tables.At(orders.front().slot);
 }
 
 CHallPlanView::CHallPlanView(HWND owner, UINT commandId, int left, int top, int width, int height)
@@ -241,8 +229,9 @@ void CHallPlanView::Paint(HDC hdc) {
   if (!plan) return;
   const LOGFONT baseFont = CurrentFont(hdc);
   const int band = LabelBand(hdc);
+  const tablename::TTableNames names = PlanTableNames(*SessionPlans());
   for (const CPlanTablePos& position : plan->positions) {
-    if (&position != highlight_) PaintTable(hdc, position, baseFont, band, LabelRoom(*plan, position, band));
+    if (&position != highlight_) PaintTable(hdc, position, names, baseFont, band, LabelRoom(*plan, position, band));
   }
 }
 
@@ -285,10 +274,10 @@ void CHallPlanView::PaintPicture(HDC hdc) const {
 
 // The box on a table's place, as large as its text and a margin. A text wider than the room its neighbours leave
 // takes a smaller font, then two lines, and its box never reaches past that room.
-void CHallPlanView::PaintTable(HDC hdc, const CPlanTablePos& position, const LOGFONT& baseFont, int band,
-                               int room) const {
+void CHallPlanView::PaintTable(HDC hdc, const CPlanTablePos& position, const tablename::TTableNames& names,
+                               const LOGFONT& baseFont, int band, int room) const {
   const CTableList* tables = SessionTables();
-  const CTableOrder* order = tables ? FindTableOrder(*tables, position.name) : nullptr;
+  const CTableOrder* order = tables ? FindTableOrder(*tables, names, position.code) : nullptr;
   const bool busy = order && order->state == 2;
   const bool odd = order && order->state != 1 && order->state != 2;
   const std::u16string_view text(order ? position.text : position.name);
@@ -357,16 +346,9 @@ const CPlanTablePos* CHallPlanView::TableAtPoint(std::u16string& name, int x, in
 int CHallPlanView::TablePopupPos(std::u16string_view tableName, int& x, int& y) const {
   const CHallPlan* plan = CurrentPlan();
   if (!plan) return 0;
-  const std::u16string_view table = tableName.substr(0, tableName.find(u'.'));
-  const CPlanTablePos* position = nullptr;
-  for (const CPlanTablePos& p : plan->positions) {
-    if (!table.empty() && std::u16string_view(p.name) == table) {
-      position = &p;
-      break;
-    }
-  }
-  // The main screen knows a picked table by its code too.
-  if (!position) position = plan->FindTablePos(table);
+  // The name of an order of the table, a further one's ("5.2") included, or the table's code.
+  const std::u16string code = TableOfOrderName(PlanTableNames(*SessionPlans()), tableName);
+  const CPlanTablePos* position = code.empty() ? nullptr : plan->FindTablePos(code);
   if (!position) return 0;
   const double s = ScaleFactor();
   x = std::max(0, int((position->left - scrollX_) * s + left_ - ByLayout(50, 25)));

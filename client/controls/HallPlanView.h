@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/core/HallPlans.h"
+#include "common/TableName.h"
 #include "platform/gui/Gui.h"
 
 class CTableList;
@@ -31,7 +32,8 @@ class CHallPlanView {
   void NextPlan();
   // The table position under a point of the owner's client area, or null; name gets its table name (or empty).
   const CPlanTablePos* TableAtPoint(std::u16string& name, int x, int y) const;
-  // Where the owner places its pop-up for a table (a sub-table is placed at its table): 1 when it is on the plan.
+  // Where the owner places its pop-up for a table, given by its code or the name of one of its orders (a further
+  // order is placed at its table): 1 when the table is on the plan shown.
   int TablePopupPos(std::u16string_view tableName, int& x, int& y) const;
   // The session's plans were replaced: the view drops the old plan's picture and highlight and shows the plan at
   // its index again (the first when there are fewer plans now).
@@ -56,8 +58,8 @@ class CHallPlanView {
   void PaintPicture(gui::HDC hdc) const;
   int LabelBand(gui::HDC hdc) const;
   int LabelRoom(const CHallPlan& plan, const CPlanTablePos& position, int band) const;
-  void PaintTable(gui::HDC hdc, const CPlanTablePos& position, const gui::LOGFONT& baseFont, int band,
-                  int room) const;
+  void PaintTable(gui::HDC hdc, const CPlanTablePos& position, const tablename::TTableNames& names,
+                  const gui::LOGFONT& baseFont, int band, int room) const;
   const gui::BITMAPINFO* Info() const { return reinterpret_cast<const gui::BITMAPINFO*>(picture_.data()); }
 
   gui::HWND owner_ = nullptr;
@@ -84,8 +86,9 @@ class CHallPlanView {
 
 // The first position within halfWidth and halfHeight of a point of the picture (ends included), or null.
 const CPlanTablePos* FindTableNear(const CHallPlan& plan, int x, int y, int halfWidth, int halfHeight);
-// The order of a table: the one named so, else its first sub-table (the name, a full stop and more), else null.
-CTableOrder* FindTableOrder(const CTableList& tables, std::u16string_view name);
+// The order of the table with that code: its first own order (named as the order server names the table's orders,
+// or by its code), else its first further order ("5.1"), else null.
+CTableOrder* FindTableOrder(const CTableList& tables, const tablename::TTableNames& names, std::u16string_view code);
 // Checks a plan picture (a bitmap file image) against its own size and copies its header, colour table and bits
 // into one block; false (block untouched) for anything this view cannot show.
 bool CopyPlanPicture(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& block,

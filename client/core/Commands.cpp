@@ -44,10 +44,28 @@ void EndCommand(CWaiterSession& session) { session.m_pConnection.reset(); }
 // know): no answer at all, whatever it would read as.
 bool IsEchoOf(std::string_view answer, std::string_view request) { return answer == request; }
 
-// The order of `table` that the server lists for the waiter and the working list does not hold, asked with a SYNC
-// that carries no bill (the first pass's question, which changes nothing on the server). The answer's `ok` says
-// whether there is one; `failure` is set when the server's view could not be had.
-TNewOrderAnswer FindListedOrder(CWaiterSession& session, std::string_view table) {
+// The orders (visit, order) the working list holds.
+std::vector<std::pair<std::int32_t, std::int32_t>> HeldOrders(const CWaiterSession& session) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> held;
+  for (int i = 0; session.m_pTables && i < session.m_pTables->Size(); ++i) {
+    const CTableOrder* t = session.m_pTables->At(i);
+    if (t && t->state != 0) held.emplace_back(t->visitId, t->orderId);
+  }
+  return held;
+}
+
+bool Holds(const std::vector<std::pair<std::int32_t, std::int32_t>>& orders, std::int32_t visit, std::int32_t order) {
+  return std::find(orders.begin(), orders.end(), std::make_pair(visit, order)) != orders.end();
+}
+
+using TUnanswered = CUnansweredNewOrder;
+
+// The order that an unanswered NEWORD of `unanswered.table` may have made, asked with a SYNC that carries no bill
+// (the first pass's question, which changes nothing on the server): an order the server lists for the waiter on that
+// table (its name stands for the table, by the names the order server gives orders, or is the table asked for) that
+// was not held when the NEWORD went and is not held now. The answer's `ok` says whether there is one; `failure` is
+// set when the server's view could not be had.
+TNewOrderAnswer FindListedOrder(CWaiterSession& session, const TUnanswered& unanswered) {
   TNewOrderAnswer found;
   found.failure = ExchangeRequest(session, MakeRequestPacket("SYNC", {}, session.m_WaiterCode), true);
   if (found.failure) return found;
@@ -61,18 +79,16 @@ TNewOrderAnswer FindListedOrder(CWaiterSession& session, std::string_view table)
     StatusShowError(MessageText(MSG_NO_ANSWER));
     return found;
   }
-  const std::u16string wanted = Utf8ToWideString(table);
+  const tablename::TTableNames names =
+      session.m_pHallPlans ? PlanTableNames(*session.m_pHallPlans) : tablename::TTableNames();
+  const std::vector<std::pair<std::int32_t, std::int32_t>> held = HeldOrders(session);
   for (const TSyncAnswerTable& listed : answer.tables) {
-    const std::u16string name = Utf8ToWideString(listed.name);
-    std::u16string code;
-    session.FindTableCodeByName(code, name);
-    if (name != wanted && code != wanted) continue;
-    bool held = false;
-    for (int i = 0; i < session.m_pTables->Size() && !held; ++i) {
-      const CTableOrder* t = session.m_pTables->At(i);
-      held = t && t->state != 0 && t->visitId == listed.visit && t->orderId == listed.order;
-    }
-    if (held) continue;
+    bool further = false;
+    const bool onTable = listed.name == unanswered.table ||
+                         (names.TableOf(listed.name, &further) == unanswered.table && !further);
+    if (!onTable || Holds(unanswered.ordersBefore, listed.visit, listed.order) ||
+        Holds(held, listed.visit, listed.order))
+      continue;
     found.ok = true;
     found.visit = listed.visit;
     found.order = listed.order;
@@ -82,8 +98,17 @@ TNewOrderAnswer FindListedOrder(CWaiterSession& session, std::string_view table)
   return found;
 }
 
-void Forget(std::vector<std::string>& tables, std::string_view table) {
-  tables.erase(std::remove(tables.begin(), tables.end(), table), tables.end());
+void Forget(std::vector<TUnanswered>& tables, std::string_view table) {
+  std::erase_if(tables, [table](const TUnanswered& u) { return u.table == table; });
+}
+
+// A NEWORD of the table that went unanswered; the orders held before the first such request stay the ones to pass
+// over.
+void Remember(std::vector<TUnanswered>& tables, std::string_view table,
+              std::vector<std::pair<std::int32_t, std::int32_t>> before) {
+  for (const TUnanswered& u : tables)
+    if (u.table == table) return;
+  tables.push_back({std::string(table), std::move(before)});
 }
 
 // A NEWORD request and its answer, as both senders share them; a failed request also closes the progress dialog.
@@ -97,9 +122,11 @@ TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table
     answer.error = "ERR:" + WideToUtf8String(GetString(kTextSeparatorRefusal));
     return answer;
   }
-  std::vector<std::string>& unanswered = session.m_UnansweredNewOrders;
-  if (std::find(unanswered.begin(), unanswered.end(), table) != unanswered.end()) {
-    answer = FindListedOrder(session, table);
+  std::vector<TUnanswered>& unanswered = session.m_UnansweredNewOrders;
+  const auto earlier =
+      std::find_if(unanswered.begin(), unanswered.end(), [table](const TUnanswered& u) { return u.table == table; });
+  if (earlier != unanswered.end()) {
+    answer = FindListedOrder(session, *earlier);
     if (answer.failure) {
       StatusClose(0);
       return answer;
@@ -110,6 +137,8 @@ TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table
       return answer;
     }
   }
+  // What the working list holds before the request: the order a lost answer stood for is none of these.
+  const std::vector<std::pair<std::int32_t, std::int32_t>> before = HeldOrders(session);
   char text[512];
   std::snprintf(text, sizeof text, "%.*s;%s;%d;%.*s", static_cast<int>(table.size()), table.data(),
                 session.m_WaiterCode.c_str(), guests, static_cast<int>(seatLabels.size()), seatLabels.data());
@@ -120,7 +149,7 @@ TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table
     answer.failure = failure;
     // Sent and not answered: the order may exist on the server.
     if (failure == MSG_NO_ANSWER) {
-      unanswered.emplace_back(table);
+      Remember(unanswered, table, before);
       session.SaveUnsentWork();
     }
     return answer;
@@ -132,13 +161,13 @@ TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table
     answer = TNewOrderAnswer();
     answer.failure = MSG_NO_ANSWER;
     // The server took the request and may have made the order.
-    unanswered.emplace_back(table);
+    Remember(unanswered, table, before);
     return answer;
   }
   answer = ReadNewOrderAnswer(AnswerText(*session.m_pConnection), prices);
   EndCommand(session);
   if (answer.faulty) {
-    unanswered.emplace_back(table);
+    Remember(unanswered, table, before);
   } else {
     Forget(unanswered, table);
   }

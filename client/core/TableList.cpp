@@ -176,3 +176,31 @@ int CTableList::FindNextSubTable(std::u16string_view name, int start) const {
   }
   return -1;
 }
+
+tablename::TTableNames PlanTableNames(const CHallPlans& plans) {
+  std::vector<tablename::TTable> tables;
+  for (const CHallPlan& plan : plans)
+    for (const CPlanTablePos& pos : plan.positions)
+      tables.push_back({WideToUtf8String(WideView(pos.code)), WideToUtf8String(WideView(pos.name))});
+  return tablename::TTableNames(tables);
+}
+
+std::u16string TableOfOrderName(const tablename::TTableNames& names, std::u16string_view orderName) {
+  return Utf8ToWideString(names.TableOf(WideToUtf8String(orderName)));
+}
+
+std::vector<CTableOrderRef> OrdersOfTable(const CTableList& tables, const tablename::TTableNames& names,
+                                          std::u16string_view code) {
+  std::vector<CTableOrderRef> own;
+  std::vector<CTableOrderRef> further;
+  const std::string table = WideToUtf8String(code);
+  for (int i = 0; i < tables.Size() && !table.empty(); ++i) {
+    const CTableOrder* order = tables.At(i);
+    if (!order || order->Name().empty()) continue;
+    bool isFurther = false;
+    if (names.TableOf(WideToUtf8String(order->Name()), &isFurther) != table) continue;
+    (isFurther ? further : own).push_back({i, isFurther});
+  }
+  own.insert(own.end(), further.begin(), further.end());
+  return own;
+}

@@ -10,6 +10,7 @@
 #include "client/core/HallPlans.h"
 #include "client/core/MenuModel.h"
 #include "client/core/OrderModel.h"
+#include "common/TableName.h"
 #include "platform/os/Clock.h"
 
 constexpr int kTableSlots = 15;
@@ -151,3 +152,20 @@ class CTableList {
 // screens show (GetPlanCount). Returns 0 and leaves the name unchanged when the cut name would equal the name of
 // an order already in the list (orders are matched by name): the caller shows message 88.
 int MakeSubTableName(const CTableList& tables, const CHallPlans& plans, std::u16string& name, int planIndex);
+
+// The restaurant's tables as the hall plans list them (every plan, the one that collects the tables no plan places
+// included), by code and name: what the order server names orders after (common/TableName.h).
+tablename::TTableNames PlanTableNames(const CHallPlans& plans);
+
+// An order of a table in the working list: its slot, and whether it is a further order of the table ("5.1").
+struct CTableOrderRef {
+  int slot = -1;
+  bool further = false;
+};
+// The orders of the list that are the table's with that code: named as the order server names the table's orders,
+// or by its code (an order made under it), and the further orders of either. The table's own come first, each group
+// in list order; orders without a name are none's.
+std::vector<CTableOrderRef> OrdersOfTable(const CTableList& tables, const tablename::TTableNames& names,
+                                          std::u16string_view code);
+// The code of the table an order's name stands for (see TTableNames::TableOf); empty when none.
+std::u16string TableOfOrderName(const tablename::TTableNames& names, std::u16string_view orderName);

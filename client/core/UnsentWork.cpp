@@ -216,7 +216,7 @@ std::string EncodeUnsentWork(const TUnsentWork& work) {
     w.Word("R").Number(r.visit).Number(r.order).Number(r.storedLines).End(out);
     for (const COrderItem& line : r.lines) PutLine(out, line);
   }
-  for (const std::string& table : work.newOrders) w.Word("N").Bytes(table).End(out);
+  for (const CUnansweredNewOrder& n : work.newOrders) w.Word("N").Bytes(n.table).Pairs(n.ordersBefore).End(out);
   w.Word(kEnd).End(out);
   return out;
 }
@@ -264,7 +264,9 @@ bool DecodeUnsentWork(std::string_view text, TUnsentWork& work) {
       lines->push_back(line);
     } else if (kind == "N") {
       read.newOrders.emplace_back();
-      r.Bytes(read.newOrders.back());
+      r.Bytes(read.newOrders.back().table);
+      // A file written before the orders held were kept has the table alone.
+      if (!r.Ok()) r.Pairs(read.newOrders.back().ordersBefore);
       lines = nullptr;
     } else if (kind == kEnd) {
       ended = true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client/core/TableList.h"
@@ -19,11 +20,19 @@ struct CUnconfirmedLines {
   std::vector<COrderItem> lines;  // the lines it sent after them, in order
 };
 
+// A table (as NEWORD sent it) whose new order the server may have made though NEWORD was never answered, with the
+// orders (visit, order) the working list held when that NEWORD went: none of them is the one it made.
+struct CUnansweredNewOrder {
+  std::string table;
+  std::vector<std::pair<std::int32_t, std::int32_t>> ordersBefore;
+  bool operator==(const CUnansweredNewOrder&) const = default;
+};
+
 struct TUnsentWork {
   std::string waiter;                          // the waiter code the work belongs to
   std::vector<CTableOrder> tables;             // tables with changes the server has not confirmed, in list order
   std::vector<CUnconfirmedLines> unconfirmed;  // passes sent and never answered
-  std::vector<std::string> newOrders;          // tables (as NEWORD sent them) whose NEWORD was never answered
+  std::vector<CUnansweredNewOrder> newOrders;  // NEWORDs never answered
   bool Empty() const { return tables.empty() && unconfirmed.empty() && newOrders.empty(); }
 };
 

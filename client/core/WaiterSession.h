@@ -17,6 +17,7 @@
 #include "client/core/MenuModel.h"
 #include "client/core/ServerConnection.h"
 #include "client/core/TableList.h"
+#include "client/core/UnsentWork.h"
 #include "platform/os/Clock.h"
 
 struct CServerMessage;
@@ -58,7 +59,7 @@ class CWaiterSession {
   std::uint8_t m_bAfterOrder = 0;      // the running synchronisation started right after the order dialog closed
 
   // Tables (as NEWORD sent them) whose new order the server may have made though its answer never came.
-  std::vector<std::string> m_UnansweredNewOrders;
+  std::vector<CUnansweredNewOrder> m_UnansweredNewOrders;
 
   // The working list the screens show and edit.
   std::unique_ptr<CTableList> m_pTables;

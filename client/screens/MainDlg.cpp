@@ -630,26 +630,15 @@ void CMainDlg::OnPlanClick(LPARAM point) {
   SendMessage(list, CB_SHOWDROPDOWN, 1, 0);
 }
 
-// The names of the working list's orders on the picked table: the table's own and its sub-tables (the table's
-// name, a full stop and more). A table is known by its code; the POS server may name its order after the table.
+// The names of the working list's orders on the picked table: the table's own and its sub-tables, found by the
+// name the order server gives the table's orders and by the table's code (common/TableName.h).
 std::vector<std::u16string> CMainDlg::PickedTableOrders() const {
   std::vector<std::u16string> names;
   const CTableList* tables = WorkingTables();
-  if (!tables || !m_pPickedPos) return names;
-  const std::u16string_view bases[2] = {WideView(m_pPickedPos->code), WideView(m_pPickedPos->name)};
-  for (int i = 0; i < tables->Size(); ++i) {
-    const CTableOrder* order = tables->At(i);
-    if (!order || order->state == 0) continue;
-    const std::u16string_view name = order->Name();
-    for (std::u16string_view base : bases) {
-      if (base.empty()) continue;
-      const bool own = name == base;
-      const bool sub = name.size() > base.size() + 1 && name.substr(0, base.size()) == base && name[base.size()] == u'.';
-      if (own || sub) {
-        names.emplace_back(name);
-        break;
-      }
-    }
+  if (!tables || !m_pPickedPos || !g_pSession->m_pHallPlans) return names;
+  const tablename::TTableNames tableNames = PlanTableNames(*g_pSession->m_pHallPlans);
+  for (const CTableOrderRef& ref : OrdersOfTable(*tables, tableNames, WideView(m_pPickedPos->code))) {
+    if (tables->At(ref.slot)->state != 0) names.emplace_back(tables->At(ref.slot)->Name());
   }
   return names;
 }

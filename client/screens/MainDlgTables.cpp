@@ -156,11 +156,13 @@ int CMainDlg::ChoosePickedSlot(bool ownOrder) {
     if (Occupied(order) && order->Name() == m_PickedTable) slot = i;
   }
   if (ownOrder && slot < 0 && m_pPickedPos && m_PickedTable == WideView(m_pPickedPos->code)) {
-    // The POS server may name a table's order after the table rather than by its code.
-    const std::u16string_view name = WideView(m_pPickedPos->name);
-    for (int i = 0; i < tables.Size() && slot < 0 && !name.empty(); ++i) {
-      const CTableOrder* order = tables.At(i);
-      if (Occupied(order) && order->Name() == name) slot = i;
+    // The table picked by its code: its own order, named as the order server names the table's orders.
+    const tablename::TTableNames names =
+        g_pSession->m_pHallPlans ? PlanTableNames(*g_pSession->m_pHallPlans) : tablename::TTableNames();
+    for (const CTableOrderRef& ref : OrdersOfTable(tables, names, m_PickedTable)) {
+      if (ref.further || !Occupied(tables.At(ref.slot))) continue;
+      slot = ref.slot;
+      break;
     }
   }
   if (slot < 0) {

@@ -157,9 +157,9 @@ void CNewOrderDlg::FillTables(bool byCode) {
   for (const std::u16string& entry : entries) AddComboText(combo, entry);
   int selected = entries.empty() ? -1 : 0;
   if (m_pPicked) {
-    const std::u16string picked(byCode ? WideView(m_pPicked->code) : WideView(m_pPicked->name));
-    const auto it = std::find(entries.begin(), entries.end(), picked);
-    if (it != entries.end()) selected = int(it - entries.begin());
+    // The entries of both lists stand in the same order; a table is found by its code, as two may share a name.
+    const auto it = std::find(m_Codes.begin(), m_Codes.end(), WideView(m_pPicked->code));
+    if (it != m_Codes.end() && std::size_t(it - m_Codes.begin()) < entries.size()) selected = int(it - m_Codes.begin());
   }
   SendMessage(combo, CB_SETCURSEL, WPARAM(selected), 0);
   m_bByCode = byCode ? 1 : 0;
@@ -198,8 +198,9 @@ void CNewOrderDlg::OnOk() {
   if (m_bByCode) {
     m_TableCode = table;
   } else {
-    m_TableCode = g_pSession && g_pSession->m_pHallPlans ? FindTableCodeByName(*g_pSession->m_pHallPlans, table)
-                                                         : std::u16string();
+    // The table at that place in the list: a name two tables share stands for the one chosen.
+    const std::size_t index = std::size_t(SelectedIndex(kTableCombo));
+    m_TableCode = index < m_Codes.size() ? m_Codes[index] : std::u16string();
   }
   const int guests = SelectedIndex(kGuestsCombo);
   if (guests < 0) {

@@ -19,6 +19,7 @@
 #include "server/orders/BillExchangeSave.h"
 #include "server/orders/BillExchangeText.h"
 #include "server/orders/Dispatcher.h"
+#include "server/refdata/HallPlans.h"
 #include "server/refdata/RefLockScope.h"
 
 namespace {
@@ -130,10 +131,20 @@ bool ReadTables(const std::string& waiterCode, TVQ7OrderList& orders, std::strin
 }
 
 void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers) {
+  // The orders are named after the tables of the hall plans, alike in every answer: the plans are loaded first.
+  tablename::TTableNames tables = HallTableNames();
+  if (!orders.Empty() && tables.Empty()) {
+    try {
+      ReadPlans();
+    } catch (const std::exception& e) {
+      SaveMessage(std::string("Error: hall plans: ") + e.what());
+    }
+    tables = HallTableNames();
+  }
   for (const TVQ7Order& order : orders) {
     TAnswer& answer = *answers.Add();
     answer.FCommand = TableComm::CRTB;
-    answer.FTable1 = tablename::OfOrder(order.TableName, order.TableCode);
+    answer.FTable1 = tables.OfOrder(order.TableCode, order.TableName);
     answer.FTable2 = answer.FTable1;
     answer.FLastUpdate = kAnswerLastUpdate;
     answer.FSumToPay = order.SumToPay;

@@ -33,7 +33,8 @@ bool ReadTables(const std::string& waiterCode, TVQ7OrderList& orders, std::strin
 // The order among the waiter's orders, or null.
 const TVQ7Order* FindOrder(const TVQ7OrderList& orders, int32_t visit, int32_t order);
 
-// One answer per order, as SYNC (draft false) or SYNCDR (draft true) gives them.
+// One answer per order, as SYNC (draft false) or SYNCDR (draft true) gives them. Each names its order after its
+// table by the rule of common/TableName.h over the tables of the hall plans.
 void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers);
 
 // The sound of [SOUNDS] SaveNewOrder, played after a SYNC that brought a new bill was answered; the argument is the

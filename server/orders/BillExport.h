@@ -29,8 +29,10 @@
 std::string BillExportFileText(const TNCheck& check);
 
 // The SENDING_ORDERS document of one check over all its lines, stored ones included, for display unit VDUID, with
-// the line kinds that showComboTitle ([VDU] btShowComboTitle) asks for. Reads the names through the reference
-// getters; default modifiers that their dish's scheme keeps from the kitchen are left out.
+// the line kinds that showComboTitle ([VDU] btShowComboTitle) asks for. The table is the code of the table the
+// check's order name stands for on the hall plans (common/TableName.h), or that name when it stands for none. Reads
+// the names through the reference getters; default modifiers that their dish's scheme keeps from the kitchen are
+// left out.
 std::string KitchenDocumentText(const TNCheck& check, int32_t VDUID, const std::string& waiter,
                                 uint8_t showComboTitle);
 

@@ -1,5 +1,4 @@
 // The kitchen display document of a bill and its hand-over to the kitchen display library.
-#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -9,6 +8,7 @@
 #include "server/foundation/Settings.h"
 #include "server/foundation/VQ7Envelope.h"
 #include "server/orders/BillExport.h"
+#include "server/refdata/HallPlans.h"
 #include "server/refdata/VQ7info.h"
 
 namespace {
@@ -30,14 +30,12 @@ struct TDishNames {
   std::string printGroup;
 };
 
-// The table the kitchen shows an order for. The display units read StartSession and ExtraOrderID as numbers, while
-// a handheld names a table it took over from the POS server by the order's name ("Table 5"), which ends with the
-// table's code: a cook must still see table 5, not 0.
-std::string KitchenTableNumber(const std::string& table) {
-  std::size_t digits = table.size();
-  while (digits > 0 && std::isdigit(static_cast<unsigned char>(table[digits - 1]))) --digits;
-  if (digits == 0 || digits == table.size()) return table;
-  return table.substr(digits);
+// The table the kitchen shows an order for: its code, which the display units read as the table's number. The
+// bill names its order as the handheld does, after the table's name or by its code; a further order of a table
+// ("5.1") goes to that table. A name that is no table of the hall plans goes as it stands.
+std::string KitchenTable(const std::string& orderName) {
+  const std::string code = HallTableNames().TableOf(orderName);
+  return code.empty() ? orderName : code;
 }
 
 void AddElement(std::string& text, const char* name, const std::string& value) {
@@ -59,7 +57,7 @@ class TKitchenDocument {
   std::string Text(int32_t VDUID, const std::string& waiter) {
     m_text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SENDING_ORDERS><ORDER>";
     AddElement(m_text, "VDUID", std::to_string(VDUID));
-    const std::string table = XmlEscape(KitchenTableNumber(m_check.FTableNum));
+    const std::string table = XmlEscape(KitchenTable(m_check.FTableNum));
     AddElement(m_text, "StartSession", table);
     AddElement(m_text, "ExtraOrderID", table);
     AddElement(m_text, "UnitNum", kUnitNum);

@@ -9,7 +9,6 @@
 #include <set>
 #include <stdexcept>
 
-#include "common/TableName.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
 #include "server/foundation/Transport.h"
@@ -457,9 +456,9 @@ void VQ7CreateOrder(TSessionRequest& request, bool withPrices) {
     request.Reply("1;" + result);
     return;
   }
-  // The name the synchronisations will give the order; a name that could not be read stays empty (the handheld
-  // keeps the table's code it asked for).
-  const std::string name = tableName.empty() ? std::string() : tablename::OfOrder(tableName, f.table);
+  // The name the synchronisations will give the order: from the table's name on the hall plans, or the name the
+  // POS server gave the order when the plans hold none.
+  const std::string name = HallTableNames().OfOrder(f.table, tableName);
   std::string answer = "0;" + visit + ";" + order + ";" + name + ";";
   if (withPrices) {
     int32_t visitID = 0;

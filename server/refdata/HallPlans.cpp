@@ -404,6 +404,19 @@ bool GetHalltableByCode(const std::string& code) {
   return false;
 }
 
+tablename::TTableNames HallTableNames() {
+  std::vector<tablename::TTable> tables;
+  std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+  for (const TVQ7HallPlanItem& hall : g_VQ7HallPlans) {
+    const int inUse = std::clamp(hall.TableNumber, 0, kHallTablesInUse);
+    for (int i = 0; i < inUse; ++i) {
+      const TVQ7HallPlanTable& t = hall.Tables[static_cast<std::size_t>(i)];
+      tables.push_back({t.Code, t.Name});
+    }
+  }
+  return tablename::TTableNames(tables);
+}
+
 // ---- answers ----
 
 void VQ7GetHallList(TDatagramBuffer& dg, int32_t& length, int32_t& length2) {

@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include "common/Datagram.h"
+#include "common/TableName.h"
 #include "server/refdata/RefLists.h"
 
 // The name of the hall that collects the tables the POS server lists but no hall plan places.
@@ -33,6 +34,9 @@ void ReadPlans();
 
 // Whether some table of some hall has exactly this code (false for an empty text). Under g_vq7CS.
 bool GetHalltableByCode(const std::string& code);
+// The tables of every hall by code and name, as the handhelds get them: what the names of orders are made from
+// (empty while no halls are loaded). Under g_vq7CS.
+tablename::TTableNames HallTableNames();
 
 // The handheld answers. Each writes its data into the datagram from the first data byte, sets FullLength (30 +
 // data), Seq 5, and both lengths to FullLength; each holds g_vq7CS for its whole run. A request index or page that

@@ -168,8 +168,8 @@ TEST_F(ClientServerTest, AWaiterLogsInAndGetsTheMenuTheHallsAndTheTables) {
   EXPECT_TRUE(plans[0].HasPicture());
   EXPECT_FALSE(plans[0].positions.empty());
 
-  // The seeded order came with the synchronisation that followed the log-in.
-  const CTableOrder* table = Table(u"Table 12");
+  // The seeded order came with the synchronisation that followed the log-in, named after its table on the plans.
+  const CTableOrder* table = Table(u"Terrace 12");
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->state, 2);
   ASSERT_EQ(table->LineCount(), 1);

@@ -627,7 +627,7 @@ TEST_F(SyncFaultsTest, TheFileOfUnsentWorkKeepsItsLastGoodCopy) {
   CopyWide(t.lines[1].name, 80, u"Steak \"well\"\r\n");
   work.tables.push_back(t);
   work.unconfirmed.push_back(CUnconfirmedLines{10, 20, 1, {t.lines[1]}});
-  work.newOrders = {"Table 7", ""};
+  work.newOrders = {{"Table 7", {{10, 20}, {11, 21}}}, {"", {}}};
   const std::string text = EncodeUnsentWork(work);
 
   TUnsentWork read;
@@ -661,7 +661,7 @@ TEST_F(SyncFaultsTest, TheFileOfUnsentWorkKeepsItsLastGoodCopy) {
   const std::string path = UnsentWorkPath("1002");
   ASSERT_TRUE(WriteUnsentWork(path, work));
   TUnsentWork newer = work;
-  newer.newOrders.push_back("Table 8");
+  newer.newOrders.push_back({"Table 8", {}});
   const std::string part = EncodeUnsentWork(newer);
   std::ofstream(path + ".new", std::ios::binary) << part.substr(0, part.size() - 10);
   ASSERT_TRUE(ReadUnsentWork(path, read));

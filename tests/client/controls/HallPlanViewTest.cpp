@@ -70,7 +70,7 @@ class HallPlanViewTest : public ::testing::TestWithParam<controlstest::ScreenSiz
     AddOrder(tables, 3, u"Table 6.1", 2);  // table 6 has no order of its own, only a sub-table
     AddOrder(tables, 4, u"Table 7", 5);
     AddOrder(tables, 5, u"Table 5", 1, 1);
-    AddOrder(tables, 6, u"4", 2);  // named by the code of table 4: not table 4's order
+    AddOrder(tables, 6, u"4", 2);  // made under the code of table 4
     view = std::make_unique<CHallPlanView>(screen.parent, 411, 0, Hr(20), ScreenWidth(), Hr(220));
     screen.handler = [this](UINT msg, WPARAM, LPARAM, LRESULT& result) {
       if (msg != WM_PAINT) return false;
@@ -125,7 +125,7 @@ TEST_P(HallPlanViewTest, DemoHallShowsTheWaitersOrdersOnTheTables) {
   EXPECT_EQ(BoxColour(u"2"), pinned::kTableBusyBox) << shot;
   EXPECT_EQ(BoxColour(u"6"), pinned::kTableBusyBox) << "a table shows its first sub-table; " << shot;
   EXPECT_EQ(BoxColour(u"1"), pinned::kTableBox) << shot;
-  EXPECT_EQ(BoxColour(u"4"), pinned::kTableBox) << "an order named by the table's code is not its order; " << shot;
+  EXPECT_EQ(BoxColour(u"4"), pinned::kTableBusyBox) << "an order made under the table's code is its order; " << shot;
   // A printed pre-check shows green in either state, as on the table buttons.
   EXPECT_TRUE(TextIsGreen(u"3")) << shot;
   EXPECT_TRUE(TextIsGreen(u"5")) << "state 1; " << shot;
@@ -205,6 +205,47 @@ TEST_P(HallPlanViewTest, PopupOfASubTableStandsAtItsTable) {
     EXPECT_EQ(y, std::max(Hr(20), int(p.y - 10)));
   }
   EXPECT_EQ(view->TablePopupPos(u"31", x, y), 0) << "table 31 is on no plan";
+}
+
+// Two halls with a "Table 1" each and a table whose name is too long for the bill exchange: the order server names
+// their orders by the tables' codes, and each table's box shows its own order, on its own hall's plan.
+TEST_P(HallPlanViewTest, TablesSharingANameShowTheirOwnOrders) {
+  CHallPlans& plans = *g_pSession->m_pHallPlans;
+  const std::vector<std::uint8_t> picture = plans.front().picture;
+  plans.clear();
+  auto position = [](int left, const std::string& code, const std::string& name) {
+    CPlanTablePos pos;
+    pos.left = left;
+    pos.top = 120;
+    CopyText(pos.name, 80, name);
+    CopyText(pos.text, 80, code);
+    CopyText(pos.code, 12, code);
+    return pos;
+  };
+  plans.emplace_back(u"Hall A");
+  plans.back().picture = picture;
+  plans.back().positions = {position(80, "101", "Table 1"), position(260, "12", "Window table 12")};
+  plans.emplace_back(u"Hall B");
+  plans.back().picture = picture;
+  plans.back().positions = {position(80, "201", "Table 1"), position(260, "202", "Table 2")};
+  g_pSession->m_pTables = std::make_unique<CTableList>();
+  AddOrder(*g_pSession->m_pTables, 0, u"201", 2);
+  AddOrder(*g_pSession->m_pTables, 1, u"12", 2);
+  AddOrder(*g_pSession->m_pTables, 2, u"Table 1", 2);  // a name two tables share stands for neither
+
+  view->LoadPlanBitmap();
+  view->Invalidate();
+  std::string shot = screen.Screenshot(screen.parent, "hall_plan_same_named_a");
+  EXPECT_EQ(BoxColour(u"101"), pinned::kTableBox) << shot;
+  EXPECT_EQ(BoxColour(u"12"), pinned::kTableBusyBox) << "the long name's order, made under its code; " << shot;
+  view->NextPlan();
+  shot = screen.Screenshot(screen.parent, "hall_plan_same_named_b");
+  EXPECT_EQ(BoxColour(u"201"), pinned::kTableBusyBox) << shot;
+  EXPECT_EQ(BoxColour(u"202"), pinned::kTableBox) << shot;
+  int x = 0;
+  int y = 0;
+  EXPECT_EQ(view->TablePopupPos(u"201", x, y), 1);
+  EXPECT_EQ(view->TablePopupPos(u"Table 1", x, y), 0) << "a name two tables share places no pop-up";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, HallPlanViewTest, ::testing::Values(controlstest::kHighRes, controlstest::kNormal),

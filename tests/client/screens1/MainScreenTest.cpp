@@ -3,8 +3,10 @@
 // orders the server has not received.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HandheldWorld.h"
@@ -16,6 +18,8 @@
 #include "client/screens/MainDlg.h"
 #include "client/screens/OrderDlg.h"
 #include "client/screens/ScreenShell.h"
+#include "sim/handheldserver/ScriptedServer.h"
+#include "tests/client/commands/SyncTestSupport.h"
 
 using namespace gui;
 using namespace screenstest;
@@ -81,15 +85,34 @@ class MainScreenTest : public testing::TestWithParam<TScreenSize> {
     t.dishPrices = {{1001, 450}};
     return t;
   }
-  // One plan of the tables 5 and 7.
-  void Plans() {
+  // The session's plans in use, each a plain picture with its tables.
+  void UsePlans(const std::vector<std::pair<std::u16string, std::vector<CPlanTablePos>>>& halls) {
     g_Settings.Plan.Use = 1;
     g_Settings.PlanNR.Use = 1;
     g_pSession->m_pHallPlans = std::make_unique<CHallPlans>();
-    CHallPlan plan(u"Main hall");
-    plan.picture = PlanPicture(400, 300);
-    plan.positions = {Position(100, 100, u"5", u"Table 5"), Position(300, 100, u"7", u"Table 7")};
-    g_pSession->m_pHallPlans->push_back(plan);
+    for (const auto& [name, positions] : halls) {
+      CHallPlan plan(name);
+      plan.picture = PlanPicture(400, 300);
+      plan.positions = positions;
+      g_pSession->m_pHallPlans->push_back(plan);
+    }
+  }
+  // One plan of the tables 5 and 7.
+  void Plans() {
+    UsePlans({{u"Main hall", {Position(100, 100, u"5", u"Table 5"), Position(300, 100, u"7", u"Table 7")}}});
+  }
+  // Two halls with a "Table 1" each: hall A with table 101 and a table whose name is too long (12), hall B with
+  // table 201 and "Table 2" (202).
+  void TwoHallPlans() {
+    UsePlans({{u"Hall A", {Position(100, 100, u"101", u"Table 1"), Position(300, 100, u"12", u"Window table 12")}},
+              {u"Hall B", {Position(100, 100, u"201", u"Table 1"), Position(300, 100, u"202", u"Table 2")}}});
+  }
+  // Taps the table of that code on the plan shown.
+  void TapPlanTable(const std::u16string& code) {
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(Main()->PlanView()->TablePopupPos(code, x, y)) << WideToUtf8String(code);
+    driver.Tap(Main()->hwnd, x + ByLayout(50, 25), y + 10);
   }
   CMainDlg* Main() const { return CMainDlg::Current(); }
   // The main screen in use, with no dialog over it.
@@ -196,6 +219,70 @@ TEST_P(MainScreenTest, TablePickedOnThePlanOpensItsOwnOrder) {
   });
   LogOff();
   EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+}
+
+// The order server names the orders of the two halls' "Table 1" and of the table whose name is too long by their
+// codes. The waiter sees the three in the table cells and each on its own hall's plan, and a tap, in a cell or on
+// the plan, opens that table's order.
+TEST_P(MainScreenTest, TablesSharingANameShowAndOpenTheirOwnOrders) {
+  handheldserver::TScriptedServer server;
+  server.SetReplyText("SYNC", commandstest::TSyncAnswer()
+                                  .Table("101", 6, 11, 21, 2)
+                                  .EndTable()
+                                  .Table("201", 6, 12, 22, 3)
+                                  .EndTable()
+                                  .Table("12", 6, 13, 23, 1)
+                                  .EndTable()
+                                  .Text());
+  server.SetReplyText("OPENO", "0;0;1;1001;450;0;");
+  ASSERT_TRUE(server.Start());
+  world.PointAt(server.Port());
+  TwoHallPlans();
+  ASSERT_EQ(g_pSession->SyncTables(), 1);
+  const std::vector<std::u16string> names = {u"101", u"201", u"12"};
+  for (int slot = 0; slot < 3; ++slot) ASSERT_EQ(g_pSession->m_pTables->At(slot)->Name(), names[std::size_t(slot)]);
+  // The order dialog of the slot expected, opened for its own order.
+  auto opened = [this](int slot, std::int32_t visit) {
+    ExpectOrderDialog([this, slot, visit] {
+      ASSERT_TRUE(COrderDlg::Current());
+      EXPECT_EQ(COrderDlg::Current()->slot, slot);
+      EXPECT_EQ(g_pSession->m_pTables->At(slot)->visitId, visit);
+    });
+  };
+
+  WaitForMain("the main screen");
+  script.Do([this] {
+    SaveScreenshot(driver, Main()->hwnd, "main-same-named", GetParam());
+    TapCell(driver, Main()->hwnd, Main()->TablePanel(), CMainDlg::kFirstTableCell + 1);
+  });
+  opened(1, 12);
+  script.Do([this] { TapControl(driver, Main()->hwnd, CMainDlg::kPlanToggle); });
+  WaitForMain("plan mode");
+  script.Do([this] {
+    ASSERT_TRUE(Main()->PlanMode());
+    ASSERT_EQ(Main()->PlanView()->planIndex(), 0);
+    SaveScreenshot(driver, Main()->hwnd, "main-same-named-hall-a", GetParam());
+    TapPlanTable(u"101");
+  });
+  opened(0, 11);
+  script.Do([this] { TapPlanTable(u"12"); });
+  opened(2, 13);
+  script.Do([this] { TapCell(driver, Main()->hwnd, Main()->PlanPanel(), CMainDlg::kNextPlan); });
+  script.Do([this] {
+    ASSERT_EQ(Main()->PlanView()->planIndex(), 1);
+    int x = 0;
+    int y = 0;
+    EXPECT_FALSE(Main()->PlanView()->TablePopupPos(u"101", x, y)) << "hall A's table is not on hall B's plan";
+    SaveScreenshot(driver, Main()->hwnd, "main-same-named-hall-b", GetParam());
+    TapPlanTable(u"201");
+  });
+  opened(1, 12);
+  LogOff();
+  EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+  const std::vector<std::string> commands = server.Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "OPENO"), 3) << "each order's prices, once";
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "NEWORD"), 0) << "no table was taken for a free one";
+  server.Stop();
 }
 
 // A quantity limit met by a synchronisation long ago does not open the table again after the order dialog.

@@ -150,6 +150,30 @@ TEST_P(NewOrderTest, CancelLeavesTheOrderAlone) {
   EXPECT_EQ(dialog.GetTableCode(), u"");
 }
 
+// Two halls with a "Table 1" each: the second hall's, picked on its plan and chosen by name, is the table the new
+// order is for.
+TEST_P(NewOrderTest, ANameTwoTablesShareStandsForTheOneChosen) {
+  CHallPlan garden(u"Garden");
+  garden.positions = {Position(u"101", u"Table 1")};
+  CHallPlan yard(u"Yard");
+  yard.positions = {Position(u"201", u"Table 1")};
+  g_pSession->m_pHallPlans->push_back(garden);
+  g_pSession->m_pHallPlans->push_back(yard);
+  dialog.SetOrder(&order);
+  dialog.SetPickedTable(&g_pSession->m_pHallPlans->back().positions[0]);
+  script.WaitFor([this] { return Dialog() && GetActiveWindow() == Dialog(); }, "the dialog");
+  script.Do([this] {
+    EXPECT_EQ(ComboText(CNewOrderDlg::kTableCombo), u"201");
+    TapControl(driver, Dialog(), CNewOrderDlg::kByName);
+  });
+  script.Do([this] {
+    EXPECT_EQ(ComboText(CNewOrderDlg::kTableCombo), u"Table 1");
+    TapControl(driver, Dialog(), CNewOrderDlg::kOkButton);
+  });
+  EXPECT_EQ(Run(), CNewOrderDlg::kResultOk);
+  EXPECT_EQ(dialog.GetTableCode(), u"201");
+}
+
 TEST_P(NewOrderTest, WithoutAnOrderTheDialogEndsAtOnce) {
   EXPECT_FALSE(dialog.SetOrder(nullptr));
   EXPECT_EQ(dialog.Run(nullptr), CNewOrderDlg::kResultNoOrder);

@@ -187,7 +187,7 @@ TEST_F(BillExchangeServerTest, TheWaitersDishesReachThePosServerAndComeBackInThe
   // First pass: no tables, only the server's view.
   std::vector<TSyncTable> tables = TablesOf(Pass({}, false));
   ASSERT_EQ(tables.size(), 1u);
-  EXPECT_EQ(tables[0].name, "Table 12");
+  EXPECT_EQ(tables[0].name, "Terrace 12") << "the table's name on the hall plans";
   EXPECT_EQ(tables[0].storedLines, 1);
 
   // The waiter adds a soup without salt, a kids combo, and a trout for guest 2 as the main course.
@@ -234,11 +234,16 @@ TEST_F(BillExchangeServerTest, ASyncOfFortyTablesArrivingInManyPiecesIsServedWho
   int orders = 0;
   for (const TSyncRecord& r : handheld::SplitSyncAnswer(answer)) orders += r.Keyword() == "TABL";
   EXPECT_EQ(orders, 40);
-  for (int t = 1; t <= 40; ++t)
-    EXPECT_EQ(Stored(std::to_string(t)),
-              (std::vector<std::string>{"course0: Dish1001@1",
-                                        "course1: Dish1003@2 [Modi5002 'table Table " + std::to_string(t) + "']"}))
-        << t;
+  for (const TSyncTable& t : tables) {
+    std::string code;
+    {
+      auto lock = m_pos->LockRestaurant();
+      code = Book().FindOrder(t.visit, t.order)->tableCode;
+    }
+    EXPECT_EQ(Stored(code), (std::vector<std::string>{"course0: Dish1001@1",
+                                                      "course1: Dish1003@2 [Modi5002 'table " + t.name + "']"}))
+        << code;
+  }
 }
 
 TEST_F(BillExchangeServerTest, ASyncThatFailsHalfWayIsRepeatedWithoutSavingTwice) {

@@ -359,10 +359,18 @@ TEST_F(OrderCreateTest, AWaiterListThatCannotBeReadCreatesNoOrder) {
   EXPECT_EQ(Sent("CreateOrder"), 0);
 }
 
+// The order is answered by the name the synchronisations give it: the table's name on the hall plans, or its code
+// when the plans hold no name for it.
 TEST_F(OrderCreateTest, AnOrderWhoseTableNameCannotBeReadIsStillCreated) {
   FailCommand("GetRefData", 1, "No such reference");
   const std::string answer = Create("3;1;2;");
-  EXPECT_EQ(answer, "0;" + Ids() + ";;");
+  EXPECT_EQ(answer, "0;" + Ids() + ";3;");
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+    g_VQ7HallPlans.GetItem(0)->Tables[3].Name = "Table 4";
+  }
+  const std::string named = Create("4;1;2;");
+  EXPECT_EQ(named, "0;" + Ids() + ";Table 4;");
 }
 
 TEST_F(OrderCreateTest, OpeningAnOpenOrderAnswersItsPrices) {

@@ -68,7 +68,7 @@ class TOrdersFixture : public ::testing::Test {
     InitLog(m_dir.File("WBX7.LOG"));
     ResetLogCounter();
     ResetBufOrders();
-    m_sim.Restaurant().LoadText(kRestaurant);
+    m_sim.Restaurant().LoadText(RestaurantText());
     m_sim.Start();
     g_VQ7SERV.sServIP = m_sim.Address();
     g_VQ7SERV.iRecvTimeout = 20;
@@ -86,6 +86,9 @@ class TOrdersFixture : public ::testing::Test {
     ResetSettings();
     os::SetProgramDir("");
   }
+
+  // The restaurant the simulator serves.
+  virtual const char* RestaurantText() const { return kRestaurant; }
 
   simpos::SimOrderBook& Book() { return m_sim.Restaurant().State<simpos::SimOrderBook>(); }
 

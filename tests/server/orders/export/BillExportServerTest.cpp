@@ -187,6 +187,32 @@ TEST_F(BillExportServerTest, TheKitchenSeesEveryDishComponentAndCourseByNameAtIt
   }
 }
 
+// Tables whose names end in no digits: the bar counter "Стойка" (25, on the bar's plan without a place) and
+// "Take-away" (31, on no plan); and an order made under its table's code. Each reaches the display at its table.
+TEST_F(BillExportServerTest, TheKitchenSeesEveryTableByItsCodeWhateverItsName) {
+  StartServer("Bills");
+  const std::vector<std::pair<std::string, int>> cases = {{"Стойка", 25}, {"Take-away", 31}, {"14", 14}};
+  std::vector<handheld::TSyncTable> tables;
+  for (const auto& [name, code] : cases) {
+    handheld::TSyncTable t;
+    t.name = name;
+    t.lines = {Line('d', 1037, false, 1000)};
+    tables.push_back(t);
+  }
+  ASSERT_TRUE(Sync(tables).has_value()) << m_server.Log();
+  for (const auto& [name, code] : cases) {
+    SCOPED_TRACE(name);
+    std::optional<TKdsPacket> order = m_kds->Next(kWait);
+    while (order && order->Raw.Type == KDS_PACKET_SESSION_START) order = m_kds->Next(kWait);
+    ASSERT_TRUE(order.has_value()) << m_kds->NextProblem(std::chrono::milliseconds(1)).value_or("no packet");
+    EXPECT_EQ(order->Raw.Type, KDS_PACKET_ORDER);
+    EXPECT_EQ(order->Raw.StartSession, code);
+    EXPECT_EQ(order->Raw.ExtraOrderID, code);
+    ASSERT_EQ(order->Dishes.size(), 1u);
+    EXPECT_EQ(order->Dishes[0].DishName, "Fish & chips");
+  }
+}
+
 TEST_F(BillExportServerTest, AnExportFolderThatCannotBeWrittenAnswersAnError) {
   StartServer("Bills", {{"Bills", "a file where the export folder should be"}});
   const std::optional<std::string> answer = Sync(Table12());

@@ -427,20 +427,47 @@ TEST_F(BillExportTest, ABillWithoutLinesGivesTheKitchenNoEmptyOrder) {
   EXPECT_TRUE(m_dir.Exists("out/5.xml"));
 }
 
-// The display units read the table as a number: a table the handheld names by its order's name is sent by the
-// number that name ends with.
-TEST_F(BillExportTest, TheKitchenGetsTheTableAsTheNumberItsNameEndsWith) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"12", "12"}, {"Table 5", "5"}, {"T22", "22"}, {"Bar", "Bar"}, {"5A", "5A"}};
-  for (const auto& [table, shown] : cases) {
-    TNCheckList list;
-    const std::string document = KitchenDocumentText(AddCheck(list, table, 0, {{D, 1037}}), 3, "WBX", 0);
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(document.c_str())) << document;
-    const pugi::xml_node order = doc.child("SENDING_ORDERS").child("ORDER");
-    EXPECT_EQ(order.child("StartSession").text().get(), shown) << table;
-    EXPECT_EQ(order.child("ExtraOrderID").text().get(), shown) << table;
+// The display units read the table as a number: the kitchen gets the code of the table that the bill's order name
+// stands for on the hall plans, whatever digits the name holds or lacks.
+TEST_F(BillExportTest, TheKitchenGetsTheCodeOfTheTableTheOrderIsNamedAfter) {
+  BindFake();
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
+    const std::vector<std::pair<const char*, const char*>> tables = {
+        {"25", "Стойка"}, {"31", "Take-away"}, {"7", "Table 12"}, {"12", "Terrace 12"}, {"101", "Table 1"}};
+    TVQ7HallPlanItem& main = *g_VQ7HallPlans.Add("Main", 1);
+    for (const auto& [code, name] : tables) {
+      main.Tables[static_cast<std::size_t>(main.TableNumber)].Code = code;
+      main.Tables[static_cast<std::size_t>(main.TableNumber++)].Name = name;
+    }
+    TVQ7HallPlanItem& garden = *g_VQ7HallPlans.Add("Garden", 2);
+    garden.Tables[0].Code = "201";
+    garden.Tables[0].Name = "Table 1";
+    garden.TableNumber = 1;
   }
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Стойка", "25"},       {"Take-away", "31"},
+      {"Table 12", "7"},      // its digits are another table's code
+      {"Terrace 12", "12"},   {"Table 12.1", "7"},  // a further order of the table
+      {"25", "25"},           // an order made under the table's code
+      {"201", "201"},         // one of two tables named "Table 1" goes by its code
+      {"Table 1", "Table 1"}, {"Bar", "Bar"},  // names of no one table go as they stand
+  };
+  TNCheckList list;
+  for (const auto& c : cases) AddCheck(list, c.first, 0, {{D, 1037}});
+  std::string error;
+  ASSERT_TRUE(WriteChecksToDir(list, m_dir.Dir() + "out", error)) << error;
+  ASSERT_EQ(m_fake.documents.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(m_fake.documents[i].c_str())) << m_fake.documents[i];
+    const pugi::xml_node order = doc.child("SENDING_ORDERS").child("ORDER");
+    EXPECT_EQ(order.child("StartSession").text().get(), cases[i].second) << cases[i].first;
+    EXPECT_EQ(order.child("ExtraOrderID").text().get(), cases[i].second) << cases[i].first;
+  }
+  // The bill's file keeps the order's name.
+  EXPECT_TRUE(m_dir.Exists("out/Стойка.xml"));
+  EXPECT_EQ(ReadSendingOrders(m_fake.documents[0], "CP1251")[0].StartSession, 25);
 }
 
 TEST_F(BillExportTest, AnExportFileThatCannotBeWrittenFailsTheExchangeAndNothingGoesToTheKitchen) {
