@@ -23,7 +23,8 @@ std::string QuantityNumber(std::int32_t thousandths, int decimals) {
   const std::int64_t value = std::llabs(std::int64_t(thousandths));
   int shown = std::clamp(decimals, 0, 3);
   while (shown < 3 && value % QuantityStep(shown) != 0) ++shown;
-  std::string text = (thousandths < 0 ? "-" : "") + std::to_string(value / 1000);
+  std::string text = thousandths < 0 ? "-" : "";
+  text += std::to_string(value / 1000);
   if (shown == 0) return text;
   const std::string fraction = std::to_string(1000 + value % 1000).substr(1);  // three digits, leading zeros kept
   return text + "." + fraction.substr(0, std::size_t(shown));
