@@ -14,6 +14,7 @@
 #include "server/orders/ServerWithPos.h"
 #include "ScreenTestSupport.h"
 #include "client/controls/KeyboardDlg.h"
+#include "client/core/Registration.h"
 #include "client/core/TableList.h"
 #include "client/core/WaiterSession.h"
 #include "client/screens/MainDlg.h"
@@ -57,7 +58,12 @@ int IndexOf(HWND dialog, int comboId, const std::u16string& text) {
 class ScreensEndToEnd : public orderstest::TServerWithPos, public testing::WithParamInterface<TScreenSize> {
  protected:
   ScreensEndToEnd()
-      : driver(GetParam()), world(testing::UnitTest::GetInstance()->current_test_info()->name()), script(driver) {}
+      : driver(GetParam()), world(testing::UnitTest::GetInstance()->current_test_info()->name()), script(driver) {
+    // Each case has a device folder of its own, where no menu was ever loaded; a case before it in this process
+    // must not make the menu count as fresh and its download be skipped.
+    g_bMenuFresh = 0;
+    g_iMenuLoadMinutes = MENU_NEVER_LOADED;
+  }
 
   // The POS simulator with the demo restaurant behind WBX7, once WBX7 knows the demo's staff (it reads them after
   // it starts listening, and refuses a waiter who logs in before).
