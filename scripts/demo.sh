@@ -63,6 +63,8 @@ server_folder() {
   local dir=$1 title=$2 port=$3 export=$4
   mkdir -p "$dir"
   cp -f "$BIN/WBX7" "$BIN/libLumora.so" "$BIN/libMarrowGate.so" "$dir/"
+  # The texts WBX7 sends the waiters, in Russian as the demo handhelds are.
+  cp -f "$ROOT/data/demo/WBX7.po" "$dir/"
   cat > "$dir/WBX7.ini" <<INI
 [WBX]
 Title=$title

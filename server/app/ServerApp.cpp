@@ -18,6 +18,7 @@
 #include "server/foundation/Listener.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/MemoryReuse.h"
+#include "server/foundation/ServerTexts.h"
 #include "server/foundation/Settings.h"
 #include "server/foundation/VersionResponder.h"
 #include "server/orders/Dispatcher.h"
@@ -30,6 +31,7 @@ void InitServerUnits() {
   ReadErros();           // error comments of Orbelin.ini, before the log opens
   // The POS transport's lock, the open-order cache and the reference lists are ready without a call.
   InitLog();             // WBX7.LOG, and "." as the decimal separator
+  ReadWaiterTexts();     // the waiter's texts of WBX7.po, after the log opens (it logs a translation refused)
   ResetHandlers();
   RegisterAllHandlers(); // the handheld command table
   if (ServerHooks().UnitsInitialised) ServerHooks().UnitsInitialised();

@@ -13,6 +13,7 @@
 #include "common/TableName.h"
 #include "platform/os/CodePage.h"
 #include "server/foundation/Log.h"
+#include "server/foundation/ServerTexts.h"
 #include "server/foundation/Settings.h"
 #include "server/orders/Dispatcher.h"
 #include "server/refdata/MenuRecords.h"
@@ -398,7 +399,7 @@ bool VQ7CreateAnswerDatagram(TSessionRequest& request, const TAnswerList& answer
 }
 
 void VQ7CreateErrorAnswer(TSessionRequest& request, const std::string& text, bool countTerminator) {
-  request.Reply(text);
+  request.Reply(WaiterAnswer(text));
   const int32_t length = request.Header().FullLength - static_cast<int32_t>(DATAGRAM_HEADER_SIZE) - 1;
   SetSyncHeader(request, countTerminator ? length + 1 : length);
 }

@@ -20,6 +20,7 @@
 
 #include "platform/os/Clock.h"
 #include "server/foundation/Log.h"
+#include "server/foundation/ServerTexts.h"
 #include "server/foundation/Settings.h"
 #include "server/foundation/Transport.h"
 #include "server/foundation/VQ7Envelope.h"
@@ -77,16 +78,16 @@ std::vector<std::string> Fields(const std::string& text, std::size_t count) {
 
 int32_t Number(const std::string& field, const char* what) {
   int32_t value = 0;
-  if (!TryDecimal(field, value)) throw TRefused{std::string("1;ERR:The ") + what + " is not a number"};
+  if (!TryDecimal(field, value)) throw TRefused{WaiterAnswer(std::string("1;ERR:The ") + what + " is not a number")};
   return value;
 }
 
 // The payment amount as the POS server counts it: the handheld's amount times the price scale.
 int64_t PosAmount(const std::string& field) {
   int64_t amount = 0;
-  if (!TryDecimal64(field, amount)) throw TRefused{"1;ERR:The amount is not a number"};
+  if (!TryDecimal64(field, amount)) throw TRefused{WaiterAnswer("1;ERR:The amount is not a number")};
   int64_t scaled = 0;
-  if (__builtin_mul_overflow(amount, g_iPriceScale, &scaled)) throw TRefused{kAmountTooLargeAnswer};
+  if (__builtin_mul_overflow(amount, g_iPriceScale, &scaled)) throw TRefused{WaiterAnswer(kAmountTooLargeAnswer)};
   return scaled;
 }
 
@@ -124,14 +125,14 @@ TPosOutcome Exchange(const TPosWork& work, const std::string& request, const std
     SaveMessage(work.errorPrefix + error);
     outcome.mayHaveRun = LastRequestWentOut();
     outcome.mayStillRun = outcome.mayHaveRun && ReplyTimedOut(error);
-    outcome.answer = kConnectionErrorAnswer;
+    outcome.answer = WaiterAnswer(kConnectionErrorAnswer);
     return outcome;
   }
   outcome.delivered = true;
   SaveVQ7XML(replyDumpName, text, 0);
   if (!reply.Loaded()) {
     outcome.mayHaveRun = true;
-    outcome.answer = kXmlInfoErrorAnswer;
+    outcome.answer = WaiterAnswer(kXmlInfoErrorAnswer);
   } else if (reply.IsOk()) {
     outcome.ok = true;
   } else if (reply.HasErrorText()) {
@@ -139,7 +140,7 @@ TPosOutcome Exchange(const TPosWork& work, const std::string& request, const std
     outcome.answer = "1;ERR:" + reply.ErrorForWaiter();
   } else {
     SaveMessage(work.unknownErrorLine);
-    outcome.answer = kUnknownErrorAnswer;
+    outcome.answer = WaiterAnswer(kUnknownErrorAnswer);
   }
   return outcome;
 }
@@ -182,6 +183,7 @@ TPosOutcome ReadOrderHead(const std::string& waiter, int32_t visit, int32_t orde
     for (const pugi::xml_node& o : v.child("Orders").children("Order")) {
       if (!is(o, "OrderID", order)) continue;
       head.listed = true;
+      head.tableCode = o.attribute("TableCode").value();
       head.version = Number64(o, "Version");
       head.toPay = Number64(o, "ToPaySum");
       return outcome;
@@ -193,7 +195,7 @@ TPosOutcome ReadOrderHead(const std::string& waiter, int32_t visit, int32_t orde
 void CheckWaiter(const std::string& waiter) {
   if (WaiterKnown(waiter)) return;
   SaveMessage("Order command refused: the waiter is not on the staff list");
-  throw TRefused{kWaiterNotFoundAnswer};
+  throw TRefused{WaiterAnswer(kWaiterNotFoundAnswer)};
 }
 
 // Refuses unless the waiter is on the staff list and the POS server lists the order among the waiter's open orders
@@ -207,7 +209,7 @@ TOrderHead CheckWaiterOrder(const std::string& waiter, int32_t visit, int32_t or
   if (head.listed) return head;
   SaveMessage("Order command refused: visit " + std::to_string(visit) + " order " + std::to_string(order) +
               " is not among the waiter's open orders");
-  throw TRefused{kOrderClosedAnswer};
+  throw TRefused{WaiterAnswer(kOrderClosedAnswer)};
 }
 
 // Payments of one order run one at a time, so that what a payment whose reply was lost reads back is its own
@@ -274,59 +276,78 @@ void AddOrder(VQ7Request& request, XmlName element, int32_t visit, int32_t order
 
 enum class TPaid { Taken, NotTaken, Unknown };
 
-// The total of the order's lines as the POS server holds them now; absent when they cannot be read.
-std::optional<int64_t> LinesTotal(int32_t visit, int32_t order) {
+// What the order's lines show in a payment's scope (seat -1: every line), read from the POS server now; it gives the
+// lines of a closed order too. Left unread when the POS server does not hold the order or cannot be asked.
+void ReadPaidOnLines(int32_t visit, int32_t order, int32_t seat, TOrderHead& head) {
   TBufOrder read;
-  if (!ReadOrderNow(visit, order, read)) return std::nullopt;
-  int64_t total = 0;
-  for (const TBufOrderItem& line : read.OrderItems)
-    if (line.Parent == 0) total += line.Amount;
-  return total;
+  head.linesRead = ReadOrderNow(visit, order, read);
+  head.paid = 0;
+  head.linesDue = 0;
+  if (!head.linesRead) return;
+  for (const TBufOrderItem& line : read.OrderItems) {
+    if (line.Parent != 0 || (seat >= 0 && line.Seat != seat)) continue;
+    const int64_t paid = std::max<int64_t>(line.Paid, 0);  // -1 stands for a paid amount of 0
+    head.paid += paid;
+    head.linesDue += line.Amount - paid;
+  }
 }
 
-// The waiter's list entry of the order and, while it is open, the total of its lines.
-TPosOutcome ReadOrderForPayment(const std::string& waiter, int32_t visit, int32_t order, TOrderHead& head) {
+// The waiter's list entry of the order and what its lines show in the payment's scope.
+TPosOutcome ReadOrderForPayment(const std::string& waiter, int32_t visit, int32_t order, int32_t seat,
+                                TOrderHead& head) {
   TPosOutcome outcome = ReadOrderHead(waiter, visit, order, head);
-  if (outcome.ok && head.listed) head.linesTotal = LinesTotal(visit, order);
+  if (outcome.ok) ReadPaidOnLines(visit, order, seat, head);
   return outcome;
 }
 
-// What the order as read now says of a payment of `amount` sent when it was `before`, judged by what has been paid
-// on it (its lines' total less its sum to pay), never by its sum to pay alone, which a voided dish lowers as well:
-// taken when the order left the open orders and the amount covered what was left to pay, or when the paid amount
-// grew by the payment's amount; not taken when it did not grow, unless the POS server may still be at it (the
-// payment may come after the reading); anything else is unknown. `why` says which, for the log.
-TPaid JudgePayment(const TOrderHead& before, const TOrderHead& after, int64_t amount, bool mayStillRun,
+// What the order as read now says of a payment of `amount` sent when it was `before`, judged only by what has been
+// paid on the order itself (on the seat, for a seat payment), never by its sum to pay, which a voided dish lowers
+// as well, nor by its leaving the open orders, as all of them do when the POS server starts afresh. Taken when the
+// paid amount grew by the payment, or, for a payment above what was due, by what was due up to the payment (the rest
+// is change), whether the order is still open or closed with it; not taken when nothing more is paid on the order
+// and it is still open, unless the POS server may still be at it; anything else is unknown: an order the POS server
+// no longer holds, one closed without this payment on it, a growth by another amount. `why` says which, for the log.
+TPaid JudgePayment(const TOrderHead& before, const TOrderHead& after, int64_t amount, bool bySeat, bool mayStillRun,
                    std::string& why) {
-  if (!after.listed) {
-    if (before.toPay && amount >= *before.toPay) {
-      why = "the order is closed and the amount covered it: the payment was taken";
-      return TPaid::Taken;
-    }
-    why = "the order is closed, and the amount did not cover it: whether it is paid is unknown";
+  if (!before.linesRead) {
+    why = "what had been paid on the order before it was sent cannot be told: whether it is paid is unknown";
     return TPaid::Unknown;
   }
-  const std::optional<int64_t> paidBefore = before.Paid();
-  const std::optional<int64_t> paidAfter = after.Paid();
-  if (!paidBefore || !paidAfter) {
-    why = "what has been paid on the order cannot be told: whether it is paid is unknown";
+  if (!after.linesRead) {
+    why = after.listed ? "the order's lines cannot be read: whether it is paid is unknown"
+                       : "the POS server does not hold the order any more (was it started afresh?): whether it is "
+                         "paid is unknown";
     return TPaid::Unknown;
   }
-  const int64_t growth = *paidAfter - *paidBefore;
-  if (growth == 0) {
-    if (mayStillRun) {
-      why = "nothing more is paid on the order, but the POS server may still be at it: whether it is paid is unknown";
-      return TPaid::Unknown;
-    }
-    why = "nothing more is paid on the order: the payment was not taken";
-    return TPaid::NotTaken;
+  if (before.listed && after.listed && before.tableCode != after.tableCode) {
+    why = "the POS server holds another order under its numbers (was it started afresh?): whether it is paid is "
+          "unknown";
+    return TPaid::Unknown;
   }
-  why = "the amount paid on the order grew from " + std::to_string(*paidBefore) + " to " + std::to_string(*paidAfter);
-  if (growth == amount) {
-    why += ": the payment was taken";
+  const std::string scope = bySeat ? "the seat" : "the order";
+  const int64_t growth = after.paid - before.paid;
+  const std::optional<int64_t> due = before.Due(bySeat);
+  const bool tookDue = due && *due > 0 && amount > *due && growth >= *due && growth <= amount;
+  const std::string grew = "the amount paid on " + scope + " grew from " + std::to_string(before.paid) + " to " +
+                           std::to_string(after.paid);
+  if (growth != 0 && (growth == amount || tookDue)) {
+    why = grew + (after.listed ? "" : ", and the order is closed") + ": the payment was taken";
     return TPaid::Taken;
   }
-  why += ", not by the payment's amount: whether it is paid is unknown";
+  if (growth == 0 && after.listed) {
+    if (mayStillRun) {
+      why = "nothing more is paid on " + scope +
+            ", but the POS server may still be at it: whether it is paid is unknown";
+      return TPaid::Unknown;
+    }
+    why = "nothing more is paid on " + scope + ": the payment was not taken";
+    return TPaid::NotTaken;
+  }
+  why = growth == 0 ? "the order was closed without this payment on it (by someone else?): whether it is paid is "
+                      "unknown"
+                    : grew + ", not by the payment's amount" +
+                          (after.listed ? "" : ", and the order was closed (by someone else?)") +
+                          ": whether it is paid is unknown";
   return TPaid::Unknown;
 }
 
@@ -352,12 +373,21 @@ std::string ClockTime(const os::DateTime& at) {
   return text;
 }
 
-// What the order holds now, for the waiter.
-std::string StillDue(const TOrderHead& now) {
-  if (!now.listed) return "The order is closed";
-  if (!now.toPay) return "What is still due on it is unknown";
-  if (*now.toPay <= 0) return "Nothing is due on it";
-  return Money(*now.toPay) + " is still due";
+// What the order holds now, for the waiter; for a seat payment what the seat owes first.
+std::string StillDue(const TOrderHead& now, int32_t seat) {
+  std::string order;
+  if (!now.listed) {
+    order = WaiterText(now.linesRead ? "The order is closed" : "The cash server does not list this order any more");
+  } else if (!now.toPay) {
+    order = WaiterText("What is still due on it is unknown");
+  } else if (*now.toPay <= 0) {
+    order = WaiterText("Nothing is due on it");
+  } else {
+    order = WaiterText("{amount} is still due", {{"amount", Money(*now.toPay)}});
+  }
+  if (seat < 0 || !now.listed || !now.linesRead) return order;
+  return WaiterText("Seat {seat} owes {amount}", {{"seat", std::to_string(seat)}, {"amount", Money(now.linesDue)}}) +
+         ". " + order;
 }
 
 // One payment as the handheld asked for it.
@@ -366,13 +396,17 @@ struct TPayment {
   int32_t visit = 0;
   int32_t order = 0;
   int64_t amount = 0;  // as the POS server counts it
+  int32_t seat = -1;   // -1: the whole order
   TPaymentKey key;
 
+  bool BySeat() const { return seat >= 0; }
   std::string Named() const {
     return "the payment of " + std::to_string(amount) + " on visit " + std::to_string(visit) + " order " +
-           std::to_string(order);
+           std::to_string(order) + (BySeat() ? " seat " + std::to_string(seat) : std::string());
   }
 };
+
+std::string PaymentUnknownAnswer() { return WaiterAnswer(kPaymentUnknownAnswer); }
 
 // A payment whose reply was lost may have been taken. The order is read back and judged (JudgePayment); the
 // waiter is told what the POS server did, or kPaymentUnknownAnswer when that cannot be learnt, rather than told it
@@ -384,14 +418,14 @@ std::string PaymentAfterLostReply(const TPayment& p, const TOrderHead& before, c
                            std::to_string(p.order) + " was lost; ";
   const std::string kept = "; the same payment asked again is checked before anything is sent";
   TOrderHead after;
-  const TPosOutcome read = ReadOrderForPayment(p.waiter, p.visit, p.order, after);
+  const TPosOutcome read = ReadOrderForPayment(p.waiter, p.visit, p.order, p.seat, after);
   if (!read.ok) {
     SaveMessage(what + "the order could not be read back (" + read.answer + "): whether it is paid is unknown" + kept);
     PaymentJournal().PossiblyPaid(p.key, before, paid.mayStillRun, sentAt);
-    return kPaymentUnknownAnswer;
+    return PaymentUnknownAnswer();
   }
   std::string why;
-  switch (JudgePayment(before, after, p.amount, paid.mayStillRun, why)) {
+  switch (JudgePayment(before, after, p.amount, p.BySeat(), paid.mayStillRun, why)) {
     case TPaid::Taken:
       SaveMessage(what + why);
       taken = true;
@@ -404,7 +438,7 @@ std::string PaymentAfterLostReply(const TPayment& p, const TOrderHead& before, c
   }
   SaveMessage(what + why + kept);
   PaymentJournal().PossiblyPaid(p.key, before, paid.mayStillRun, sentAt);
-  return kPaymentUnknownAnswer;
+  return PaymentUnknownAnswer();
 }
 
 // A refusal of a payment held back that tells the waiter what the POS server holds. It is given once: the journal
@@ -423,27 +457,33 @@ std::string HeldBack(const TPayment& p, const TSessionRequest& asked, const std:
 // been taken, and not sent. Nothing when the order shows it was not taken: it is sent now.
 std::optional<std::string> PaymentAskedAgain(const TPayment& p, const TPaymentEntry& earlier,
                                              const TSessionRequest& asked) {
-  const std::string payment = "A payment of " + Money(p.amount) + " on this order";
-  const std::string at = ClockTime(earlier.at);
   const std::string what = "PayOrder: " + p.Named() + " was asked again; ";
   TOrderHead now;
-  const TPosOutcome read = ReadOrderForPayment(p.waiter, p.visit, p.order, now);
+  const TPosOutcome read = ReadOrderForPayment(p.waiter, p.visit, p.order, p.seat, now);
   if (!read.ok) {
     SaveMessage(what + "the order could not be read (" + read.answer + "): it is not sent");
-    return earlier.possiblyPaid ? kPaymentUnknownAnswer : read.answer;
+    return earlier.possiblyPaid ? PaymentUnknownAnswer() : read.answer;
   }
+  const std::string amount = Money(p.amount);
+  const std::string at = ClockTime(earlier.at);
+  const std::string due = StillDue(now, p.seat);
   if (!earlier.possiblyPaid) {
     SaveMessage(what + "it was taken before, when the handheld had stopped waiting for the answer: it is not sent, "
                 "and the waiter is told so");
-    return HeldBack(p, asked, payment + " was taken at " + at + " while the handheld was not waiting for its answer. " +
-                                  StillDue(now));
+    return HeldBack(p, asked,
+                    WaiterText("A payment of {amount} on this order was taken at {time} while the handheld was not "
+                               "waiting for its answer. {due}",
+                               {{"amount", amount}, {"time", at}, {"due", due}}));
   }
   const bool mayStillRun = earlier.late && TJournalClock::now() - earlier.stamp.when < LateSettle();
   std::string why;
-  switch (JudgePayment(earlier.before, now, p.amount, mayStillRun, why)) {
+  switch (JudgePayment(earlier.before, now, p.amount, p.BySeat(), mayStillRun, why)) {
     case TPaid::Taken:
       SaveMessage(what + "its outcome was unknown, now " + why + "; it is not sent, and the waiter is told so");
-      return HeldBack(p, asked, payment + " was taken at " + at + ", but its answer was lost. " + StillDue(now));
+      return HeldBack(p, asked,
+                      WaiterText("A payment of {amount} on this order was taken at {time}, but its answer was lost. "
+                                 "{due}",
+                                 {{"amount", amount}, {"time", at}, {"due", due}}));
     case TPaid::NotTaken:
       SaveMessage(what + "its outcome was unknown, now " + why + "; it is sent now");
       PaymentJournal().Resolved(p.key);
@@ -454,16 +494,19 @@ std::optional<std::string> PaymentAskedAgain(const TPayment& p, const TPaymentEn
   if (mayStillRun) {
     // Sending it now could pay twice: the one sent may still be taken.
     SaveMessage(what + "its outcome is unknown, " + why + "; it is not sent");
-    return "1;ERR:" + payment + " sent at " + at + " may still be taken by the POS server. " + StillDue(now) +
-           ". Ask again in a minute";
+    return "1;ERR:" + WaiterText("A payment of {amount} on this order sent at {time} may still be taken by the POS "
+                                 "server. {due}. Ask again in a minute",
+                                 {{"amount", amount}, {"time", at}, {"due", due}});
   }
   SaveMessage(what + "its outcome is unknown, " + why + "; it is not sent, and the waiter is told so");
-  return HeldBack(p, asked, "Whether the payment of " + Money(p.amount) + " on this order sent at " + at +
-                                " was taken is unknown. " + StillDue(now) + ". Asked again, it is sent as a new payment");
+  return HeldBack(p, asked,
+                  WaiterText("Whether the payment of {amount} on this order sent at {time} was taken is unknown. "
+                             "{due}. Check it at the cash desk. Asked again, it is sent as a new payment",
+                             {{"amount", amount}, {"time", at}, {"due", due}}));
 }
 
 std::string PayOffOrder(const std::string& text, const TSessionRequest& asked) {
-  if (g_PAYOFF.sReceiptMaketCode.empty() || g_PAYOFF.sPaymentCode.empty()) return kPayOffSettingsAnswer;
+  if (g_PAYOFF.sReceiptMaketCode.empty() || g_PAYOFF.sPaymentCode.empty()) return WaiterAnswer(kPayOffSettingsAnswer);
   const std::vector<std::string> f = Fields(text, 5);
   TPayment p;
   p.visit = Number(f[0], "visit");
@@ -472,7 +515,9 @@ std::string PayOffOrder(const std::string& text, const TSessionRequest& asked) {
   p.amount = PosAmount(f[3]);
   const bool bySeat = !f[4].empty();
   const int32_t seat = bySeat ? Number(f[4], "seat") : 0;
-  p.key = {p.waiter, p.visit, p.order, p.amount, bySeat ? seat : -1};
+  if (bySeat && seat < 0) throw TRefused{WaiterAnswer("1;ERR:The seat is not a number")};
+  p.seat = bySeat ? seat : -1;
+  p.key = {p.waiter, p.visit, p.order, p.amount, p.seat};
   const TOrderPayment paying(p.visit, p.order);
   if (const std::optional<TPaymentEntry> earlier = PaymentJournal().Find(p.key)) {
     CheckWaiter(p.waiter);
@@ -480,11 +525,11 @@ std::string PayOffOrder(const std::string& text, const TSessionRequest& asked) {
   }
   TOrderHead before = CheckWaiterOrder(p.waiter, p.visit, p.order);
   // What has been paid on it before, to judge the payment by should its reply be lost.
-  before.linesTotal = LinesTotal(p.visit, p.order);
+  ReadPaidOnLines(p.visit, p.order, p.seat, before);
   // A handheld that stopped waiting asks again: paying for it now would pay twice.
   if (!asked.HandheldWaiting()) {
     SaveMessage("PayOrder: the handheld hung up before " + p.Named() + " was sent; it is not sent");
-    return kHandheldGoneAnswer;
+    return WaiterAnswer(kHandheldGoneAnswer);
   }
 
   VQ7Request request("PayOrder", VQ7Request::Encoding::Upper);
@@ -562,8 +607,8 @@ std::string ChangeOrderCources(const std::string& text) {
     }
     if (!outcome.ok) return outcome.answer;
   }
-  if (!anyDraft) return kNoDraftCourseAnswer;
-  return undelivered ? kConnectionErrorAnswer : "0;";
+  if (!anyDraft) return WaiterAnswer(kNoDraftCourseAnswer);
+  return undelivered ? WaiterAnswer(kConnectionErrorAnswer) : "0;";
 }
 
 // The seat list of CLSPLS.
@@ -612,13 +657,13 @@ std::string AddSeat(const std::string& text) {
   std::string error;
   if (!ReadTables(waiter, orders, &error)) return "1;ERR:" + error;
   const TVQ7Order* found = FindOrder(orders, visit, order);
-  if (!found) return kOrderClosedAnswer;
+  if (!found) return WaiterAnswer(kOrderClosedAnswer);
   const int labels = std::min(found->LabelsNumber, kMaxOrderLabels);
   // The order's guest list is sent whole, and the cache keeps no more labels than this: guests past them would be
   // lost.
-  if (labels >= kMaxOrderGuests) return std::string("1;ERR:") + kGuestCountText;
+  if (labels >= kMaxOrderGuests) return "1;ERR:" + WaiterText(kGuestCountText);
   for (int i = 0; i < std::min(labels, kLabelledSeats); ++i)
-    if (found->Labels[i] == label) return kSeatLabelInUseAnswer;
+    if (found->Labels[i] == label) return WaiterAnswer(kSeatLabelInUseAnswer);
 
   VQ7Request request("UpdateOrder");
   AddOrder(request, "Order", visit, order);
@@ -722,7 +767,7 @@ std::string UserRights(const std::string& text) {
   std::vector<int32_t> tables(kRightsTables, 0);
   int32_t tableCount = kRightsTables;
   try {
-    if (!GetWaiterRights(code, rights, tableCount, tables.data())) return kWaiterNotFoundAnswer;
+    if (!GetWaiterRights(code, rights, tableCount, tables.data())) return WaiterAnswer(kWaiterNotFoundAnswer);
   } catch (const RefValueError& e) {
     // A hall plan whose table code is no number: the waiter is told, the session goes on.
     SaveMessage(std::string("User rights: ") + e.what());

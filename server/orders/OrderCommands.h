@@ -10,9 +10,10 @@
 
 class TSessionRequest;
 
-// Refusals, as the handheld receives them.
+// Refusals, as the handheld receives them with no translation (ServerTexts.h): the text after "ERR:" (and its
+// blank) is the text a restaurant translates.
 inline constexpr const char* kOrderClosedAnswer = "1;ERR: Order has been closed";
-inline constexpr const char* kSeatLabelInUseAnswer = "1;ERR: Seat label alredy in use";
+inline constexpr const char* kSeatLabelInUseAnswer = "1;ERR: Seat label already in use";
 inline constexpr const char* kWaiterNotFoundAnswer = "1;ERR: Waiter was not found";
 inline constexpr const char* kPayOffSettingsAnswer =
     "1;ERR:Some parameters for draft activation are mised in the ini file.";
@@ -22,18 +23,21 @@ inline constexpr const char* kUnknownErrorAnswer = "1;ERR:Unknown error";
 inline constexpr const char* kNoDraftCourseAnswer = "1;ERR:No course of the course list is a draft course";
 inline constexpr const char* kAmountTooLargeAnswer = "1;ERR:The amount is too large";
 inline constexpr const char* kPaymentUnknownAnswer =
-    "1;ERR:The cash server's answer was lost and whether it took the payment is unknown. Check the order before "
-    "paying again";
+    "1;ERR:The cash server's answer was lost and whether it took the payment is unknown. Check the order at the cash "
+    "desk before paying again";
 inline constexpr const char* kHandheldGoneAnswer =
-    "1;ERR:The handheld stopped waiting for the answer before the payment was sent; it was not sent";
+    "1;ERR:The handheld stopped waiting for the answer before the payment was sent. It was not sent";
 
 // The request text of every command is cut to this many bytes before it is split into its fields.
 inline constexpr unsigned kOrderCommandTextLen = 255;
 
 // PAYORD: visit;order;waiter;amount;seat (an empty seat pays the whole order). "0;" + the order's sum still to pay
 // (left out when the payment closed the order), only when the POS server took this request's payment. When the POS
-// server's reply is lost, the order is read back and judged by what has been paid on it; the answer says what the
-// POS server did, or kPaymentUnknownAnswer when that cannot be learnt. A payment that was or may have been taken
+// server's reply is lost, the order is read back and judged only by what has been paid on it (on the seat, for a
+// seat payment): taken when that grew by the payment (or by what was due, for a payment above it), open or closed;
+// an order the POS server no longer holds, or one closed without the payment on it, is unknown, never taken because
+// it left the open orders. The answer says what the POS server did, or kPaymentUnknownAnswer (which sends the waiter
+// to the cash desk) when that cannot be learnt. A payment that was or may have been taken
 // without the handheld learning it (its reply lost, or the handheld hung up) is kept in PaymentJournal(): the same
 // payment asked again is refused once with what the POS server holds ("A payment of 1.00 on this order was taken at
 // 12:03 while the handheld was not waiting for its answer. 214.64 is still due"), and asked after that it is a new

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "server/foundation/Log.h"
+#include "server/foundation/ServerTexts.h"
 #include "server/foundation/Settings.h"
 #include "server/foundation/Transport.h"
 #include "server/foundation/VQ7Envelope.h"
@@ -453,7 +454,7 @@ void VQ7CreateOrder(TSessionRequest& request, bool withPrices) {
   std::string result;
   CreateOrder(f.table, f.waiter, f.guests, f.labels, visit, order, tableName, result);
   if (result.rfind("ERR", 0) == 0) {
-    request.Reply("1;" + result);
+    request.Reply("1;" + WaiterAnswer(result));
     return;
   }
   // The name the synchronisations will give the order: from the table's name on the hall plans, or the name the

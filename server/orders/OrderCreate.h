@@ -17,14 +17,14 @@
 class TSessionRequest;
 
 // Texts of the create answers, each following "ERR:" (the handheld shows them to the waiter).
-inline constexpr const char* kTableInServiceText = "The table is in service alredy";
+inline constexpr const char* kTableInServiceText = "The table is in service already";
 inline constexpr const char* kTableNotFoundText = "The table was not found";
 inline constexpr const char* kWaiterCannotServeText = "The waiter can not serve the selected table";
 inline constexpr const char* kGuestCountText = "Guest quantity can not be less than 1 or greater 99.";
 inline constexpr const char* kServiceCheckFailedText = "The service of the table could not be checked: ";
 inline constexpr const char* kWaiterListUnreadableText = "The waiter list of the table could not be read";
 inline constexpr const char* kCreateOutcomeUnknownText =
-    "The cash server's answer was lost and whether it created the order is unknown; look at the table before "
+    "The cash server's answer was lost and whether it created the order is unknown. Look at the table before "
     "creating it again";
 
 // Guests an order may have.

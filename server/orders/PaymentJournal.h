@@ -20,17 +20,23 @@
 #include "platform/os/Clock.h"
 #include "server/orders/JournalLimits.h"
 
-// What the POS server says of one order: its entry in the waiter's list of open orders, and the total of its lines.
+// What the POS server says of one order: its entry in the waiter's list of open orders, and what its lines show
+// as paid and due in a payment's scope (the whole order, or one seat).
 struct TOrderHead {
   bool listed = false;
+  std::string tableCode;              // the list's, while listed
   std::optional<int64_t> version;     // absent when the list gives none
-  std::optional<int64_t> toPay;
-  std::optional<int64_t> linesTotal;  // absent when the lines could not be read
+  std::optional<int64_t> toPay;       // the list's sum to pay, while listed
+  bool linesRead = false;             // the POS server gave the order's lines (it gives those of a closed order too)
+  int64_t paid = 0;                   // paid on the scope's lines
+  int64_t linesDue = 0;               // the scope's lines' amounts less what is paid on them
 
-  // What has been paid on the order: its lines' total less its sum to pay; absent when either is unknown.
-  std::optional<int64_t> Paid() const {
-    if (!linesTotal || !toPay) return std::nullopt;
-    return *linesTotal - *toPay;
+  // What is still due in the scope: for the whole order its sum to pay (a card's discount is off it), for a seat
+  // its lines' unpaid part; absent when unknown.
+  std::optional<int64_t> Due(bool bySeat) const {
+    if (!bySeat) return toPay;
+    if (!linesRead) return std::nullopt;
+    return linesDue;
   }
 };
 

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -112,7 +114,7 @@ TEST_F(OrderCommandsServerTest, AHandheldWorksOnItsOpenOrdersUntilOneIsPaid) {
   EXPECT_EQ(Ask("PAYORD", ids + ";1;450;"), "0;");
 
   EXPECT_EQ(Ask("ADDPLS", Text(second) + ";1;Dee"), "0;");
-  EXPECT_EQ(Ask("ADDPLS", Text(second) + ";1;Cy"), "1;ERR: Seat label alredy in use");
+  EXPECT_EQ(Ask("ADDPLS", Text(second) + ";1;Cy"), "1;ERR: Seat label already in use");
   EXPECT_EQ(Ask("CLSPLS", Text(second) + ";1;1"), "0;Cy\n1\n\rDee\n0\n\r");
   EXPECT_EQ(Ask("DFT2AC", Text(second) + ";1"), "0;");
 
@@ -205,6 +207,29 @@ TEST_F(OrderCommandsServerTest, TheFirstOrderAfterThePosServerCameBackEmptyIsCre
   EXPECT_EQ(Book().OpenOrderCount(), 1);
 }
 
+// A payment of 110.79 whose reply and read-back were lost; the POS server then starts afresh with no orders. Asked
+// again, the order is in no list of open orders, but nothing shows the payment on it: the waiter is sent to the cash
+// desk, never told it was taken. Asked once more it is a new payment, on an order that is not open.
+TEST_F(OrderCommandsServerTest, APaymentLostBeforeThePosServerCameBackEmptyIsNeverToldTaken) {
+  ASSERT_TRUE(WaitForStaff());
+  const Ids ids = Created(Ask("NEWORD", "5;1;1;A|"));
+  AddDish(ids, 11079);
+  m_pos->InjectFault("drop@PayOrder*1>drop@GetOrderList*1");
+  const std::string payment = Text(ids) + ";1;11079;";
+  EXPECT_EQ(Ask("PAYORD", payment),
+            "1;ERR:The cash server's answer was lost and whether it took the payment is unknown. Check the order at "
+            "the cash desk before paying again");
+  RestartPosEmpty();
+  const std::string refusal = Ask("PAYORD", payment);
+  EXPECT_TRUE(std::regex_match(refusal, std::regex("1;ERR:Whether the payment of 110\\.79 on this order sent at "
+                                                   "[0-2][0-9]:[0-5][0-9] was taken is unknown\\. The cash server does "
+                                                   "not list this order any more\\. Check it at the cash desk\\. Asked "
+                                                   "again, it is sent as a new payment")))
+      << refusal;
+  EXPECT_EQ(Ask("PAYORD", payment), "1;ERR: Order has been closed");
+  for (const simpos::SimExchange& e : m_pos->Exchanges()) EXPECT_NE(e.command, "PayOrder") << "nothing paid anew";
+}
+
 TEST_F(OrderCommandsServerTest, AnEmptyVisitIsClosedAndAVisitWithDishesIsNot) {
   ASSERT_TRUE(WaitForStaff());
   const Ids empty = Created(Ask("NEWORD", "7;1;1;A|"));
@@ -215,6 +240,42 @@ TEST_F(OrderCommandsServerTest, AnEmptyVisitIsClosedAndAVisitWithDishesIsNot) {
   auto lock = m_pos->LockRestaurant();
   EXPECT_TRUE(Book().FindVisit(empty.first)->finished);
   EXPECT_FALSE(Book().FindVisit(full.first)->finished);
+}
+
+}  // namespace
+
+namespace {
+
+// The same server with the demo's Russian texts beside it.
+class RussianTextsServerTest : public OrderCommandsServerTest {
+ protected:
+  void SetUp() override {
+    std::ifstream in(T7_DEMO_DATA "/WBX7.po", std::ios::binary);
+    const std::string po((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(po.empty());
+    StartServers("PayStationID=15\r\n[PAYOFF]\r\nReceiptMaketCode=1\r\nPaymentCode=1\r\n", {{"WBX7.po", po}});
+  }
+};
+
+// What the waiter is told comes from the restaurant's WBX7.po: an order another waiter cannot pay, a table in
+// service, a payment held back once, each in Russian; every text of the demo's table is taken.
+TEST_F(RussianTextsServerTest, TheWaiterIsAnsweredInTheRestaurantsLanguage) {
+  ASSERT_TRUE(WaitForStaff());
+  const Ids ids = Created(Ask("NEWORD", "3;1;1;A|"));
+  AddDish(ids, 1000);
+  EXPECT_EQ(Ask("PAYORD", Text(ids) + ";1002;300;"), "1;ERR: Заказ закрыт");
+  EXPECT_EQ(Ask("NEWORD", "3;1002;1;"), "1;ERR:Стол уже обслуживается");
+
+  m_pos->InjectFault("slow@PayOrder*1=2500");
+  const std::string payment = Text(ids) + ";1;300;";
+  EXPECT_FALSE(Request("PAYORD", payment, "", 1000).has_value()) << "the handheld stops waiting after 1 s";
+  const std::string refusal = Ask("PAYORD", payment);
+  EXPECT_TRUE(std::regex_match(refusal, std::regex("1;ERR:Оплата 3\\.00 по этому заказу принята в [0-2][0-9]:[0-5][0-9], "
+                                                   "когда терминал уже не ждал ответа\\. К оплате осталось 7\\.00")))
+      << refusal;
+  const std::string log = m_server.Log();
+  EXPECT_EQ(log.find("is not used"), std::string::npos) << "every translation of the demo's table is taken";
+  EXPECT_NE(log.find("WBX7.po: "), std::string::npos);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "OrdersTestSupport.h"
 #include "platform/os/Clock.h"
 #include "server/foundation/ErrorComments.h"
+#include "server/foundation/ServerTexts.h"
 #include "server/orders/OrderCommands.h"
 #include "server/orders/OrderCreate.h"
 #include "server/orders/PaymentJournal.h"
@@ -773,11 +774,117 @@ TEST_F(OrderCommandsTest, APaymentWhoseOutcomeNothingTellsIsRefusedOnceAsUnknown
   EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;300;"), "0;900");
   EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;500;"),
             "1;ERR:Whether the payment of 5.00 on this order sent at 12:03 was taken is unknown. 9.00 is still due. "
-            "Asked again, it is sent as a new payment");
+            "Check it at the cash desk. Asked again, it is sent as a new payment");
   EXPECT_EQ(Requests("PayOrder").size(), 2u);
   EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;500;"), "0;400");
   auto lock = m_sim.LockRestaurant();
   EXPECT_EQ(PaidOn(Order(m_a)), 800);
+}
+
+// A payment whose reply is lost is judged taken only from the order itself. The POS server started afresh, empty,
+// while the payment was on its way (it never took it): the order is no longer among the open orders, but nothing
+// shows the payment on it, so the waiter is sent to the cash desk, never told "taken". Asked again it is refused
+// once with the same; asked after that it is a new payment, refused as the order is not open.
+TEST_F(OrderCommandsTest, APaymentLostWhileThePosServerStartedAfreshEmptyIsNeverTakenForPaid) {
+  os::SetNow({2026, 3, 5, 10, 57, 0, 0});
+  for (const char* amount : {"1200", "1500", "500"}) {
+    SCOPED_TRACE(std::string("an amount of ") + amount);
+    PaymentJournal().Clear();
+    m_a = Seed("1", "1");  // 1200 to pay
+    m_sim.ClearExchanges();
+    m_sim.SetHandler("PayOrder", [](simpos::SimCommandContext& ctx) {
+      ctx.restaurant.State<simpos::SimOrderBook>() = simpos::SimOrderBook();
+      ctx.sim.InjectFault("cut-reply*1");
+    });
+    const std::string data = Fill("{va};{oa};1;") + amount + ";";
+    EXPECT_EQ(Ask("PAYORD", data),
+              "1;ERR:The cash server's answer was lost and whether it took the payment is unknown. Check the order at "
+              "the cash desk before paying again");
+    m_sim.SetHandler("PayOrder", simpos::SimCommandTable::Builtin().Find("PayOrder"));
+    const std::string refusal = Ask("PAYORD", data);
+    EXPECT_EQ(refusal.rfind("1;ERR:Whether the payment of ", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find(" on this order sent at 10:57 was taken is unknown. The cash server does not list this "
+                           "order any more. Check it at the cash desk. Asked again, it is sent as a new payment"),
+              std::string::npos)
+        << refusal;
+    EXPECT_EQ(Requests("PayOrder").size(), 1u);
+    EXPECT_EQ(Ask("PAYORD", data), "1;ERR: Order has been closed") << "a new payment, on an order not open";
+    EXPECT_EQ(PaymentJournal().Size(), 0u);
+  }
+  EXPECT_EQ(Log().find("the payment was taken"), std::string::npos);
+  EXPECT_NE(Log().find("the POS server does not hold the order any more"), std::string::npos);
+}
+
+// An order closed by someone else while the payment's reply was lost: it is closed, but not with this payment on it
+// (the amount paid grew by another amount, or not at all). Unknown, never taken.
+TEST_F(OrderCommandsTest, AnOrderClosedBySomeoneElseIsNotTakenForThePayment) {
+  for (const int64_t paidElsewhere : {int64_t{700}, int64_t{0}}) {
+    SCOPED_TRACE(paidElsewhere ? "partly paid at the cash desk and closed" : "closed without a payment");
+    PaymentJournal().Clear();
+    m_a = Seed("1", "1");  // 1200 to pay
+    m_sim.SetHandler("PayOrder", [this, paidElsewhere](simpos::SimCommandContext& ctx) {
+      simpos::SimOrder& order = *ctx.restaurant.State<simpos::SimOrderBook>().FindOrder(m_a.first, m_a.second);
+      for (simpos::SimDish& d : order.sessions.front().dishes) d.paidAmount = paidElsewhere / 2;
+      ctx.restaurant.State<simpos::SimOrderBook>().CloseOrder(order);
+      ctx.sim.InjectFault("cut-reply*1");
+    });
+    EXPECT_EQ(Ask("PAYORD", "{va};{oa};1;1200;"), WaiterAnswer(kPaymentUnknownAnswer));
+    EXPECT_EQ(PaymentJournal().Size(), 1u);
+  }
+}
+
+// A seat payment is judged by that seat's paid amount and what it owed: one that took what the seat owed is taken,
+// also when it asked for more (the rest is change), and the POS server holds it once. Seat 2 owes 6.00.
+TEST_F(OrderCommandsTest, ASeatPaymentWhoseReplyIsLostIsJudgedByTheSeat) {
+  struct Case {
+    const char* what;
+    const char* amount;
+    std::string answer;
+    int64_t seatPaid;  // what the POS server then holds as paid on seat 2
+  };
+  const Case cases[] = {
+      {"below the seat's due", "500", "0;700", 500},
+      {"at the seat's due", "600", "0;600", 600},
+      {"above the seat's due", "650", "0;600", 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PaymentJournal().Clear();
+    m_a = Seed("1", "1");  // seats 1 and 2 owe 600 each
+    m_sim.ClearExchanges();
+    m_sim.SetHandler("PayOrder", [](simpos::SimCommandContext& ctx) {
+      simpos::SimCommandTable::Builtin().Find("PayOrder")(ctx);
+      ctx.sim.InjectFault("cut-reply*1");
+    });
+    const std::string data = Fill("{va};{oa};1;") + c.amount + ";2";
+    EXPECT_EQ(Ask("PAYORD", data), c.answer);
+    EXPECT_EQ(PaymentJournal().Size(), 0u);
+    m_sim.SetHandler("PayOrder", simpos::SimCommandTable::Builtin().Find("PayOrder"));
+    auto lock = m_sim.LockRestaurant();
+    EXPECT_EQ(Line(m_a, 1).paidAmount.value_or(0), c.seatPaid);
+    EXPECT_EQ(Line(m_a, 0).paidAmount.value_or(0), 0) << "seat 1 pays nothing";
+  }
+  EXPECT_EQ(Requests("PayOrder").size(), 1u);
+}
+
+// The seat payment above what the seat owed, its reply cut and the order's read-back lost too: asked again, it
+// is known as taken from the seat's paid amount, refused once with what the POS server holds, not sent as new.
+TEST_F(OrderCommandsTest, ASeatPaymentAboveTheSeatsDueAskedAgainIsRefusedOnceNotPaidTwice) {
+  os::SetNow({2026, 3, 5, 12, 3, 0, 0});
+  m_sim.SetHandler("PayOrder", [](simpos::SimCommandContext& ctx) {
+    simpos::SimCommandTable::Builtin().Find("PayOrder")(ctx);
+    ctx.sim.InjectFault("cut-reply*1>drop@GetOrderList*1");
+  });
+  const std::string data = "{va};{oa};1;650;2";
+  EXPECT_EQ(Ask("PAYORD", data), WaiterAnswer(kPaymentUnknownAnswer));
+  m_sim.SetHandler("PayOrder", simpos::SimCommandTable::Builtin().Find("PayOrder"));
+  EXPECT_EQ(Ask("PAYORD", data),
+            "1;ERR:A payment of 6.50 on this order was taken at 12:03, but its answer was lost. Seat 2 owes 0.00. "
+            "6.00 is still due");
+  EXPECT_EQ(Requests("PayOrder").size(), 1u);
+  auto lock = m_sim.LockRestaurant();
+  EXPECT_EQ(Line(m_a, 1).paidAmount.value_or(0), 600);
+  EXPECT_EQ(Order(m_a).toPaySum, 600);
 }
 
 // The journal's bounds (4,096 entries, 12 hours) drop the payments whose outcome is known, oldest first, but never

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, GuestCountTest, ::testing::Values("0", "100", "
 
 TEST_F(OrderCreateTest, ATableAnotherWaiterServesIsRefused) {
   Seed("3", "2");
-  EXPECT_EQ(Create("3;1;2;"), "1;ERR:The table is in service alredy");
+  EXPECT_EQ(Create("3;1;2;"), "1;ERR:The table is in service already");
   EXPECT_EQ(Sent("CreateOrder"), 0);
 }
 
@@ -308,7 +308,7 @@ TEST_F(OrderCreateTest, ALongOrderListIsReadWhole) {
   m_sim.SetHandler("GetOrderList", [longList](simpos::SimCommandContext& ctx) {
     if (!ctx.cmd.child("Waiter")) ctx.reply.SetRawText(longList);
   });
-  EXPECT_EQ(Create("3;1;2;"), "1;ERR:The table is in service alredy");
+  EXPECT_EQ(Create("3;1;2;"), "1;ERR:The table is in service already");
 
   const std::string free = LongOrderList(false);
   m_sim.SetHandler("GetOrderList", [free](simpos::SimCommandContext& ctx) {
@@ -498,7 +498,7 @@ TEST_F(OrderCreateTest, OfWaitersTakingOneTableAtOnceExactlyOneGetsIt) {
       if (a.substr(0, 2) == "0;") {
         ++created;
       } else {
-        EXPECT_EQ(a, "1;ERR:The table is in service alredy");
+        EXPECT_EQ(a, "1;ERR:The table is in service already");
       }
     }
     EXPECT_EQ(created, 1) << table;

@@ -109,7 +109,7 @@ TEST_F(OrderServerTest, OpeningAnOrderAnswersTheStationPricesOfTheOrder) {
 
 TEST_F(OrderServerTest, ATableAnotherWaiterServesIsRefused) {
   Seed("4", "1002");
-  EXPECT_EQ(Ask("NEWORD", "4;1;2;A|B|", "1"), "1;ERR:The table is in service alredy");
+  EXPECT_EQ(Ask("NEWORD", "4;1;2;A|B|", "1"), "1;ERR:The table is in service already");
   EXPECT_EQ(Ask("NWORD", "4;1;100;", "1"), "1;ERR:Guest quantity can not be less than 1 or greater 99.");
   for (const simpos::SimExchange& e : m_pos->Exchanges()) EXPECT_NE(e.command, "CreateOrder");
 }
@@ -135,7 +135,7 @@ TEST_F(OrderServerTest, AWaiterCreatesAnOrderOnAFreeTableAndOpensItAgain) {
   EXPECT_NE(created->find(";1001;450;"), std::string::npos) << *created;
 
   // The table is served now: another waiter is refused it, its own waiter may open a second order on it.
-  EXPECT_EQ(Ask("NWORD", "5;1002;1;", "1002"), "1;ERR:The table is in service alredy");
+  EXPECT_EQ(Ask("NWORD", "5;1002;1;", "1002"), "1;ERR:The table is in service already");
   const std::optional<std::string> second = Ask("NORDWP", "5;1;1;", "1");
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->rfind("0;", 0), 0u) << *second;
