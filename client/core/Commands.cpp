@@ -119,7 +119,7 @@ TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table
                                  std::string_view seatLabels, bool prices) {
   TNewOrderAnswer answer;
   if (HoldsRequestSeparator(table) || seatLabels.find(';') != std::string_view::npos) {
-    answer.error = "ERR:" + WideToUtf8String(GetString(kTextSeparatorRefusal));
+    answer.error = WideToUtf8String(GetString(kTextSeparatorRefusal));
     return answer;
   }
   std::vector<TUnanswered>& unanswered = session.m_UnansweredNewOrders;
@@ -264,6 +264,14 @@ bool TFieldReader::NextPairs(PriceList& pairs) {
   return true;
 }
 
+std::string ServerErrorText(std::string_view text) {
+  const std::size_t err = text.find("ERR:");
+  if (err == std::string_view::npos) return std::string(text);
+  text.remove_prefix(err + 4);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return std::string(text);
+}
+
 int ReadStatusAnswer(std::string_view answer, std::string& error) {
   std::size_t first = answer.find(';');
   if (first == std::string_view::npos) return -1;
@@ -279,8 +287,8 @@ int ReadStatusAnswer(std::string_view answer, std::string& error) {
   if (err == std::string_view::npos) {
     error = std::string(answer);
   } else {
-    std::string_view rest = answer.substr(err + 4);
-    error = std::string(rest.substr(0, rest.find(';')));
+    std::string_view rest = answer.substr(err);
+    error = ServerErrorText(rest.substr(0, rest.find(';')));
   }
   return status;
 }
@@ -300,7 +308,7 @@ TNewOrderAnswer ReadNewOrderAnswer(std::string_view answer, bool prices) {
   if (ToInt(status) != 0) {
     std::string_view second = first == std::string_view::npos ? std::string_view() : answer.substr(first + 1);
     second = second.substr(0, second.find(';'));
-    result.error = std::string(second.find("ERR:") != std::string_view::npos ? second : status);
+    result.error = second.find("ERR:") != std::string_view::npos ? ServerErrorText(second) : std::string(status);
     return result;
   }
   TFieldReader fields(answer.substr(first == std::string_view::npos ? answer.size() : first + 1));

@@ -41,6 +41,10 @@ class TFieldReader {
   std::string_view rest_;
 };
 
+// A server's error text as the waiter reads it: "ERR:" in front, and the blanks after it, are the protocol's, never
+// shown.
+std::string ServerErrorText(std::string_view text);
+
 // The answers of PAYORD, ADDPLS and CLSPLS: the status before the first ";" (-1 when there is no ";" or the status
 // is not a decimal number of at least 0); for a
 // non-zero status `error` gets the text between "ERR:" and the next ";" when "ERR:" follows the first ";", else the
@@ -53,7 +57,7 @@ struct TNewOrderAnswer {
   std::int32_t visit = 0;
   std::int32_t order = 0;
   std::string tableName;
-  std::string error;  // on refusal: the second field when it begins with "ERR:", else the status text
+  std::string error;  // on refusal: the second field's text after "ERR:" when it holds one, else the status text
   PriceList dishPrices, modifierPrices;
   // Status 0 without its fields: the server may have made the order all the same. The error is message 69's text.
   bool faulty = false;

@@ -433,7 +433,7 @@ bool CBillExchange::ReceiveAnswer(std::vector<std::string>& records) {
   std::string_view data(m_Connection->AnswerData(), m_Connection->AnswerDataLength());
   // Only an answer that begins with "ERR:" is the server's error: a dish may well hold those letters.
   if (data.substr(0, 4) == "ERR:")
-    return Fail(EFailure::ServerError, Wide(data.substr(0, data.find('\0'))).substr(0, kErrorTextMax));
+    return Fail(EFailure::ServerError, Wide(ServerErrorText(data.substr(0, data.find('\0')))).substr(0, kErrorTextMax));
   TSyncAnswerCheck answer = CheckSyncAnswer(data);
   if (!answer.good) {
     // Cut short, echoed or garbled: nothing of it is the server's view.

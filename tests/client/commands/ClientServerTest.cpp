@@ -195,7 +195,7 @@ TEST_F(ClientServerTest, DishesReachThePosServerOnceEvenWhenItFailsHalfWay) {
   });
   m_status.Clear();
   Synchronise();
-  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{"ERR:Kitchen printer is offline"});
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{"Kitchen printer is offline"});
   // Nothing the waiter entered is lost.
   for (const std::u16string name : {u"Table 3", u"Table 4"}) {
     const CTableOrder* t = Table(name);

@@ -63,7 +63,7 @@ TEST_F(CommandsTest, EachCommandSendsItsTextAndAppliesItsAnswer) {
          out = std::to_string(visit) + "/" + std::to_string(order) + " [" + error + "]";
          return r;
        },
-       "7;1002;2;", 0, "0/0 [ERR:Table 7 is served by another waiter]"},
+       "7;1002;2;", 0, "0/0 [Table 7 is served by another waiter]"},
       {"new table of the synchronisation", "NEWORD", "0;57;68;T12;0;0",
        [](CWaiterSession& s, std::string& out) {
          std::int32_t visit = 0, order = 0;
@@ -243,6 +243,7 @@ TEST_F(CommandsTest, APaymentThatFailsSaysWhy) {
       {"garbled status", TFault::None, "\x01\x02;", true, Message(69)},
       {"no status", TFault::None, "payment", true, Message(69)},
       {"refused with a reason", TFault::None, "1;ERR:Not enough money;", true, "Not enough money"},
+      {"refused with a blank after ERR:", TFault::None, "1;ERR: Order has been closed", true, "Order has been closed"},
   };
   g_Settings.TIMES.ST = 1;  // the late answer never comes
   for (const TCase& c : cases) {

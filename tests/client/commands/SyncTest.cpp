@@ -229,7 +229,7 @@ TEST_F(SyncTest, TwoPassesMergeTheWaitersChangesWithTheServersView) {
       {"an error answer to the first pass keeps every unsent change", changed, "error", "", 0, {changedHere}, {},
        {Message(22), Message(68)}},
       {"an ERR: answer to the first pass keeps every unsent change", changed, "ERR:Kitchen printer is offline", "", 0,
-       {changedHere}, {}, {"ERR:Kitchen printer is offline"}},
+       {changedHere}, {}, {"Kitchen printer is offline"}},
       {"a first pass that is never answered keeps every unsent change", changed, "", "", 0, {changedHere}, {},
        {Message(68)}},
       {"a problem record keeps every unsent change", changed,
