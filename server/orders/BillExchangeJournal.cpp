@@ -2,6 +2,7 @@
 #include "server/orders/BillExchangeJournal.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -37,18 +38,17 @@ std::vector<int32_t> HeldItems(const TNCheck& check, const std::vector<bool>& on
 
 void MarkLinesHeld(const TNCheck& check, const std::vector<int32_t>& held, std::vector<bool>& onPos) {
   onPos.resize(static_cast<std::size_t>(check.FCheckLines.Count()), false);
-  std::vector<bool> taken(held.size(), false);
-  std::size_t next = 0;
+  // The held dishes still to be taken, by identifier: a multiset, so that the order of the lines does not matter.
+  std::map<int32_t, int> untaken;
+  for (const int32_t id : held) ++untaken[id];
   for (int i = FirstNewLine(check); i < check.FCheckLines.Count();) {
     const int end = GroupEnd(check, i);
     const TNCheckLine& line = *check.FCheckLines.GetItem(i);
     if (line.Flag != DishType::Divider && !onPos[i]) {
-      for (std::size_t k = next; k < held.size(); ++k) {
-        if (taken[k] || held[k] != line.Shifr) continue;
-        taken[k] = true;
-        next = k + 1;
+      const auto found = untaken.find(line.Shifr);
+      if (found != untaken.end() && found->second > 0) {
+        --found->second;
         for (int j = i; j < end; ++j) onPos[j] = true;
-        break;
       }
     }
     i = end;

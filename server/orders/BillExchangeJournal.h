@@ -52,10 +52,10 @@ struct TSaveStart {
 class TSaveJournal {
  public:
   // The check's new lines start at its FStoredLines. While the check still states the stored count of an earlier
-  // exchange, the lines that exchange saved are matched with the check's new lines, dish by dish in order (the same
-  // item, whatever its quantity, modifiers or seat now: a waiter may have edited a line the handheld still counts
-  // as unsent), and the matched ones are on the POS server. A possibly saved session stands whatever the check
-  // carries, until the order is read back.
+  // exchange, the lines that exchange saved are matched with the check's new lines, dish by dish in any order (the
+  // same item, whatever its quantity, modifiers or seat now: a waiter may have edited, moved or entered again a line
+  // the handheld still counts as unsent), and the matched ones are on the POS server. A possibly saved session
+  // stands whatever the check carries, until the order is read back.
   TSaveStart Start(const std::string& waiter, const TNCheck& check);
   // The check's lines marked in `onPos` are on the POS server.
   void Saved(const std::string& waiter, const TNCheck& check, const std::vector<bool>& onPos);
@@ -90,10 +90,11 @@ class TSaveJournal {
 };
 
 // Marks in `onPos` (one entry per line of the check) the check's new lines, from its FStoredLines on, that `held`
-// (the identifiers of dishes and combos on the POS server, in order) stand for: each dish or combo of the check, in
-// order, takes the first identifier of its own not taken yet after the last one taken, and is marked with its
-// modifiers and components. A waiter's edit of a line's quantity, modifiers or seat keeps it the same line; a line
-// removed leaves its identifier untaken; a line added stays unmarked.
+// (the identifiers of dishes and combos on the POS server) stand for, matched as a multiset: each held identifier is
+// taken once, by any not yet marked dish or combo of the check with that identifier, whatever the order of the lines,
+// and that line is marked with its modifiers and components. So lines reordered, or a dish deleted and entered again
+// behind another, are never saved twice, while a dish added beyond those held stays unmarked and is sent. A waiter's
+// edit of a line's quantity, modifiers or seat keeps it the same line; a line removed leaves its identifier untaken.
 void MarkLinesHeld(const TNCheck& check, const std::vector<int32_t>& held, std::vector<bool>& onPos);
 
 // The server's journal.

@@ -275,7 +275,8 @@ class TCheckSaver {
     return true;
   }
 
-  // Whether the check's lines newly marked in m_onPos (not in `before`) are the session's dishes and combos as sent.
+  // Whether the check's lines newly marked in m_onPos (not in `before`) are the session's dishes and combos as sent,
+  // in whatever order the handheld now lists them.
   bool SameLinesAsSent(const TUnsureSession& unsure, const std::vector<bool>& before) const {
     std::vector<std::pair<int32_t, int32_t>> lines;
     for (int i = 0; i < m_check.FCheckLines.Count(); ++i) {
@@ -283,7 +284,10 @@ class TCheckSaver {
       if (m_onPos[i] && !before[i] && (line.Flag == DishType::Bludo || line.Flag == DishType::Combo))
         lines.emplace_back(line.Shifr, line.iQnt);
     }
-    return lines == unsure.items;
+    std::vector<std::pair<int32_t, int32_t>> sent = unsure.items;
+    std::sort(lines.begin(), lines.end());
+    std::sort(sent.begin(), sent.end());
+    return lines == sent;
   }
 
   // The number of session requests the lines from `first` to `end` give: one per course session, but none for a

@@ -598,6 +598,11 @@ TEST_F(BillExchangeTest, APossiblySavedSessionIsReadBackWhateverTheNextSyncCarri
        {"draft0 course1: Dish1001x1000 Dish1002x1000", "draft0 course1: Dish1003x1000"}},
       {"not saved; the first quantity edited", "drop@SaveOrder*1>drop@GetOrder*1", {Dish(1001, 1, 2000), Dish(1002)},
        {"draft0 course1: Dish1001x2000 Dish1002x1000"}},
+      {"saved; the first dish deleted and entered again behind the other", "cut-reply@SaveOrder*1>drop@GetOrder*1",
+       {Dish(1002), Dish(1001)}, {"draft0 course1: Dish1001x1000 Dish1002x1000"}},
+      {"saved; reordered and the first dish entered once more", "cut-reply@SaveOrder*1>drop@GetOrder*1",
+       {Dish(1002), Dish(1001), Dish(1001)},
+       {"draft0 course1: Dish1001x1000 Dish1002x1000", "draft0 course1: Dish1001x1000"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -651,6 +656,37 @@ TEST_F(BillExchangeTest, AnAnswerThatNeverReachedTheHandheldDoesNotMakeTheRepeat
   Sync({Table(a, "1", {SentLine(Dish(1001)), SentLine(Dish(1002)), Dish(1001), Dish(1002)}, 2)});
   Sync({Table(a, "1", {Dish(1001), Dish(1002)})});
   EXPECT_EQ(Stored(a).size(), 3u);
+}
+
+// The lines a saving exchange put on the POS server are matched with the repeat's as a multiset: a dish deleted on
+// the handheld and entered again behind another, or lines listed in another order, are not saved a second time,
+// while a dish beyond those held still goes.
+TEST_F(BillExchangeTest, SavedDishesAreMatchedWhateverTheirOrderInTheRepeat) {
+  struct Case {
+    const char* what;
+    std::vector<TSyncLine> first;  // saved, but the answer never reached the handheld
+    std::vector<TSyncLine> again;  // what the handheld sends next, its stored count unchanged
+    std::vector<std::string> stored;
+  };
+  const std::vector<Case> cases = {
+      {"the soup deleted and entered again behind the stew", {Dish(1001), Dish(1003)}, {Dish(1003), Dish(1001)},
+       {"draft0 course1: Dish1001x1000 Dish1003x1000"}},
+      {"three dishes reversed, the modifier kept with its dish", {Dish(1001), Dish(1003), Modi(502, 1003), Dish(1002)},
+       {Dish(1002), Dish(1003), Modi(502, 1003), Dish(1001)},
+       {"draft0 course1: Dish1001x1000 Dish1003x1000 [Modi502] Dish1002x1000"}},
+      {"reordered and a second soup added", {Dish(1001), Dish(1003)}, {Dish(1003), Dish(1001), Dish(1001)},
+       {"draft0 course1: Dish1001x1000 Dish1003x1000", "draft0 course1: Dish1001x1000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetBufOrders();
+    SaveJournal().Clear();
+    const Ids a = Order("1");
+    Sync({Table(a, "1", c.first)}, false);
+    const std::string answer = Sync({Table(a, "1", c.again)});
+    EXPECT_EQ(Records(answer).front().Keyword(), "TIME") << answer;
+    EXPECT_EQ(Stored(a), c.stored);
+  }
 }
 
 TEST_F(BillExchangeTest, AHandheldWhoseLinesChangedSinceTheFailureIsNotSkipped) {

@@ -37,6 +37,13 @@ std::string OutputOf(const std::string& command) {
   ::pclose(pipe);
   return out;
 }
+// The fields of a create answer, each ended by ";".
+std::vector<std::string> Fields(const std::string& text) {
+  std::vector<std::string> fields;
+  for (std::size_t at = 0, semicolon; (semicolon = text.find(';', at)) != std::string::npos; at = semicolon + 1)
+    fields.push_back(text.substr(at, semicolon - at));
+  return fields;
+}
 const std::string kNoSalt = "\xD0\xB1\xD0\xB5\xD0\xB7 \xD1\x81\xD0\xBE\xD0\xBB\xD0\xB8";  // "без соли"
 
 class BillExchangeServerTest : public orderstest::TServerWithPos {
@@ -272,6 +279,55 @@ TEST_F(BillExchangeServerTest, ASyncThatFailsHalfWayIsRepeatedWithoutSavingTwice
               (std::vector<std::string>{"course0: Dish1001@1", "course1: Dish1003@1", "course5 draft: Dish1001@2"}))
         << table;
   EXPECT_EQ(saves->load(), 5);
+}
+
+// The handheld's SYNC saves a soup and a stew, but its answer is lost: the POS server is slow and the handheld hangs
+// up before it answers, or the reply is cut and the order cannot be read back at once. The waiter deletes the soup
+// and enters it again behind the stew; the next SYNC, still counting no line stored, saves each dish once.
+TEST_F(BillExchangeServerTest, ADishEnteredAgainBehindAnotherAfterALostAnswerIsSavedOnce) {
+  struct Case {
+    const char* table;
+    const char* fault;
+    bool handheldHangsUp;
+  };
+  for (const Case& c : {Case{"3", "slow@SaveOrder*1=1500", true},
+                        Case{"4", "cut-reply@SaveOrder*1>drop@GetOrder*1", false}}) {
+    SCOPED_TRACE(c.fault);
+    const std::optional<handheld::TReply> created = Request("NEWORD", std::string(c.table) + ";" + kWaiter + ";1;A|",
+                                                           kWaiter);
+    ASSERT_TRUE(created.has_value());
+    const std::vector<std::string> fields = Fields(created->DataText());
+    ASSERT_GE(fields.size(), 4u) << created->DataText();
+    ASSERT_EQ(fields[0], "0") << created->DataText();
+    TSyncTable table;
+    table.visit = std::stoi(fields[1]);
+    table.order = std::stoi(fields[2]);
+    table.name = fields[3];
+    table.guests = 1;
+    table.state = 1;
+    table.lines = {TSyncLine::Dish(1001, 1, 1), TSyncLine::Dish(1003, 1, 1)};
+
+    m_pos->InjectFault(c.fault);
+    if (c.handheldHangsUp) {
+      handheld::THandheldConnection hangsUp;
+      handheld::TConnectOptions o = Options();
+      o.timeoutMs = 300;
+      ASSERT_TRUE(hangsUp.Connect(o)) << hangsUp.LastError();
+      ASSERT_TRUE(hangsUp.SendRaw(
+          handheld::BuildRequest(SyncRequest(handheld::BuildSyncPayload({table}, kWaiter, true)))));
+      EXPECT_FALSE(hangsUp.Receive().has_value()) << "the POS server is slower than the handheld waits";
+    } else {
+      EXPECT_EQ(Pass({table}, true).rfind("ERR:", 0), 0u);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Stored(c.table).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    table.lines = {TSyncLine::Dish(1003, 1, 1), TSyncLine::Dish(1001, 1, 1)};
+    const std::string answer = Pass({table}, true);
+    ExpectCountersInOrder(answer);
+    EXPECT_EQ(Stored(c.table), (std::vector<std::string>{"course1: Dish1001@1 Dish1003@1"}));
+  }
 }
 
 }  // namespace
