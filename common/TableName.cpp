@@ -77,6 +77,17 @@ std::string TTableNames::OfOrder(std::string_view code, std::string_view posName
   return FirstCharacters(name.empty() ? code : name, kChars);
 }
 
+std::string TTableNames::OfFurtherOrder(std::string_view code, int number, std::string_view posName,
+                                        const std::function<bool(const std::string&)>& taken) const {
+  const std::string suffix = "." + std::to_string(number);
+  for (const std::string& base : {OfOrder(code, posName), std::string(code)}) {
+    const std::string name = base + suffix;
+    if (Fits(name) && TableOfWhole(name).empty() && !(taken && taken(name))) return name;
+  }
+  const std::size_t room = kChars > suffix.size() ? kChars - suffix.size() : 0;
+  return FirstCharacters(code, room) + suffix;
+}
+
 std::string TTableNames::TableOfWhole(std::string_view orderName) const {
   const auto named = m_tableOf.find(orderName);
   if (named != m_tableOf.end() && !named->second.empty()) return named->second;

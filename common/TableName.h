@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -49,6 +50,13 @@ class TTableNames {
   // name or has it as its code; else its code when that fits; else the first kChars characters of the name. A table
   // that is not listed, or is listed without a name, goes by `posName` under the same rule.
   std::string OfOrder(std::string_view code, std::string_view posName = {}) const;
+
+  // The name of a further open order of the table with that code (`number` from 1): the name of its orders (OfOrder),
+  // a full stop and the number ("Table 5.1"), where that fits and is no table's name or code nor `taken`; else the
+  // code, a full stop and the number ("12.1"), under the same conditions; else the first characters of the code that
+  // leave room for the full stop and the number. TableOf gives the table back from the first two.
+  std::string OfFurtherOrder(std::string_view code, int number, std::string_view posName = {},
+                             const std::function<bool(const std::string&)>& taken = nullptr) const;
 
   // The code of the table whose orders go by `orderName`: the table that OfOrder names so, or the table of that
   // code (an order made under its code). A further order of a table, named after the table with a full stop and a

@@ -19,6 +19,7 @@
 #include "server/orders/BillExchangeSave.h"
 #include "server/orders/BillExchangeText.h"
 #include "server/orders/Dispatcher.h"
+#include "server/orders/OrderNames.h"
 #include "server/refdata/HallPlans.h"
 #include "server/refdata/RefLockScope.h"
 
@@ -130,10 +131,20 @@ bool ReadTables(const std::string& waiterCode, TVQ7OrderList& orders, std::strin
   return true;
 }
 
-void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers) {
-  // The orders are named after the tables of the hall plans, alike in every answer: the plans are loaded first.
+namespace {
+
+std::vector<TNamedOrder> NamedOrders(const TVQ7OrderList& orders) {
+  std::vector<TNamedOrder> named;
+  named.reserve(static_cast<std::size_t>(orders.Count()));
+  for (const TVQ7Order& order : orders)
+    named.push_back({order.VisitID, order.OrderID, order.TableCode, order.TableName});
+  return named;
+}
+
+// The restaurant's tables as the hall plans list them; the plans are read first when none are loaded and `needed`.
+tablename::TTableNames PlanTableNames(bool needed) {
   tablename::TTableNames tables = HallTableNames();
-  if (!orders.Empty() && tables.Empty()) {
+  if (needed && tables.Empty()) {
     try {
       ReadPlans();
     } catch (const std::exception& e) {
@@ -141,10 +152,22 @@ void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers) 
     }
     tables = HallTableNames();
   }
+  return tables;
+}
+
+}  // namespace
+
+std::vector<std::string> AnswerNames(const TVQ7OrderList& orders) {
+  return NamesOfOrders(PlanTableNames(!orders.Empty()), NamedOrders(orders));
+}
+
+void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers) {
+  const std::vector<std::string> names = AnswerNames(orders);
+  std::size_t index = 0;
   for (const TVQ7Order& order : orders) {
     TAnswer& answer = *answers.Add();
     answer.FCommand = TableComm::CRTB;
-    answer.FTable1 = tables.OfOrder(order.TableCode, order.TableName);
+    answer.FTable1 = names[index++];
     answer.FTable2 = answer.FTable1;
     answer.FLastUpdate = kAnswerLastUpdate;
     answer.FSumToPay = order.SumToPay;

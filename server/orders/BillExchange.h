@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "server/orders/BillExchangeModel.h"
 #include "server/orders/VQ7Orders.h"
@@ -33,8 +34,12 @@ bool ReadTables(const std::string& waiterCode, TVQ7OrderList& orders, std::strin
 // The order among the waiter's orders, or null.
 const TVQ7Order* FindOrder(const TVQ7OrderList& orders, int32_t visit, int32_t order);
 
-// One answer per order, as SYNC (draft false) or SYNCDR (draft true) gives them. Each names its order after its
-// table by the rule of common/TableName.h over the tables of the hall plans.
+// The names the orders go by in every answer, in the list's order: the first open order of a table after its table
+// by the rule of common/TableName.h over the tables of the hall plans (read first when none are loaded), each
+// further one by that name, a full stop and the number it keeps while open (OrderNames.h).
+std::vector<std::string> AnswerNames(const TVQ7OrderList& orders);
+
+// One answer per order, as SYNC (draft false) or SYNCDR (draft true) gives them, each named by AnswerNames.
 void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers);
 
 // The sound of [SOUNDS] SaveNewOrder, played after a SYNC that brought a new bill was answered; the argument is the

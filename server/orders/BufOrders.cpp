@@ -11,6 +11,7 @@
 #include "platform/os/Clock.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/VQ7Envelope.h"
+#include "server/orders/OrderNames.h"
 #include "server/refdata/RefReply.h"
 
 TBufOrderList& g_BufOrders = *new TBufOrderList;
@@ -355,7 +356,17 @@ void RemoveOrders(TBufOrderList& list, Gone gone) {
               slots.end());
 }
 
-void UpdateOrdersLocked() {
+// The cache holds every open order of the POS server, as a whole list just gave them: their numbers follow.
+void NumberOpenOrders() {
+  std::vector<TNamedOrder> open;
+  open.reserve(static_cast<size_t>(g_BufOrders.Count()));
+  for (const TBufOrder& order : g_BufOrders)
+    open.push_back({order.VisitID, order.OrderID, order.TableCode, order.TableName});
+  OrderNumbers().Open(std::move(open));
+}
+
+// Whether a whole list was read.
+bool UpdateOrdersLocked() {
   TBufOrderList fresh;
   fresh.FLastVersion = g_BufOrders.FLastVersion;
   std::unordered_map<uint64_t, TBufOrder*> cached = IndexOrders(g_BufOrders);
@@ -372,9 +383,9 @@ void UpdateOrdersLocked() {
     result = ReadOrderListSince(fresh, open, &held);
   } catch (const std::exception& e) {
     SaveMessage(std::string("Error on GetOrderList: ") + e.what() + "; the open orders are kept as they were");
-    return;
+    return false;
   }
-  if (result <= 0) return;
+  if (result <= 0) return false;
 
   const int64_t previousVersion = g_BufOrders.FLastVersion;
   if (fresh.FLastVersion < previousVersion) {
@@ -388,7 +399,7 @@ void UpdateOrdersLocked() {
 
   const int before = g_BufOrders.Count();
   RemoveOrders(g_BufOrders, [&](const TBufOrder& o) { return open.count(OrderKey(o)) == 0; });
-  if (fresh.Empty()) return;
+  if (fresh.Empty()) return true;
   if (g_BufOrders.Count() != before || before == 0) cached = IndexOrders(g_BufOrders);
 
   const int unread = ReadOrderListData(fresh);
@@ -406,6 +417,7 @@ void UpdateOrdersLocked() {
   }
   // Unread orders must be listed again next time: the POS server would otherwise answer "No changes".
   if (unread > 0) g_BufOrders.FLastVersion = previousVersion;
+  return true;
 }
 
 }  // namespace
@@ -554,11 +566,12 @@ void LoadOrders() {
   // given the list again.
   if (ReadOrderListData(fresh) == 0) g_BufOrders.FLastVersion = fresh.FLastVersion;
   g_BufOrders.Slots().swap(fresh.Slots());
+  NumberOpenOrders();
 }
 
 void UpdateOrders() {
   std::lock_guard<std::mutex> lock(g_csBufOrders);
-  UpdateOrdersLocked();
+  if (UpdateOrdersLocked()) NumberOpenOrders();
 }
 
 std::unique_ptr<TBufOrderList> GetWaiterOrders(std::string_view WaiterCode, std::string* Error) {
@@ -619,4 +632,5 @@ void ResetBufOrders() {
   std::lock_guard<std::mutex> lock(g_csBufOrders);
   g_BufOrders.Clear();
   g_BufOrders.FLastVersion = 0;
+  ResetOrderNumbers();
 }

@@ -116,7 +116,8 @@ extern std::mutex& g_csBufOrders;
 void LoadOrders();
 // Brings the cache up to date with the POS server: drops orders no longer open, reads the lines of orders that are
 // new, changed (version or guests), or whose lines could not be read before. A list whose version went back (the
-// POS server was restarted) replaces the whole cache.
+// POS server was restarted) replaces the whole cache. LoadOrders and UpdateOrders pass every whole list they read
+// on to the order numbers (OrderNames.h).
 void UpdateOrders();
 // The waiter's open orders as the POS server lists them now, each completed from the cache where the cache holds
 // the same order at the same version and guests (lines, labels, closed seats); the lines of any other order are
@@ -141,5 +142,6 @@ bool ReadWaiterOrderList(std::string_view WaiterCode, TBufOrderList& List, std::
 // cannot be read.
 bool ReadOrderNow(int32_t VisitID, int32_t OrderID, TBufOrder& Order, std::string* Error = nullptr);
 
-// Empties the cache and its version, as at start-up. For tests.
+// Empties the cache and its version, and forgets the order numbers held in memory (OrderNames.h), as at start-up.
+// For tests.
 void ResetBufOrders();

@@ -14,7 +14,9 @@
 #include "server/foundation/Settings.h"
 #include "server/foundation/Transport.h"
 #include "server/foundation/VQ7Envelope.h"
+#include "server/orders/BillExchange.h"
 #include "server/orders/Dispatcher.h"
+#include "server/orders/OrderNames.h"
 #include "server/refdata/MenuRecords.h"
 #include "server/refdata/RefReply.h"
 #include "server/refdata/HallPlans.h"
@@ -322,6 +324,31 @@ void AppendPriceList(const pugi::xml_node& list, std::string& out) {
   }
 }
 
+// The table a create request names: a table of the hall plans by its code, or a further order's name of one ("5.1",
+// "Table 5.2", as the handheld names a further order it asks for), which makes a further order on that table.
+// Anything else stands as it is (and is refused as no table of the plans).
+std::string TableOfRequest(const std::string& field) {
+  if (GetHalltableByCode(field)) return field;
+  bool further = false;
+  const std::string code = HallTableNames().TableOf(field, &further);
+  return further ? code : field;
+}
+
+// The name the new order goes by, the same as the synchronisations will give it: the waiter's orders are read,
+// which numbers the new order among its table's open orders. When they cannot be read, it is numbered on its own.
+std::string NameOfNewOrder(int32_t visit, int32_t order, const std::string& table, const std::string& posName,
+                           const std::string& waiter) {
+  TVQ7OrderList orders;
+  ReadTables(waiter, orders);
+  const std::vector<std::string> names = AnswerNames(orders);
+  std::size_t index = 0;
+  for (const TVQ7Order& o : orders) {
+    if (o.VisitID == visit && o.OrderID == order) return names[index];
+    ++index;
+  }
+  return NamesOfOrders(HallTableNames(), {{visit, order, table, posName}}).front();
+}
+
 }  // namespace
 
 TTableService TestTableServOtherWaiter(const std::string& TableCode, const std::string& Waiter, std::string& reason,
@@ -448,26 +475,23 @@ void VQ7CreateOrder(TSessionRequest& request, bool withPrices) {
     // The halls are tried again by the next caller; the table check below says what is missing.
   }
   const TCreateFields f = SplitCreateRequest(request.DataText());
+  const std::string table = TableOfRequest(f.table);
   std::string visit;
   std::string order;
   std::string tableName;
   std::string result;
-  CreateOrder(f.table, f.waiter, f.guests, f.labels, visit, order, tableName, result);
+  CreateOrder(table, f.waiter, f.guests, f.labels, visit, order, tableName, result);
   if (result.rfind("ERR", 0) == 0) {
     request.Reply("1;" + WaiterAnswer(result));
     return;
   }
-  // The name the synchronisations will give the order: from the table's name on the hall plans, or the name the
-  // POS server gave the order when the plans hold none.
-  const std::string name = HallTableNames().OfOrder(f.table, tableName);
+  int32_t visitID = 0;
+  int32_t orderID = 0;
+  const bool identified = TryDecimal(visit, visitID) && TryDecimal(order, orderID);
+  const std::string name = identified ? NameOfNewOrder(visitID, orderID, table, tableName, f.waiter)
+                                      : HallTableNames().OfOrder(table, tableName);
   std::string answer = "0;" + visit + ";" + order + ";" + name + ";";
-  if (withPrices) {
-    int32_t visitID = 0;
-    int32_t orderID = 0;
-    answer += TryDecimal(visit, visitID) && TryDecimal(order, orderID)
-                  ? LoadPrices(visitID, orderID, request.WaiterNum())
-                  : std::string(kNoPrices);
-  }
+  if (withPrices) answer += identified ? LoadPrices(visitID, orderID, request.WaiterNum()) : std::string(kNoPrices);
   request.Reply(answer);
 }
 

@@ -31,7 +31,10 @@ inline constexpr const char* kCreateOutcomeUnknownText =
 inline constexpr int32_t kMinOrderGuests = 1;
 inline constexpr int32_t kMaxOrderGuests = kMaxOrderLabels;
 
-// Handler of NEWORD (withPrices true) and of NWORD and NORDWP (false).
+// Handler of NEWORD (withPrices true) and of NWORD and NORDWP (false). The table field is a table's code, or a further
+// order's name of a table ("5.1", "Table 5.2"), which makes a further order on that table; the POS server is given
+// the table's code. The answer names the order as every synchronisation will (AnswerNames of BillExchange.h): the
+// first open order of a table by the table's name, a further one by that name, a full stop and its number.
 void VQ7CreateOrder(TSessionRequest& request, bool withPrices);
 // Handler of OPENO. Raises when the visit or order identifier is not a number.
 void VQ7OpenOrder(TSessionRequest& request);

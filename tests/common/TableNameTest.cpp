@@ -65,6 +65,9 @@ const tablename::TTableNames& Restaurant() {
                                               {"5", "Table 5"},
                                               {"7", "5"},
                                               {"8", "8"},
+                                              {"9", "Table 9"},
+                                              {"91", "Table 9.1"},
+                                              {"12345678901", "Long code"},
                                               {"101", "listed again"},
                                               {"", "no code"}});
   return tables;
@@ -119,6 +122,37 @@ TEST(RestaurantTableNames, AnOrdersNameStandsForOneTable) {
     EXPECT_EQ(further, c.further) << c.order;
   }
   EXPECT_EQ(tablename::TTableNames().TableOf("5"), "");
+}
+
+TEST(RestaurantTableNames, AFurtherOrderGoesByItsTablesNameAFullStopAndItsNumber) {
+  struct Case {
+    std::string code;
+    int number;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"5", 1, "Table 5.1"},
+      {"5", 100, "Table 5.100"},  // eleven characters at most
+      {"5", 1000, "5.1000"},
+      {"12", 1, "12.1"},        // the table's orders go by its code
+      {"101", 2, "101.2"},
+      {"25", 3, "\xD0\xA1\xD1\x82\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB0.3"},
+      {"9", 1, "9.1"},          // "Table 9.1" is another table's name
+      {"9", 2, "Table 9.2"},
+      {"12345678901", 1, "123456789.1"},  // neither fits: the code is cut
+  };
+  for (const Case& c : cases) {
+    const std::string name = Restaurant().OfFurtherOrder(c.code, c.number);
+    EXPECT_EQ(name, c.name) << c.code << " " << c.number;
+    if (c.code == "12345678901") continue;
+    bool further = false;
+    EXPECT_EQ(Restaurant().TableOf(name, &further), c.code) << name;
+    EXPECT_TRUE(further) << name;
+  }
+  // A name another open order goes by is passed over.
+  const auto taken = [](const std::string& name) { return name == "Table 5.1"; };
+  EXPECT_EQ(Restaurant().OfFurtherOrder("5", 1, "", taken), "5.1");
+  EXPECT_EQ(Restaurant().OfFurtherOrder("40", 1, "Bar"), "Bar.1") << "a table no plan holds, by its order's name";
 }
 
 }  // namespace

@@ -289,7 +289,8 @@ TEST_F(OrderCreateTest, AnOrderWhoseCreateReplyIsLostIsReadBack) {
     });
     const std::string answer = Create(std::string(c.table) + ";1;2;");
     EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << answer;
-    EXPECT_EQ(lists, 2) << "the waiter's orders before the order, and once more after its reply was lost";
+    // The waiter's orders before the order, once more after its reply was lost, and for the name of an order made.
+    EXPECT_EQ(lists, answer.rfind("0;", 0) == 0 ? 3 : 2);
     int onTable = 0;
     {
       auto lock = m_sim.LockRestaurant();
@@ -359,12 +360,12 @@ TEST_F(OrderCreateTest, AWaiterListThatCannotBeReadCreatesNoOrder) {
   EXPECT_EQ(Sent("CreateOrder"), 0);
 }
 
-// The order is answered by the name the synchronisations give it: the table's name on the hall plans, or its code
-// when the plans hold no name for it.
+// The order is answered by the name the synchronisations give it: the table's name on the hall plans, or the
+// name the POS server's order list gives it when the plans hold no name for the table.
 TEST_F(OrderCreateTest, AnOrderWhoseTableNameCannotBeReadIsStillCreated) {
   FailCommand("GetRefData", 1, "No such reference");
   const std::string answer = Create("3;1;2;");
-  EXPECT_EQ(answer, "0;" + Ids() + ";3;");
+  EXPECT_EQ(answer, "0;" + Ids() + ";Table 3;");
   {
     std::lock_guard<std::recursive_mutex> lock(g_vq7CS);
     g_VQ7HallPlans.GetItem(0)->Tables[3].Name = "Table 4";

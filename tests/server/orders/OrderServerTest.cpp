@@ -139,8 +139,8 @@ TEST_F(OrderServerTest, AWaiterCreatesAnOrderOnAFreeTableAndOpensItAgain) {
   const std::optional<std::string> second = Ask("NORDWP", "5;1;1;", "1");
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->rfind("0;", 0), 0u) << *second;
-  // Without prices the answer ends with the table's name.
-  EXPECT_EQ(second->substr(second->size() - 9), ";Table 5;") << *second;
+  // Without prices the answer ends with the order's name: the table's, a full stop and its number.
+  EXPECT_EQ(second->substr(second->size() - 11), ";Table 5.1;") << *second;
 
   const std::optional<std::string> opened = Ask("OPENO", ids, "1");
   ASSERT_TRUE(opened.has_value());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "server/foundation/Transport.h"
 #include "server/orders/BufOrders.h"
 #include "server/orders/Dispatcher.h"
+#include "server/refdata/HallPlans.h"
 #include "server/refdata/VQ7info.h"
 #include "sim/pos/PosSimulator.h"
 #include "sim/pos/SimOrders.h"
@@ -165,6 +167,23 @@ class TOrdersFixture : public ::testing::Test {
 
   TempDir m_dir;
   simpos::PosSimulator m_sim;
+};
+
+// The same with the restaurant's hall plans loaded as the server loads them (the restaurant must have some).
+class THallsFixture : public TOrdersFixture {
+ protected:
+  void SetUp() override {
+    TOrdersFixture::SetUp();
+    g_VQ7SERV.sStationID = "15";
+    std::filesystem::create_directories(m_dir.File("XMLs"));  // where the hall loader keeps the POS replies
+    ReadPlans();
+    ASSERT_FALSE(HallTableNames().Empty()) << Log();
+  }
+  void TearDown() override {
+    ResetHallPictureState();
+    ResetSharedRefData();
+    TOrdersFixture::TearDown();
+  }
 };
 
 // A handheld request in a datagram buffer of its own, handed to a handler as the session would.

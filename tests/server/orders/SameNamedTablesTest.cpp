@@ -61,21 +61,9 @@ constexpr const char* kTwoHalls = R"(<?xml version="1.0" encoding="utf-8"?>
 </Restaurant>
 )";
 
-class SameNamedTablesTest : public orderstest::TOrdersFixture {
+class SameNamedTablesTest : public orderstest::THallsFixture {
  protected:
   const char* RestaurantText() const override { return kTwoHalls; }
-  void SetUp() override {
-    TOrdersFixture::SetUp();
-    g_VQ7SERV.sStationID = "15";
-    std::filesystem::create_directories(m_dir.File("XMLs"));  // where the hall loader keeps the POS replies
-    ReadPlans();
-    ASSERT_FALSE(HallTableNames().Empty()) << Log();
-  }
-  void TearDown() override {
-    ResetHallPictureState();
-    ResetSharedRefData();
-    TOrdersFixture::TearDown();
-  }
 
   // NWORD for one guest of waiter 1: the answer text.
   static std::string Create(const std::string& table) {
@@ -143,7 +131,7 @@ TEST_F(SameNamedTablesTest, ALostCreateReplyIsReadBackOnItsOwnTable) {
   EXPECT_EQ(hallA, Created(NewestOn("101"), "101"));
   const std::string again = Create("201");
   EXPECT_NE(NewestOn("201"), before);
-  EXPECT_EQ(again, Created(NewestOn("201"), "201"));
+  EXPECT_EQ(again, Created(NewestOn("201"), "201.1")) << "a further order of the table";
   EXPECT_NE(Log().find("the waiter's orders hold the new order"), std::string::npos) << Log();
 }
 

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sim/handheld/HandheldClient.h"
 #include "sim/handheld/ServerProcess.h"
@@ -33,6 +35,18 @@ class TServerWithPos : public ::testing::Test {
     setup.files = std::move(files);
     setup.ini = "[WBX]\r\nPort=" + std::to_string(m_port) + "\r\nDTWT=0\r\n[VQ7SERV]\r\nServAddr=" + m_pos->Address() +
                 "\r\nServPWD=demo key\r\nStationID=15\r\nRefUpdateTime=3600\r\n" + ini;
+    m_setup = setup;
+    ASSERT_TRUE(m_server.Start(setup)) << m_server.Error();
+    ASSERT_TRUE(m_server.WaitListening(m_port)) << m_server.Log();
+  }
+  // WBX7 ends and starts again on its port, its memory gone; the files named in `kept` come along into its new
+  // program folder as they were.
+  void RestartServer(const std::vector<std::string>& kept) {
+    handheld::TServerSetup setup = m_setup;
+    for (const std::string& name : kept) setup.files[name] = m_server.ReadFile(name);
+    ASSERT_TRUE(m_server.Stop().has_value());
+    std::error_code ec;
+    std::filesystem::remove_all(m_server.Dir(), ec);
     ASSERT_TRUE(m_server.Start(setup)) << m_server.Error();
     ASSERT_TRUE(m_server.WaitListening(m_port)) << m_server.Log();
   }
@@ -86,6 +100,7 @@ class TServerWithPos : public ::testing::Test {
   simpos::SimOrderBook& Book() { return m_pos->Restaurant().State<simpos::SimOrderBook>(); }
 
   std::unique_ptr<simpos::PosSimulator> m_pos;
+  handheld::TServerSetup m_setup;
   handheld::TServerProcess m_server;
   std::uint16_t m_port = 0;
 };

@@ -188,10 +188,12 @@ TEST_F(BillExportServerTest, TheKitchenSeesEveryDishComponentAndCourseByNameAtIt
 }
 
 // Tables whose names end in no digits: the bar counter "Стойка" (25, on the bar's plan without a place) and
-// "Take-away" (31, on no plan); and an order made under its table's code. Each reaches the display at its table.
+// "Take-away" (31, on no plan); an order made under its table's code; further orders of a table, by its name
+// ("Table 5.1") and by its code ("12.2"). Each reaches the display at its table.
 TEST_F(BillExportServerTest, TheKitchenSeesEveryTableByItsCodeWhateverItsName) {
   StartServer("Bills");
-  const std::vector<std::pair<std::string, int>> cases = {{"Стойка", 25}, {"Take-away", 31}, {"14", 14}};
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"Стойка", 25}, {"Take-away", 31}, {"14", 14}, {"Table 5.1", 5}, {"12.2", 12}};
   std::vector<handheld::TSyncTable> tables;
   for (const auto& [name, code] : cases) {
     handheld::TSyncTable t;

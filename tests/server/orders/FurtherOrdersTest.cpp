@@ -1,0 +1,185 @@
+// Several open orders on one table, against the POS simulator with its halls loaded as the server loads them: the
+// first goes by the table's name, each further one by that name, a full stop and a number, alike in the create
+// answer, SYNC and SYNCDR, and each keeps its name while it is open: the table's other orders paid, the server
+// restarted (its memory gone, its numbers file kept).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OrdersTestSupport.h"
+#include "server/orders/BillExchange.h"
+#include "server/orders/OrderCreate.h"
+#include "server/orders/OrderNames.h"
+#include "server/refdata/HallPlans.h"
+#include "sim/handheld/SyncPayload.h"
+
+namespace {
+
+using orderstest::THandheldCall;
+using Ids = std::pair<int32_t, int32_t>;
+
+// One hall: "Table 5"; a table whose name is too long for an order (12); "Table 6" beside a table named "Table 6.1".
+constexpr const char* kHall = R"(<?xml version="1.0" encoding="utf-8"?>
+<Restaurant>
+  <MenuItems>
+    <Item Ident="1001" Code="11" Name="Tomato soup" Price="450" Status="3"/>
+  </MenuItems>
+  <Employees>
+    <Item Ident="2001" Code="1" Name="Anna" Status="3"/>
+  </Employees>
+  <Tables>
+    <Item Ident="3005" Code="5" Name="Table 5" TableUseKind="0" Status="3"/>
+    <Item Ident="3012" Code="12" Name="Window table by the garden" TableUseKind="0" Status="3"/>
+    <Item Ident="3006" Code="6" Name="Table 6" TableUseKind="0" Status="3"/>
+    <Item Ident="3061" Code="61" Name="Table 6.1" TableUseKind="0" Status="3"/>
+  </Tables>
+  <HallPlans>
+    <Item Ident="7001" Code="1" Name="Hall" Status="3" ActiveHierarchy="1">
+      <Items><Layer>
+        <Item Ident="3005" Left="60" Top="70" ImageIndex="0" Text="5"/>
+        <Item Ident="3012" Left="160" Top="70" ImageIndex="0" Text="W"/>
+        <Item Ident="3006" Left="60" Top="170" ImageIndex="0" Text="6"/>
+        <Item Ident="3061" Left="160" Top="170" ImageIndex="0" Text="61"/>
+      </Layer></Items>
+      <RIChildItems>
+        <Item Ident="3005" Code="5" Name="Table 5"/>
+        <Item Ident="3012" Code="12" Name="Window table by the garden"/>
+        <Item Ident="3006" Code="6" Name="Table 6"/>
+        <Item Ident="3061" Code="61" Name="Table 6.1"/>
+      </RIChildItems>
+    </Item>
+  </HallPlans>
+</Restaurant>
+)";
+
+class FurtherOrdersTest : public orderstest::THallsFixture {
+ protected:
+  const char* RestaurantText() const override { return kHall; }
+
+  // NEWORD for one guest of waiter 1 on the table field given: the answer's identifiers and name, or the error.
+  struct TCreated {
+    Ids ids;
+    std::string name;
+    std::string error;
+  };
+  static TCreated Create(const std::string& table) {
+    THandheldCall call("NEWORD", table + ";1;1;A|", "1");
+    VQ7CreateOrder(call.Request(), true);
+    const std::string answer = call.Answer();
+    TCreated created;
+    if (answer.rfind("0;", 0) != 0) {
+      created.error = answer;
+      return created;
+    }
+    std::vector<std::string> fields;
+    for (std::size_t at = 0, semicolon; (semicolon = answer.find(';', at)) != std::string::npos; at = semicolon + 1)
+      fields.push_back(answer.substr(at, semicolon - at));
+    created.ids = {std::stoi(fields.at(1)), std::stoi(fields.at(2))};
+    created.name = fields.at(3);
+    return created;
+  }
+  // The waiter's orders in a SYNC or SYNCDR answer: identifiers -> name.
+  std::map<Ids, std::string> Synchronised(const std::string& command) {
+    THandheldCall call(command, "", "1");
+    if (command == "SYNC") {
+      VQ7SynchroTables(call.Request());
+    } else {
+      VQ7SynchroDraftTables(call.Request());
+    }
+    FlushDumps();
+    std::map<Ids, std::string> orders;
+    for (const handheld::TSyncRecord& r : handheld::SplitSyncAnswer(call.Answer())) {
+      if (r.Keyword() != "TABL") continue;
+      orders[{std::stoi(r.Field(2)), std::stoi(r.Field(3))}] = r.Field(5);
+    }
+    return orders;
+  }
+  // Both answers list exactly these orders under these names.
+  void ExpectListed(const std::map<Ids, std::string>& expected) {
+    EXPECT_EQ(Synchronised("SYNC"), expected);
+    EXPECT_EQ(Synchronised("SYNCDR"), expected);
+  }
+  // The table codes the POS server was asked to create orders on.
+  std::vector<std::string> CreatedOn() const {
+    std::vector<std::string> tables;
+    for (const std::string& request : Requests("CreateOrder")) {
+      const std::size_t at = request.find("TableCode=\"");
+      tables.push_back(request.substr(at + 11, request.find('"', at + 11) - at - 11));
+    }
+    return tables;
+  }
+};
+
+TEST_F(FurtherOrdersTest, EachOrderOfATableHasANameOfItsOwnInEveryAnswer) {
+  const TCreated first = Create("5");
+  const TCreated second = Create("5");
+  const TCreated third = Create("5.1");  // the handheld's "New" in the plan's list of table 5
+  const TCreated window = Create("12");
+  const TCreated windowAgain = Create("12.1");
+  const TCreated six = Create("6");
+  const TCreated sixAgain = Create("Table 6.5");
+  EXPECT_EQ(first.name, "Table 5") << first.error;
+  EXPECT_EQ(second.name, "Table 5.1") << second.error;
+  EXPECT_EQ(third.name, "Table 5.2") << third.error;
+  EXPECT_EQ(window.name, "12") << window.error;
+  EXPECT_EQ(windowAgain.name, "12.1") << windowAgain.error;
+  EXPECT_EQ(six.name, "Table 6") << six.error;
+  EXPECT_EQ(sixAgain.name, "6.1") << "\"Table 6.1\" is another table's name; " << sixAgain.error;
+  // The POS server is given the table's code for every order.
+  EXPECT_EQ(CreatedOn(), (std::vector<std::string>{"5", "5", "5", "12", "12", "6", "6"}));
+
+  ExpectListed({{first.ids, "Table 5"},
+                {second.ids, "Table 5.1"},
+                {third.ids, "Table 5.2"},
+                {window.ids, "12"},
+                {windowAgain.ids, "12.1"},
+                {six.ids, "Table 6"},
+                {sixAgain.ids, "6.1"}});
+
+  // A further order's name of a table no plan holds is no table.
+  EXPECT_EQ(Create("9.1").error, std::string("1;ERR:") + kTableNotFoundText);
+}
+
+// Each order keeps its name while it is open: the table's first order paid, the server restarted with its memory
+// gone. A new order takes the lowest number free.
+TEST_F(FurtherOrdersTest, AnOrderKeepsItsNameWhileItIsOpen) {
+  const Ids first = Create("5").ids;
+  const Ids second = Create("5").ids;
+  const Ids third = Create("5").ids;
+  ExpectListed({{first, "Table 5"}, {second, "Table 5.1"}, {third, "Table 5.2"}});
+
+  Finish(first);  // paid at the POS terminal
+  ExpectListed({{second, "Table 5.1"}, {third, "Table 5.2"}});
+
+  ResetBufOrders();  // a restart: the cache and the numbers held in memory are gone, the program folder's file stays
+  ExpectListed({{second, "Table 5.1"}, {third, "Table 5.2"}});
+
+  const TCreated fourth = Create("5");
+  EXPECT_EQ(fourth.name, "Table 5") << fourth.error;
+  Finish(second);
+  const TCreated fifth = Create("5.3");
+  EXPECT_EQ(fifth.name, "Table 5.1") << fifth.error;
+  ExpectListed({{third, "Table 5.2"}, {fourth.ids, "Table 5"}, {fifth.ids, "Table 5.1"}});
+}
+
+// Without the numbers file (lost, or orders made before it) the open orders of a table are numbered by their
+// identifiers, the earliest going by the table's name, and the file is written again.
+TEST_F(FurtherOrdersTest, WithoutItsFileTheServerNumbersATablesOrdersByTheirIdentifiers) {
+  const Ids first = Seed("5", "1");
+  const Ids second = Seed("5", "1");
+  const Ids other = Seed("6", "1");
+  ExpectListed({{first, "Table 5"}, {second, "Table 5.1"}, {other, "Table 6"}});
+  EXPECT_TRUE(std::filesystem::exists(m_dir.File("OrderNames.txt")));
+
+  std::filesystem::remove(m_dir.File("OrderNames.txt"));
+  ResetBufOrders();
+  const TCreated third = Create("5");
+  EXPECT_EQ(third.name, "Table 5.2") << third.error;
+  ExpectListed({{first, "Table 5"}, {second, "Table 5.1"}, {third.ids, "Table 5.2"}, {other, "Table 6"}});
+}
+
+}  // namespace
