@@ -64,15 +64,23 @@ RECT SelectionFieldRect(const RECT& client) {
   return RECT{client.left + 1, client.top + 1, client.right - DropButtonWidth(client) - 1, client.bottom - 1};
 }
 
-// The list drops below the field, or above it when it would leave the screen there and fits above.
+// The list drops below the field, as high as its rows within the height the box was given less its field; above
+// the field when it would leave the screen below and fits above; where it fits neither way, on the side with more
+// room, cut to the rows that fit there (it scrolls).
 RECT DroppedListRect(HWND combo, ComboState* s) {
   RECT field;
   GetWindowRect(combo, &field);
   int itemHeight = ItemHeight(s);
   int rows = std::max<int>(1, int(s->items.size()));
   int height = std::min(rows * itemHeight + 2, std::max(itemHeight + 2, s->droppedHeight - field.Height()));
-  int top = field.bottom;
-  if (top + height > GetSystemMetrics(SM_CYSCREEN) && field.top - height >= 0) top = field.top - height;
+  int screen = GetSystemMetrics(SM_CYSCREEN);
+  int below = screen - field.bottom;
+  int above = field.top;
+  if (height <= below) return RECT{field.left, field.bottom, field.right, field.bottom + height};
+  if (height <= above) return RECT{field.left, field.top - height, field.right, field.top};
+  int room = std::max(below, above);
+  height = std::min(height, std::max(1, (room - 2) / itemHeight) * itemHeight + 2);
+  int top = below >= above ? field.bottom : field.top - height;
   return RECT{field.left, top, field.right, top + height};
 }
 
@@ -236,14 +244,15 @@ void ChooseItem(HWND combo, int index) {
   CloseList(combo, true);
 }
 
+// The size asked for is the whole box's, its field and its dropped list; the window's changing position makes it
+// the field's (OnWindowPosChanging).
 void ResizeField(HWND combo) {
   ComboState* s = S(combo);
   if (!s) return;
   RECT r;
   GetWindowRect(combo, &r);
-  int height = FieldHeight(s);
-  if (r.Height() != height) {
-    SetWindowPos(combo, nullptr, 0, 0, r.Width(), height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (r.Height() != FieldHeight(s)) {
+    SetWindowPos(combo, nullptr, 0, 0, r.Width(), s->droppedHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
@@ -331,6 +340,17 @@ LRESULT OnNcCreate(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
 
 LRESULT OnCreate(HWND hwnd, UINT, WPARAM, LPARAM) {
   ResizeField(hwnd);
+  return 0;
+}
+
+// As the system's drop-down list does, a box given a size keeps its field's height: the height given is the field
+// and its dropped list together, so the list drops to what is left of it.
+LRESULT OnWindowPosChanging(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
+  ComboState* s = S(hwnd);
+  auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+  if (!s || !pos || (pos->flags & SWP_NOSIZE)) return 0;
+  s->droppedHeight = pos->cy;
+  pos->cy = FieldHeight(s);
   return 0;
 }
 
@@ -571,6 +591,7 @@ LRESULT OnKillFocus(HWND hwnd, UINT, WPARAM, LPARAM) {
 const MessageEntry kComboBoxMessages[] = {
     {WM_NCCREATE, OnNcCreate},
     {WM_CREATE, OnCreate},
+    {WM_WINDOWPOSCHANGING, OnWindowPosChanging},
     {WM_DESTROY, OnDestroy},
     {WM_GETDLGCODE, OnGetDlgCode},
     {WM_SETFONT, OnSetFont},

@@ -656,6 +656,15 @@ BOOL IsWindowEnabled(HWND hwnd) {
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
   bool moved = false;
+  if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+    // The window may change the place or size asked for (a drop-down combo box keeps its field's height).
+    WINDOWPOS pos{hwnd, insertAfter, x, y, width, height, flags};
+    CallProc(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    x = pos.x;
+    y = pos.y;
+    width = pos.cx;
+    height = pos.cy;
+  }
   {
     Lock lock(Mutex());
     Window* w = Find(hwnd);

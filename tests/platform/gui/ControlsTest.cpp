@@ -2,6 +2,9 @@
 // typing into an edit with a limit, a caret, a selection and a password character, and picking in a combo box.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "GuiTestSupport.h"
 #include "platform/gui/TestDriver.h"
 
@@ -182,6 +185,63 @@ TEST_F(ControlsTest, ComboDropsDownAndPicksTheTappedItem) {
   EXPECT_TRUE(Notified(403, CBN_SELCHANGE));
   EXPECT_TRUE(Notified(403, CBN_CLOSEUP));
   EXPECT_EQ(WindowText(combo), u"12.1");
+}
+
+// As the system's drop-down list does, a combo box given a size by a move keeps its field's height: the height given
+// is the field and its dropped list together. The list drops below the field with every row that fits that height,
+// above the field where the screen has no room below, and each row is picked by a tap.
+TEST_F(ControlsTest, AMovedComboKeepsItsFieldAndDropsItsListToTheHeightGiven) {
+  HWND combo = Child(WC_COMBOBOX, u"", WS_BORDER | WS_VSCROLL | CBS_DROPDOWNLIST, 403, 10, 10, 100, 140);
+  const std::vector<std::u16string> items = {u"New", u"Table 5", u"Table 5.1", u"Table 5.2"};
+  for (const std::u16string& s : items) SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+  RECT created;
+  GetWindowRect(combo, &created);
+  const int fieldHeight = created.Height();
+  const int itemHeight = int(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
+  ASSERT_LT(fieldHeight, 60);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    const char* what;
+    int top;
+    int height;
+    int rows;
+    bool above;
+  };
+  const Case cases[] = {
+      {"every row", 20, fieldHeight + 4 * itemHeight + 2, 4, false},
+      {"two rows", 20, fieldHeight + 2 * itemHeight + 2, 2, false},
+      {"no room for a list: one row", 20, fieldHeight, 1, false},
+      {"at the foot of the screen", screenHeight - fieldHeight - 4, fieldHeight + 4 * itemHeight + 2, 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoveWindow(combo, 30, c.top, 120, c.height, 1);
+    RECT field;
+    GetWindowRect(combo, &field);
+    EXPECT_EQ(field.Height(), fieldHeight);
+    EXPECT_EQ(field.Width(), 120);
+    RECT dropped{};
+    SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    EXPECT_EQ(dropped.Height(), c.height);
+    SendMessage(combo, CB_SHOWDROPDOWN, 1, 0);
+    HWND list = FindWindow(WC_COMBOLBOX, nullptr);
+    ASSERT_NE(list, nullptr);
+    RECT shown;
+    GetWindowRect(list, &shown);
+    EXPECT_EQ(shown.Height(), c.rows * itemHeight + 2);
+    EXPECT_EQ(c.above ? shown.bottom : shown.top, c.above ? field.top : field.bottom);
+    SendMessage(combo, CB_SHOWDROPDOWN, 0, 0);
+  }
+  MoveWindow(combo, 30, 20, 120, fieldHeight + 4 * itemHeight + 2, 1);
+  for (int row = 0; row < int(items.size()); ++row) {
+    SCOPED_TRACE(row);
+    driver.TapCentre(combo);
+    HWND list = FindWindow(WC_COMBOLBOX, nullptr);
+    ASSERT_NE(list, nullptr);
+    driver.Tap(list, 20, row * itemHeight + itemHeight / 2);
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), row);
+    EXPECT_EQ(WindowText(combo), items[std::size_t(row)]);
+  }
 }
 
 TEST_F(ControlsTest, TapOutsideAnOpenComboClosesItWithoutChoosing) {
