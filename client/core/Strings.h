@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Number of message indexes (0 to 165).
-inline constexpr int kStringCount = 166;
+// Number of message indexes (0 to 166).
+inline constexpr int kStringCount = 167;
 // Texts of the program's own messages beyond the table the server's releases share.
 inline constexpr int kTextUnsentOrders = 144;     // "Some orders have not been sent to the server yet. Send them now?"
 inline constexpr int kTextBadPort = 145;          // "The port must be a number from 1 to 65535."
@@ -34,12 +34,14 @@ inline constexpr int kTextDataProtocol = 163;      // "Data protocol %i required
 // check the bill."
 inline constexpr int kTextTakenAsSaved = 164;
 inline constexpr int kTextBadAddress = 165;        // "The address must be four numbers from 0 to 255 separated by ..."
+// "Table %s already has an order. Open it?\nYes: open it. No: make a further order on this table."
+inline constexpr int kTextTableHasOrder = 166;
 // Length of one text buffer of GetString in wide characters, terminating zero included.
 inline constexpr int kStringBufferLength = 256;
 
 // The text of message `index` in the current language slot, at most 255 characters. The text lives in one of four
 // buffers used in turn: it stays valid until four further calls, so callers that keep it copy it. An index without a
-// text in the slot (or outside 0 to 165, or a slot outside 0 to 14) gives an empty text. Calls from several threads
+// text in the slot (or outside 0 to 166, or a slot outside 0 to 14) gives an empty text. Calls from several threads
 // take distinct buffers, but a text is still overwritten four calls later, whichever thread makes them.
 const char16_t* GetString(int index);
 

@@ -610,37 +610,79 @@ void CMainDlg::OnPlanClick(LPARAM point) {
     return;
   }
   m_pPlanView->SetHighlight(m_pPickedPos);
-  std::vector<std::u16string> names = PickedTableOrders();
+  std::vector<int> slots = PickedTableOrders();
   const bool openAtOnce = IsDlgButtonChecked(hwnd, kOpenAtOnce) == BST_CHECKED;
-  if (names.empty() || openAtOnce) {
+  if (slots.empty() || openAtOnce) {
     // The table's own order opens at once; a table without one gets a new order.
     OpenPlanTable(false);
     return;
   }
-  std::sort(names.begin(), names.end());
+  ShowSubTables(std::move(slots));
+}
+
+// The slots of the working list's orders on the picked table: the table's own and its further orders, found by the
+// name the order server gives the table's orders and by the table's code (common/TableName.h).
+std::vector<int> CMainDlg::PickedTableOrders() const {
+  std::vector<int> slots;
+  const CTableList* tables = WorkingTables();
+  if (!tables || !m_pPickedPos || !g_pSession->m_pHallPlans) return slots;
+  const tablename::TTableNames tableNames = PlanTableNames(*g_pSession->m_pHallPlans);
+  for (const CTableOrderRef& ref : OrdersOfTable(*tables, tableNames, WideView(m_pPickedPos->code))) {
+    if (tables->At(ref.slot)->state != 0) slots.push_back(ref.slot);
+  }
+  return slots;
+}
+
+// The sub-table list at the picked table: "New", then each of the table's orders under its own name, in the order
+// of their names; each entry keeps its order's keys, so that it opens that order whatever its name.
+void CMainDlg::ShowSubTables(std::vector<int> slots) {
+  const CTableList& tables = *WorkingTables();
+  std::stable_sort(slots.begin(), slots.end(),
+                   [&tables](int a, int b) { return tables.At(a)->Name() < tables.At(b)->Name(); });
   HWND list = m_SubTables->hwnd;
   SendMessage(list, CB_RESETCONTENT, 0, 0);
+  m_SubTableEntries.clear();
   SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetString(kNewText)));
-  for (const std::u16string& name : names) SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  for (int slot : slots) {
+    const CTableOrder& order = *tables.At(slot);
+    const std::u16string name(order.Name());
+    SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    m_SubTableEntries.push_back({order.visitId, order.orderId, slot});
+  }
   int x = 0;
   int y = 0;
   m_pPlanView->TablePopupPos(m_PickedTable, x, y);
-  MoveWindow(list, x, y, Hr(50), Hr(70), 1);
+  PlaceSubTables(x, y);
   Show(list, true);
   SendMessage(list, CB_SHOWDROPDOWN, 1, 0);
 }
 
-// The names of the working list's orders on the picked table: the table's own and its sub-tables, found by the
-// name the order server gives the table's orders and by the table's code (common/TableName.h).
-std::vector<std::u16string> CMainDlg::PickedTableOrders() const {
-  std::vector<std::u16string> names;
-  const CTableList* tables = WorkingTables();
-  if (!tables || !m_pPickedPos || !g_pSession->m_pHallPlans) return names;
-  const tablename::TTableNames tableNames = PlanTableNames(*g_pSession->m_pHallPlans);
-  for (const CTableOrderRef& ref : OrdersOfTable(*tables, tableNames, WideView(m_pPickedPos->code))) {
-    if (tables->At(ref.slot)->state != 0) names.emplace_back(tables->At(ref.slot)->Name());
+// The list's field is as wide as its longest entry (at least 100 pixels, 50 in normal resolution) and stays on the
+// screen; the height given is the field and a dropped list of every entry, which the combo box drops above the
+// field where the screen has no room below it, and cuts to the screen where it has room on neither side.
+void CMainDlg::PlaceSubTables(int x, int y) {
+  HWND list = m_SubTables->hwnd;
+  const int count = int(SendMessage(list, CB_GETCOUNT, 0, 0));
+  int widest = 0;
+  HDC hdc = GetDC(list);
+  HGDIOBJ old = SelectObject(hdc, reinterpret_cast<HGDIOBJ>(SendMessage(list, WM_GETFONT, 0, 0)));
+  for (int i = 0; i < count; ++i) {
+    const int length = int(SendMessage(list, CB_GETLBTEXTLEN, WPARAM(i), 0));
+    std::u16string text(std::size_t(std::max(length, 0)) + 1, u'\0');
+    SendMessage(list, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()));
+    SIZE size{};
+    GetTextExtentPoint32(hdc, text.c_str(), std::max(length, 0), &size);
+    widest = std::max(widest, int(size.cx));
   }
-  return names;
+  SelectObject(hdc, old);
+  ReleaseDC(list, hdc);
+  const int W = ScreenWidth();
+  const int width = std::min(W, std::max(Hr(50), widest + GetSystemMetrics(SM_CXVSCROLL) + Hr(6)));
+  x = std::clamp(x, 0, W - width);
+  RECT field{};
+  GetWindowRect(list, &field);
+  const int itemHeight = int(SendMessage(list, CB_GETITEMHEIGHT, 0, 0));
+  MoveWindow(list, x, y, width, int(field.Height()) + count * itemHeight + 2, 1);
 }
 
 void CMainDlg::OnSubTablePicked() {
@@ -653,24 +695,32 @@ void CMainDlg::OnSubTablePicked() {
     if (m_Picked) OpenPlanTable(true);
     return;
   }
-  const int length = int(SendMessage(list, CB_GETLBTEXTLEN, WPARAM(index), 0));
-  std::u16string name(std::size_t(std::max(length, 0)) + 1, u'\0');
-  SendMessage(list, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(name.data()));
-  name.resize(std::size_t(std::max(length, 0)));
-  m_PickedTable = name;
-  PostMessage(hwnd, WM_COMMAND, kOpenPicked, 0);
+  if (std::size_t(index) > m_SubTableEntries.size()) return;
+  const TSubTableEntry entry = m_SubTableEntries[std::size_t(index - 1)];
+  // The order by its keys, wherever a synchronisation since the list opened has put it; one the server has not
+  // numbered yet by its slot.
+  const CTableList* tables = WorkingTables();
+  int slot = -1;
+  for (int i = 0; tables && i < tables->Size() && slot < 0; ++i) {
+    const CTableOrder* order = tables->At(i);
+    if (!order || order->state == 0) continue;
+    const bool keyed = entry.visitId != 0 || entry.orderId != 0;
+    if (keyed ? order->visitId == entry.visitId && order->orderId == entry.orderId : i == entry.slot) slot = i;
+  }
+  if (slot >= 0) OpenSlot(slot);
 }
 
-// Opens the picked table: its own order when it has one, else a new order; with asNewSubTable a further order on
-// the table (a sub-table) even when it has one.
-void CMainDlg::OpenPlanTable(bool asNewSubTable) {
-  const CTableList* tables = WorkingTables();
-  const bool exists = !PickedTableOrders().empty();
-  if (asNewSubTable && exists && tables && g_pSession && g_pSession->m_pHallPlans) {
-    if (!MakeSubTableName(*tables, *g_pSession->m_pHallPlans, m_PickedTable, m_pPlanView->planIndex())) {
-      ScreenMessage(hwnd, 88, kTitleError, MB_OK);
-      return;
-    }
+// Opens the order of a slot as a tap on its cell does: the page that shows the slot becomes the current one.
+void CMainDlg::OpenSlot(int slot) {
+  if (slot / kCellsPerPage != m_CurrentPage) {
+    m_CurrentPage = slot / kCellsPerPage;
+    RenumberCells();
   }
-  PostMessage(hwnd, WM_COMMAND, kOpenPicked, asNewSubTable ? 1 : 0);
+  PostMessage(hwnd, WM_COMMAND, WPARAM(kFirstTableCell + UINT(slot % kCellsPerPage)), 0);
+}
+
+// Opens the picked table: its own order when it has one, else a new order; with furtherOrder a further order on
+// the table even when it has one, which the order server names after the table.
+void CMainDlg::OpenPlanTable(bool furtherOrder) {
+  PostMessage(hwnd, WM_COMMAND, kOpenPicked, furtherOrder ? 1 : 0);
 }

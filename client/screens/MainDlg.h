@@ -114,7 +114,10 @@ class CMainDlg : public CScreenShell {
   void OnPlanClick(gui::LPARAM point);
   void OnSubTablePicked();
   void OpenPlanTable(bool asNewSubTable);
-  std::vector<std::u16string> PickedTableOrders() const;
+  std::vector<int> PickedTableOrders() const;
+  void ShowSubTables(std::vector<int> slots);
+  void PlaceSubTables(int x, int y);
+  void OpenSlot(int slot);
   void ChangePage(gui::UINT command);
   void ShowMessages();
   void HideSubTables();
@@ -127,7 +130,7 @@ class CMainDlg : public CScreenShell {
   int ChooseSlot(gui::UINT command, int value);
   int ChooseCellSlot(gui::UINT command);
   int ChoosePickedSlot(bool ownOrder);
-  bool CreateNewOrder(CTableOrder& order, std::u16string& tableText, int& guests);
+  bool CreateNewOrder(CTableOrder& order, bool furtherOrder, std::u16string& tableText, int& guests);
   bool FetchPrices(CTableOrder& order);
   int RunOrder(int slot, const std::u16string& tableText, int guests);
   int FinishOpenTable(int result);
@@ -147,6 +150,14 @@ class CMainDlg : public CScreenShell {
   std::u16string m_PickedTable;
   std::int32_t m_Picked = 0;
   const CPlanTablePos* m_pPickedPos = nullptr;
+  // The orders the sub-table list offers after its "New", by their keys (and the slot of an order the server has
+  // not numbered yet), in the list's order.
+  struct TSubTableEntry {
+    std::int32_t visitId = 0;
+    std::int32_t orderId = 0;
+    int slot = -1;
+  };
+  std::vector<TSubTableEntry> m_SubTableEntries;
 
   bool m_bShowingMessages = false;
   int m_PlanCountSeen = 0;

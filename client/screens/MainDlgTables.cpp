@@ -107,7 +107,8 @@ int CMainDlg::OpenTable(UINT command, int value) {
 
   std::u16string tableText(order.Name());
   int guests = order.guests;
-  if (isNew && !CreateNewOrder(order, tableText, guests)) {
+  const bool furtherOrder = command == kOpenPicked && value != 0;
+  if (isNew && !CreateNewOrder(order, furtherOrder, tableText, guests)) {
     order = before;
     m_bBusy = 0;
     return FinishOpenTable(1);
@@ -187,16 +188,19 @@ int CMainDlg::ChoosePickedSlot(bool ownOrder) {
 
 // A new order (state 0): the table and guests from the new-order dialog (or the default table), checked against
 // the hall plans, then created on the server, or locally for the next synchronisation with a price table code.
-bool CMainDlg::CreateNewOrder(CTableOrder& order, std::u16string& tableText, int& guests) {
+bool CMainDlg::CreateNewOrder(CTableOrder& order, bool furtherOrder, std::u16string& tableText, int& guests) {
   CNewOrderDlg dialog;
   dialog.SetOrder(&order);
   dialog.SetPickedTable(m_bPlanMode ? m_pPickedPos : nullptr);
+  if (furtherOrder && m_pPickedPos) dialog.SetFurtherOrderOf(std::u16string(WideView(m_pPickedPos->code)));
   m_bBusy = 1;
   const std::string& defaultTable = g_Settings.GUESTS.DefTab;
   if (defaultTable.empty()) {
     const TScopedNumPadDefault numPadText(m_bPlanMode ? std::u16string_view(m_PickedTable) : std::u16string_view());
     const INT_PTR result = dialog.Run(hwnd);
     TakeScreenBack();
+    // The waiter chose to open the order the table has: this one is not made, and that one opens as from its cell.
+    if (result == CNewOrderDlg::kResultOpenExisting) OpenSlot(dialog.ExistingSlot());
     if (result != CNewOrderDlg::kResultOk || dialog.GetTableCode().empty()) return false;
     tableText = dialog.GetTableCode().substr(0, kTableTextMax);
     guests = dialog.GetGuests();
@@ -206,6 +210,11 @@ bool CMainDlg::CreateNewOrder(CTableOrder& order, std::u16string& tableText, int
     tableText = Utf8ToWideString(defaultTable).substr(0, kTableTextMax);
     guests = std::max(1, g_Settings.GUESTS.DefNum);
     order.closedSeats.assign(std::size_t(guests), false);
+    int existing = -1;
+    const bool asked = furtherOrder && m_pPickedPos && WideView(m_pPickedPos->code) == tableText;
+    const int answer = asked ? IDNO : AskAboutTheTablesOrder(hwnd, tableText, tableText, &order, existing);
+    if (answer == IDYES) OpenSlot(existing);
+    if (answer != IDNO) return false;
   }
   if (!IsPlanTable(tableText)) {
     ScreenMessage(hwnd, kWrongTableText, kTitleError, MB_OK);

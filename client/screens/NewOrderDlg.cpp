@@ -14,6 +14,8 @@
 #include "client/core/TextUtil.h"
 #include "client/core/WaiterSession.h"
 #include "client/screens/ScreenShell.h"
+#include "common/TableName.h"
+#include "platform/os/WideFormat.h"
 
 using namespace gui;
 
@@ -202,6 +204,15 @@ void CNewOrderDlg::OnOk() {
     const std::size_t index = std::size_t(SelectedIndex(kTableCombo));
     m_TableCode = index < m_Codes.size() ? m_Codes[index] : std::u16string();
   }
+  switch (AskForTheTablesOrder(table)) {
+    case IDCANCEL:
+      return;
+    case IDYES:
+      EndDialog(kResultOpenExisting);
+      return;
+    default:
+      break;
+  }
   const int guests = SelectedIndex(kGuestsCombo);
   if (guests < 0) {
     ScreenMessage(hwnd, kGuestCountText, kTitleError, MB_OK);
@@ -215,6 +226,31 @@ void CNewOrderDlg::OnOk() {
     if (std::size_t(seat) < m_SeatLabels.size()) CopyWide(m_pOrder->seatLabels[seat], kLabelMax + 1, m_SeatLabels[seat]);
   }
   EndDialog(kResultOk);
+}
+
+int CNewOrderDlg::AskForTheTablesOrder(const std::u16string& shown) {
+  if (m_TableCode == m_FurtherOrderOf) return IDNO;
+  return AskAboutTheTablesOrder(hwnd, m_TableCode, shown, m_pOrder, m_ExistingSlot);
+}
+
+int AskAboutTheTablesOrder(HWND owner, std::u16string_view code, std::u16string_view shown,
+                           const CTableOrder* creating, int& slot) {
+  slot = -1;
+  const CTableList* tables = g_pSession ? g_pSession->m_pTables.get() : nullptr;
+  if (!tables || !g_pSession->m_pHallPlans) return IDNO;
+  const tablename::TTableNames names = PlanTableNames(*g_pSession->m_pHallPlans);
+  for (const CTableOrderRef& ref : OrdersOfTable(*tables, names, code)) {
+    const CTableOrder* order = tables->At(ref.slot);
+    if (order != creating && order->state != 0) {
+      slot = ref.slot;
+      break;
+    }
+  }
+  if (slot < 0) return IDNO;
+  const std::u16string question = os::WFormat(std::u16string(GetString(kTextTableHasOrder)), std::u16string(shown));
+  const int answer = ScreenMessageBox(owner, question, GetString(kTitleMessage), MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer != IDYES) slot = -1;
+  return answer == IDYES || answer == IDNO ? answer : IDCANCEL;
 }
 
 void CNewOrderDlg::RenameLabel() {

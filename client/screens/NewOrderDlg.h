@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/controls/FRQBmpBtn.h"
@@ -37,6 +38,8 @@ class CNewOrderDlg : public CScreenShell {
   static constexpr gui::INT_PTR kResultOk = 0;
   static constexpr gui::INT_PTR kResultCancel = -2;
   static constexpr gui::INT_PTR kResultNoOrder = -1;
+  // The chosen table has an order already and the waiter opens it (ExistingSlot) instead of making a new one.
+  static constexpr gui::INT_PTR kResultOpenExisting = 1;
 
   CNewOrderDlg() : CScreenShell(kReflectMeasureItem | kReflectNotify) {}
   ~CNewOrderDlg() override;
@@ -45,10 +48,15 @@ class CNewOrderDlg : public CScreenShell {
   bool SetOrder(CTableOrder* order);
   // The hall-plan table picked on the plan, which the table list preselects (null for none).
   void SetPickedTable(const CPlanTablePos* position);
+  // The table (its code) for which the waiter asked for a further order: OK on it makes one without asking. On any
+  // other table the waiter serves, OK asks whether to open its order or make a further one.
+  void SetFurtherOrderOf(std::u16string code) { m_FurtherOrderOf = std::move(code); }
   gui::INT_PTR Run(gui::HWND owner) { return DoModal(owner, kTemplate); }
 
   const std::u16string& GetTableCode() const { return m_TableCode; }
   int GetGuests() const { return m_Guests; }
+  // The working-list slot of the order to open instead (kResultOpenExisting), else -1.
+  int ExistingSlot() const { return m_ExistingSlot; }
   const std::vector<std::u16string>& SeatLabels() const { return m_SeatLabels; }
   bool ByCode() const { return m_bByCode != 0; }
 
@@ -66,6 +74,7 @@ class CNewOrderDlg : public CScreenShell {
   void FillTables(bool byCode);
   void RebuildLabels();
   void OnOk();
+  int AskForTheTablesOrder(const std::u16string& shown);
   void RenameLabel();
   int SelectedIndex(gui::UINT comboId) const;
   std::u16string SelectedText(gui::UINT comboId) const;
@@ -75,6 +84,8 @@ class CNewOrderDlg : public CScreenShell {
   CTableOrder* m_pOrder = nullptr;
   std::int32_t m_bByCode = 1;
   std::u16string m_TableCode;
+  std::u16string m_FurtherOrderOf;
+  int m_ExistingSlot = -1;
   int m_Guests = 0;
   std::vector<std::u16string> m_SeatLabels;
 
@@ -94,3 +105,10 @@ class CNewOrderDlg : public CScreenShell {
   bool m_bReady = false;
   bool m_bFirstActivation = true;
 };
+
+// A table the waiter serves already gets no further order without a word. When the working list holds an open order
+// of the table with that code (other than the one being made), asks, naming the table as shown: IDYES opens it (its
+// slot: the table's own order, else its first further one), IDNO makes a further order, IDCANCEL makes none. IDNO
+// without asking when the table has no open order.
+int AskAboutTheTablesOrder(gui::HWND owner, std::u16string_view code, std::u16string_view shown,
+                           const CTableOrder* creating, int& slot);

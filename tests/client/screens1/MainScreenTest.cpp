@@ -16,6 +16,7 @@
 #include "client/core/TextUtil.h"
 #include "client/core/WaiterSession.h"
 #include "client/screens/MainDlg.h"
+#include "client/screens/NewOrderDlg.h"
 #include "client/screens/OrderDlg.h"
 #include "client/screens/ScreenShell.h"
 #include "sim/handheldserver/ScriptedServer.h"
@@ -474,6 +475,132 @@ TEST_P(MainScreenTest, NewTablesByTheDefaultTableAndTheDynamicCells) {
   }
   g_Settings.GUESTS.DefTab.clear();
   g_Settings.MMPRCS.TC.clear();
+}
+
+// Two orders on one table. A free cell's new-order dialog on table 5, which has an order, asks first: Cancel goes
+// back to the dialog, "No" makes a further order (the server names it "Table 5.1"), "Yes" opens the table's order.
+// On the plan the table's list drops with every entry at once: each entry opens its own order, and "New" makes a
+// further one without asking. Every order keeps its own name on the cells and in the list.
+TEST_P(MainScreenTest, TwoOrdersOnOneTableFromACellAndFromThePlansList) {
+  handheldserver::TScriptedServer server;
+  server.QueueReplyText("NEWORD", "0;11;21;Table 5.1;1;1001;450;0;");
+  server.QueueReplyText("NEWORD", "0;12;22;Table 5.2;1;1001;450;0;");
+  server.SetReplyText("OPENO", "0;0;1;1001;450;0;");
+  ASSERT_TRUE(server.Start());
+  world.PointAt(server.Port());
+  Plans();
+  Table(0, u"Table 5");
+  g_Settings.TIMES.Sync = 24 * 60;  // no periodic synchronisation meanwhile
+  g_Settings.GUESTS.DefNum = 2;
+  auto opened = [this](int slot, std::int32_t visit, const std::u16string& name) {
+    ExpectOrderDialog([slot, visit, name] {
+      ASSERT_TRUE(COrderDlg::Current());
+      EXPECT_EQ(COrderDlg::Current()->slot, slot);
+      const CTableOrder* order = g_pSession->m_pTables->At(slot);
+      EXPECT_EQ(order->visitId, visit);
+      EXPECT_EQ(order->Name(), name);
+    });
+  };
+  auto newOrderDialog = [] { return GetDlgItem(GetKeyTargetWindow(), CNewOrderDlg::kTableCombo); };
+  // A free cell, table 5 chosen in the new-order dialog, OK.
+  auto newOrderOnTable5 = [this, newOrderDialog](int cell) {
+    script.Do([this, cell] { TapCell(driver, Main()->hwnd, Main()->TablePanel(), cell); });
+    script.WaitFor([newOrderDialog] { return newOrderDialog() != nullptr; }, "the new-order dialog");
+    script.Do([] {
+      HWND dialog = GetKeyTargetWindow();
+      HWND combo = GetDlgItem(dialog, CNewOrderDlg::kTableCombo);
+      SendMessage(combo, CB_SETCURSEL, WPARAM(SendMessage(combo, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                                          reinterpret_cast<LPARAM>(u"5"))), 0);
+    });
+    script.Do([this] { TapControl(driver, GetKeyTargetWindow(), CNewOrderDlg::kOkButton); });
+    script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the question");
+  };
+  auto tapListRow = [this](int row) {
+    HWND list = FindWindow(WC_COMBOLBOX, nullptr);
+    ASSERT_TRUE(list) << "the list is not dropped";
+    const int itemHeight = int(SendDlgItemMessage(Main()->hwnd, CMainDlg::kSubTableList, CB_GETITEMHEIGHT, 0, 0));
+    driver.Tap(list, 10, row * itemHeight + itemHeight / 2);
+  };
+  // The list of table 5, dropped: every entry in sight, in this order.
+  auto dropped = [this](const std::vector<std::u16string>& entries, const std::string& shot) {
+    script.Do([this] { TapPlanTable(u"5"); });
+    script.WaitFor([] { return FindWindow(WC_COMBOLBOX, nullptr) != nullptr; }, "the sub-table list");
+    script.Do([this, entries, shot] {
+      HWND combo = GetDlgItem(Main()->hwnd, CMainDlg::kSubTableList);
+      ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), LRESULT(entries.size()));
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        char16_t text[32] = {};
+        SendMessage(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(std::u16string(text), entries[i]);
+      }
+      RECT field{};
+      RECT list{};
+      GetWindowRect(combo, &field);
+      GetWindowRect(FindWindow(WC_COMBOLBOX, nullptr), &list);
+      const int itemHeight = int(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
+      EXPECT_EQ(list.Height(), int(entries.size()) * itemHeight + 2) << "every entry in sight";
+      EXPECT_LT(field.Height(), 2 * itemHeight) << "the field keeps its own height";
+      EXPECT_GE(list.left, 0);
+      EXPECT_LE(list.right, ScreenWidth());
+      EXPECT_TRUE(list.top >= field.bottom || list.bottom <= field.top) << "the list leaves its field in sight";
+      if (!shot.empty()) {
+        const std::string path = std::string(T7_SCREENSHOT_DIR) + "/" + shot + "-" + LayoutName(GetParam()) + ".png";
+        EXPECT_TRUE(SaveScreenImage(path)) << path;
+      }
+    });
+  };
+
+  WaitForMain("the main screen");
+  newOrderOnTable5(CMainDlg::kFirstTableCell + 1);
+  script.Do([this] {
+    SaveScreenshot(driver, driver.TopMessageBox(), "table-has-an-order", GetParam());
+    EXPECT_EQ(driver.MessageBoxes().back().text,
+              u"Table 5 already has an order. Open it?\nYes: open it. No: make a further order on this table.");
+    driver.Answer(IDCANCEL);
+  });
+  script.WaitFor([this, newOrderDialog] { return newOrderDialog() && !driver.TopMessageBox(); }, "the dialog again");
+  script.Do([this] { TapControl(driver, GetKeyTargetWindow(), CNewOrderDlg::kOkButton); });
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the question again");
+  script.Do([this] { driver.Answer(IDNO); });
+  opened(1, 11, u"Table 5.1");
+  newOrderOnTable5(CMainDlg::kFirstTableCell + 2);
+  script.Do([this] { driver.Answer(IDYES); });
+  opened(0, 100, u"Table 5");
+  script.Do([this] {
+    EXPECT_EQ(State(2), 0) << "no order made for the cell";
+    SaveScreenshot(driver, Main()->hwnd, "two-orders-cells", GetParam());
+    TapControl(driver, Main()->hwnd, CMainDlg::kPlanToggle);
+  });
+  WaitForMain("plan mode");
+  script.Do([this] { TapControl(driver, Main()->hwnd, CMainDlg::kOpenAtOnce); });
+  script.Do([this] { ASSERT_EQ(IsDlgButtonChecked(Main()->hwnd, CMainDlg::kOpenAtOnce), UINT(BST_UNCHECKED)); });
+  dropped({u"New", u"Table 5", u"Table 5.1"}, "two-orders-list");
+  script.Do([&] { tapListRow(2); });
+  opened(1, 11, u"Table 5.1");
+  dropped({u"New", u"Table 5", u"Table 5.1"}, "");
+  script.Do([&] { tapListRow(1); });
+  opened(0, 100, u"Table 5");
+  dropped({u"New", u"Table 5", u"Table 5.1"}, "");
+  script.Do([&] { tapListRow(0); });
+  script.WaitFor([newOrderDialog] { return newOrderDialog() != nullptr; }, "the new-order dialog of New");
+  script.Do([this] {
+    EXPECT_EQ(WindowText(GetDlgItem(GetKeyTargetWindow(), CNewOrderDlg::kTableCombo)), u"5");
+    TapControl(driver, GetKeyTargetWindow(), CNewOrderDlg::kOkButton);
+  });
+  opened(2, 12, u"Table 5.2");
+  dropped({u"New", u"Table 5", u"Table 5.1", u"Table 5.2"}, "three-orders-list");
+  script.Do([&] { tapListRow(3); });
+  opened(2, 12, u"Table 5.2");
+  LogOff();
+  EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+  const std::vector<std::string> commands = server.Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "NEWORD"), 2);
+  for (const MessageBoxRecord& box : driver.MessageBoxes()) {
+    EXPECT_NE(box.text, u"Wrong table number");
+    EXPECT_NE(box.text, u"The same table number already exists.");
+  }
+  server.Stop();
+  g_Settings.GUESTS.DefNum = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MainScreenTest, testing::Values(kNormalScreen, kHighResScreen),
