@@ -5,6 +5,7 @@
 
 #include "platform/os/Paths.h"
 #include "server/foundation/Log.h"
+#include "server/foundation/ServerTexts.h"
 #include "server/foundation/Settings.h"
 #include "server/foundation/VQ7Envelope.h"
 #include "server/orders/CardDialogue.h"
@@ -109,7 +110,8 @@ TCardRequest ParseCardRequest(const std::string& text, const os::DateTime& today
 std::string CardAnswer(bool applied, const std::string& text) {
   const std::string head = applied ? kApplied : kRefused;
   const std::size_t room = kCardAnswerBytes - head.size() - std::char_traits<char>::length(kAnswerEnd);
-  return head + CutBytes(text, room) + kAnswerEnd;
+  // A refusal's reason is the system's own text, which a restaurant may translate; a holder's name is not.
+  return head + CutBytes(applied ? text : WaiterText(text), room) + kAnswerEnd;
 }
 
 std::string MaskCardNumber(const std::string& cardNo) {

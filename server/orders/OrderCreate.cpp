@@ -421,7 +421,7 @@ void CreateOrder(const std::string& TableCode, const std::string& Waiter, const 
       result = std::string("ERR:") + kTableInServiceText;
       return;
     case TTableService::Unknown:
-      result = std::string("ERR:") + kServiceCheckFailedText + reason;
+      result = "ERR:" + WaiterText(kServiceCheckFailedText) + reason;
       return;
     case TTableService::Free:
       break;
