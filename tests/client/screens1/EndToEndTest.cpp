@@ -7,8 +7,10 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "HandheldWorld.h"
 #include "server/orders/ServerWithPos.h"
@@ -156,6 +158,25 @@ class ScreensEndToEnd : public orderstest::TServerWithPos, public testing::WithP
     }, "the main screen after the order");
   }
 
+  // In the order dialog, once `check` has seen it: tomato juice by its code, then saved; the synchronisation
+  // follows at once.
+  void SaveTomatoJuice(std::function<void()> check) {
+    script.WaitFor([] { return COrderDlg::Current() && KeyTarget() == COrderDlg::Current()->hwnd; },
+                   "the order dialog");
+    script.Do([this, check] {
+      check();
+      TapCell(driver, KeyTarget(), COrderDlg::Current()->SecondBar(), int(COrderDlg::kDishByCode));
+    });
+    script.WaitFor([] { return IsNumPad(KeyTarget()); }, "the number pad");
+    for (UINT key : {UINT(212), UINT(212), UINT(209), CNumPadDlg::kOkKey})  // 2, 2, 6
+      script.Do([this, key] { TapRect(driver, KeyTarget(), NumPadKeyRect(key)); });
+    script.WaitFor([] { return COrderDlg::Current() && KeyTarget() == COrderDlg::Current()->hwnd; }, "the order");
+    script.Do([this] {
+      EXPECT_EQ(g_pSession->m_pTables->At(COrderDlg::Current()->slot)->LineCount(), 1);
+      TapCell(driver, KeyTarget(), COrderDlg::Current()->TopBar(), int(COrderDlg::kSave));
+    });
+  }
+
   // Log-off with unread messages shows them first and stays on the main screen: the waiter reads them and taps
   // log-off again, as often as the poll brings new ones.
   void LogOffAndExit() {
@@ -274,21 +295,7 @@ TEST_P(ScreensEndToEnd, ATableWithALongNameKeepsItsOneOrder) {
     TapCell(driver, main.hwnd, main.TablePanel(), CMainDlg::kFirstTableCell); },
                "a table cell");
   DescribeNewOrder(u"12");
-  // Tomato juice by its code, then saved: the synchronisation follows at once.
-  script.WaitFor([] { return Showing(KeyTarget()) && GetDlgItem(KeyTarget(), int(COrderDlg::kListId)); },
-                 "the order dialog");
-  script.Do([this] {
-    EXPECT_EQ(g_pSession->m_pTables->At(0)->Name(), u"Terrace 12");
-    TapCell(driver, KeyTarget(), COrderDlg::Current()->SecondBar(), int(COrderDlg::kDishByCode));
-  });
-  script.WaitFor([] { return IsNumPad(KeyTarget()); }, "the number pad");
-  for (UINT key : {UINT(212), UINT(212), UINT(209), CNumPadDlg::kOkKey})  // 2, 2, 6
-    script.Do([this, key] { TapRect(driver, KeyTarget(), NumPadKeyRect(key)); });
-  script.WaitFor([] { return COrderDlg::Current() && KeyTarget() == COrderDlg::Current()->hwnd; }, "the order");
-  script.Do([this] {
-    EXPECT_EQ(g_pSession->m_pTables->At(0)->LineCount(), 1);
-    TapCell(driver, KeyTarget(), COrderDlg::Current()->TopBar(), int(COrderDlg::kSave));
-  });
+  SaveTomatoJuice([] { EXPECT_EQ(g_pSession->m_pTables->At(0)->Name(), u"Terrace 12"); });
   auto oneOrder = [](const char* when) {
     SCOPED_TRACE(when);
     const CTableList& tables = *g_pSession->m_pTables;
@@ -330,6 +337,131 @@ TEST_P(ScreensEndToEnd, ATableWithALongNameKeepsItsOneOrder) {
   }
   EXPECT_EQ(orders, 1);
   EXPECT_EQ(dishes, 1);
+}
+
+// Two and three orders on table 5, each known and shown as its own. A free cell's new-order dialog makes the first;
+// the next free cell's asks, as the table has an order, and "No" makes a further one, which WBX7 names after the
+// table. On the plan the table's list drops with every order under its own name: each entry opens its order, and
+// "New" makes a third. The POS server holds three open orders on table 5.
+TEST_P(ScreensEndToEnd, TwoOrdersOnOneTableFromACellAndFromThePlansList) {
+  StartDemoServers();
+  g_Settings.PlanNR.Use = 1;
+  g_Settings.Plan.Use = 1;
+  LogIn(u"1");
+  OnMainScreen([this](CMainDlg& main) { TapCell(driver, main.hwnd, main.TablePanel(), CMainDlg::kFirstTableCell); },
+               "a table cell");
+  DescribeNewOrder(u"5");
+  BackOnMainScreen();
+  OnMainScreen([this](CMainDlg& main) {
+    TapCell(driver, main.hwnd, main.TablePanel(), CMainDlg::kFirstTableCell + 1);
+  }, "the next table cell");
+  script.WaitFor([] { return IsNewOrder(KeyTarget()); }, "the new-order dialog");
+  script.Do([] { Choose(KeyTarget(), CNewOrderDlg::kTableCombo, IndexOf(KeyTarget(), CNewOrderDlg::kTableCombo, u"5")); });
+  script.Do([this] { TapControl(driver, KeyTarget(), CNewOrderDlg::kOkButton); });
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the question: the table has an order");
+  script.Do([this] {
+    Screenshot(driver.TopMessageBox(), "e2e-table-has-an-order");
+    driver.Answer(IDNO);
+  });
+  SaveTomatoJuice([] { EXPECT_EQ(COrderDlg::Current()->slot, 1); });
+  // The slots of table 5's orders, with their keys and names, once the main screen shows them.
+  struct TOrderSeen {
+    int slot;
+    std::int32_t visit;
+    std::int32_t order;
+    std::u16string name;
+  };
+  auto orders = std::make_shared<std::vector<TOrderSeen>>();
+  auto look = [orders] {
+    orders->clear();
+    const CTableList& tables = *g_pSession->m_pTables;
+    for (int i = 0; i < tables.Size(); ++i) {
+      const CTableOrder* t = tables.At(i);
+      if (t && t->state != 0) orders->push_back({i, t->visitId, t->orderId, std::u16string(t->Name())});
+    }
+  };
+  OnMainScreen([this, look, orders](CMainDlg& main) {
+    look();
+    ASSERT_EQ(orders->size(), 2u);
+    EXPECT_NE(std::pair((*orders)[0].visit, (*orders)[0].order), std::pair((*orders)[1].visit, (*orders)[1].order));
+    EXPECT_NE((*orders)[0].name, (*orders)[1].name) << "each order under a name of its own";
+    EXPECT_EQ((*orders)[1].name.substr(0, (*orders)[0].name.size() + 1), (*orders)[0].name + u".");
+    EXPECT_EQ(g_pSession->m_pTables->At((*orders)[1].slot)->LineCount(), 1);
+    // The header names the order saved last by its own name.
+    EXPECT_EQ(WindowText(GetDlgItem(main.hwnd, CMainDlg::kNameLabel)), u"Anna Berg/" + (*orders)[1].name);
+    Screenshot(main.hwnd, "e2e-two-orders-cells");
+    TapControl(driver, main.hwnd, CMainDlg::kPlanToggle);
+  }, "the main screen with two orders");
+  OnMainScreen([this](CMainDlg& main) {
+    ASSERT_TRUE(main.PlanMode());
+    TapControl(driver, main.hwnd, CMainDlg::kOpenAtOnce);
+  }, "plan mode");
+  // Table 5 on the plan, then the list's row; `check` sees the list before the tap.
+  auto pick = [this](int row, std::function<void(HWND)> check) {
+    OnMainScreen([this](CMainDlg& main) {
+      int x = 0;
+      int y = 0;
+      ASSERT_TRUE(main.PlanView()->TablePopupPos(u"5", x, y));
+      driver.Tap(main.hwnd, x + ByLayout(50, 25), y + 10);
+    }, "table 5 on the plan");
+    script.WaitFor([] { return FindWindow(WC_COMBOLBOX, nullptr) != nullptr; }, "the sub-table list");
+    script.Do([this, row, check] {
+      HWND combo = GetDlgItem(CMainDlg::Current()->hwnd, CMainDlg::kSubTableList);
+      if (check) check(combo);
+      const int itemHeight = int(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
+      driver.Tap(FindWindow(WC_COMBOLBOX, nullptr), 10, row * itemHeight + itemHeight / 2);
+    });
+  };
+  // The order dialog of that order of table 5, closed with nothing changed.
+  auto opened = [this, orders](std::size_t which) {
+    script.WaitFor([] { return COrderDlg::Current() && KeyTarget() == COrderDlg::Current()->hwnd; }, "its order");
+    script.Do([orders, which] {
+      ASSERT_LT(which, orders->size());
+      EXPECT_EQ(COrderDlg::Current()->slot, (*orders)[which].slot);
+      const CTableOrder* order = g_pSession->m_pTables->At((*orders)[which].slot);
+      EXPECT_EQ(order->visitId, (*orders)[which].visit);
+      EXPECT_EQ(order->orderId, (*orders)[which].order);
+    });
+    BackOnMainScreen();
+  };
+  pick(1, [this, orders](HWND combo) {
+    ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 3);
+    for (int i = 1; i < 3; ++i) {
+      char16_t text[32] = {};
+      SendMessage(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      EXPECT_EQ(std::u16string(text), (*orders)[std::size_t(i - 1)].name);
+    }
+    SaveScreenImage(std::string(T7_SCREENSHOT_DIR) + "/e2e-two-orders-list-" + LayoutName(GetParam()) + ".png");
+  });
+  opened(0);
+  pick(2, nullptr);
+  opened(1);
+  pick(0, nullptr);
+  script.WaitFor([] { return IsNewOrder(KeyTarget()); }, "the new-order dialog of New");
+  script.Do([this] {
+    EXPECT_EQ(WindowText(GetDlgItem(KeyTarget(), CNewOrderDlg::kTableCombo)), u"5");
+    TapControl(driver, KeyTarget(), CNewOrderDlg::kOkButton);
+  });
+  BackOnMainScreen();
+  OnMainScreen([this, look, orders](CMainDlg&) {
+    look();
+    ASSERT_EQ(orders->size(), 3u);
+    EXPECT_NE((*orders)[2].name, (*orders)[0].name);
+    EXPECT_NE((*orders)[2].name, (*orders)[1].name);
+  }, "the main screen with three orders");
+  pick(3, [this](HWND combo) {
+    EXPECT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 4);
+    SaveScreenImage(std::string(T7_SCREENSHOT_DIR) + "/e2e-three-orders-list-" + LayoutName(GetParam()) + ".png");
+  });
+  opened(2);
+  LogOffAndExit();
+  Run();
+  auto hold = m_pos->LockRestaurant();
+  int open = 0;
+  for (const auto& visit : Book().Visits()) {
+    for (const auto& order : visit->orders) open += order->tableCode == "5" && !order->closed ? 1 : 0;
+  }
+  EXPECT_EQ(open, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ScreensEndToEnd, testing::Values(kNormalScreen, kHighResScreen),
