@@ -21,6 +21,7 @@
 #include "client/core/Strings.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/DeviceFiles.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Registry.h"
 
@@ -451,22 +452,9 @@ bool CClientSettings::WriteXmlFile(const std::string& path) const { return Write
 // ---- the device's files ----
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-  const std::string temporary = path + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) std::remove(temporary.c_str());
-  return !error;
+  const os::TReplaceResult replaced = os::ReplaceFile(path, bytes);
+  if (!replaced) LogMessage(replaced.Text(path), LOG_LOCAL_FILES);
+  return replaced.failed == os::EReplaceStep::None;
 }
 
 std::string SettingsFilePath(std::string_view fileName) {

@@ -226,7 +226,7 @@ class CClientSettings {
   bool ReadXmlFile(const std::string& path);
   // The settings file as written: 8-bit text, line feeds, escaped attribute values.
   std::string ToXml() const;
-  // Writes ToXml() to the path whole: a temporary file beside it, then renamed over it. False when it cannot.
+  // Writes ToXml() to the path whole (WriteWholeFile). False when it cannot.
   bool WriteXmlFile(const std::string& path) const;
 
   // The registry values IP and Port under SETTINGS_REGISTRY_KEY; a missing key or value leaves the setting.
@@ -237,8 +237,9 @@ class CClientSettings {
 // The process-wide settings that every part of the client reads.
 extern CClientSettings g_Settings;
 
-// Writes a file whole: the bytes go to a temporary file beside it, which then replaces it, so that a reader never
-// sees it half written. False (the old file kept) when it cannot be written.
+// Writes a file that must survive a crash whole (os::ReplaceFile: beside, flush, rename, flush the folder), so that
+// neither a reader nor a stop at any moment finds it half written. False when it cannot be written, with the step
+// that failed in the log; the old file is then kept.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 
 // The path of a settings file \Telvra\ + fileName; the name is made one safe file-name component first.

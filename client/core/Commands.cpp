@@ -160,8 +160,9 @@ TNewOrderAnswer NewOrderExchange(CWaiterSession& session, std::string_view table
     StatusClose(0);
     answer = TNewOrderAnswer();
     answer.failure = MSG_NO_ANSWER;
-    // The server took the request and may have made the order.
+    // The server took the request and may have made the order: kept for a restart as the other failures are.
     Remember(unanswered, table, before);
+    session.SaveUnsentWork();
     return answer;
   }
   answer = ReadNewOrderAnswer(AnswerText(*session.m_pConnection), prices);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "client/core/ClientSettings.h"
 #include "client/core/LocalFiles.h"
 #include "client/core/TextFile.h"
 #include "client/core/TextUtil.h"
@@ -109,15 +110,7 @@ std::vector<uint8_t> ReadWhole(const std::string& path) {
 }
 
 bool WriteWhole(const std::string& path, const void* data, std::size_t size) {
-  const std::string temporary = path + ".new";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  return WriteWholeFile(path, std::string_view(static_cast<const char*>(data), size));
 }
 
 }  // namespace

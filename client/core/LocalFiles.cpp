@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/core/ClientSettings.h"
 #include "client/core/Log.h"
 #include "client/core/Status.h"
 #include "client/core/Strings.h"
@@ -166,14 +167,8 @@ int WriteTablesFile(const CTableList& tables, std::string_view waiterCode, const
     out += TableRecord(i, *order);
     for (const COrderItem& line : order->lines) out += LineRecord(line);
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    StatusShowError(GetString(kTextTablesWriteError));
-    return 0;
-  }
-  const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
+  // Replaced whole, never written in place: a stop while it is written leaves the last copy.
+  if (!WriteWholeFile(path, out)) {
     StatusShowError(GetString(kTextTablesWriteError));
     return 0;
   }

@@ -178,7 +178,6 @@ bool CRegistration::ApplyRegistration() {
   g_bDynamicTableList = read.status == "2";
   // The code is kept in the session only: no registry value holds it in the clear.
   s.SetWaiterCode(read.code);
-  s.m_pExchange->TakeWaiter(s.m_WaiterCode);
   s.SetWaiterName(Utf8ToWideString(read.name));
   g_bPaymentButton = read.paymentButton;
   if (read.timeRead)
@@ -190,6 +189,8 @@ bool CRegistration::ApplyRegistration() {
     if (number > 0) WriteSettingsText(answer, 12, SettingsFilePath(WaiterSettingsFileName(number)));
   }
   LoadWaiterSettings(SafeAtoi(s.m_WaiterCode.c_str()));
+  // After the waiter's settings: what his work's file tells him is in his language.
+  s.m_pExchange->TakeWaiter(s.m_WaiterCode);
   return true;
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Number of message indexes (0 to 166).
-inline constexpr int kStringCount = 167;
+// Number of message indexes (0 to 169).
+inline constexpr int kStringCount = 170;
 // Texts of the program's own messages beyond the table the server's releases share.
 inline constexpr int kTextUnsentOrders = 144;     // "Some orders have not been sent to the server yet. Send them now?"
 inline constexpr int kTextBadPort = 145;          // "The port must be a number from 1 to 65535."
@@ -36,12 +36,17 @@ inline constexpr int kTextTakenAsSaved = 164;
 inline constexpr int kTextBadAddress = 165;        // "The address must be four numbers from 0 to 255 separated by ..."
 // "Table %s already has an order. Open it?\nYes: open it. No: make a further order on this table."
 inline constexpr int kTextTableHasOrder = 166;
+// A waiter's file of unsent work that could not be read: its name, the name it is kept under, and the tables it
+// held (or that its earlier copy brought back).
+inline constexpr int kTextUnsentUnreadable = 167;        // "Your unsent work (%s) could not be read. It is kept as ..."
+inline constexpr int kTextUnsentUnreadableTables = 168;  // "... Its tables: %s. Please check these orders."
+inline constexpr int kTextUnsentEarlierTaken = 169;      // "... Its earlier copy was taken: tables %s. ..."
 // Length of one text buffer of GetString in wide characters, terminating zero included.
 inline constexpr int kStringBufferLength = 256;
 
 // The text of message `index` in the current language slot, at most 255 characters. The text lives in one of four
 // buffers used in turn: it stays valid until four further calls, so callers that keep it copy it. An index without a
-// text in the slot (or outside 0 to 166, or a slot outside 0 to 14) gives an empty text. Calls from several threads
+// text in the slot (or outside 0 to 169, or a slot outside 0 to 14) gives an empty text. Calls from several threads
 // take distinct buffers, but a text is still overwritten four calls later, whichever thread makes them.
 const char16_t* GetString(int index);
 

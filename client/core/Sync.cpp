@@ -38,7 +38,6 @@ constexpr int MSG_PRECHECK_CONFLICT = 74;
 constexpr std::size_t kNameBytes = tablename::kBytes;
 constexpr std::size_t kModifierNameBytes = 160;
 constexpr std::size_t kErrorTextMax = 255;
-constexpr std::size_t kNewTableNameMax = 10;
 constexpr int kSeatLabelSlots = 10;
 
 std::mutex g_workerLock;
@@ -355,7 +354,7 @@ int CBillExchange::CreatePendingOrders() {
     }
     std::int32_t visit = 0, order = 0;
     std::string name, error;
-    std::string table = WithoutRequestSeparators(WideToUtf8String(t->Name().substr(0, kNewTableNameMax)));
+    const std::string table = NewOrderTableText(*t);
     if (!s.SendNewTableOrder(table, t->guests, NewTableSeatLabels(*t), visit, order, name, error)) {
       // An empty text: the command has told the waiter why already.
       if (error.empty()) return Fail(EFailure::Reported);
@@ -694,7 +693,9 @@ void CBillExchange::TakeWaiter(const std::string& waiter) {
   std::lock_guard<std::recursive_mutex> hold(s.m_Lock);
   if (waiter.empty() || waiter == m_WorkWaiter) return;
   TUnsentWork work;
-  const bool kept = ReadUnsentWork(UnsentWorkPath(waiter), work) && work.waiter == waiter;
+  // A copy that cannot be read is moved aside (never written over by this log-in's exchange) and told below.
+  const TUnsentRead read = ReadUnsentWork(UnsentWorkPath(waiter), waiter, work);
+  const bool kept = read.found;
   if (!m_WorkWaiter.empty()) {
     // Another waiter's tables: into his file, and out of sight.
     SaveWork();
@@ -704,6 +705,7 @@ void CBillExchange::TakeWaiter(const std::string& waiter) {
     s.m_UnansweredNewOrders.clear();
   }
   m_WorkWaiter = waiter;
+  TellUnreadableWork(read);
   if (!kept) return;
   s.m_pTables->Clear();
   s.m_pTables->ResetAll();

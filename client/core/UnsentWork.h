@@ -39,16 +39,50 @@ struct TUnsentWork {
 // Whether a table holds work the server has not confirmed: changed here, or opened here and not yet created.
 bool HoldsUnsentWork(const CTableOrder& table);
 
-// The host path of a waiter's file in the device folder \Telvra\.
+// The host path of a waiter's file in the device folder \Telvra\, and of the earlier copy kept beside it (".OLD").
 std::string UnsentWorkPath(std::string_view waiterCode);
+std::string EarlierUnsentWorkPath(const std::string& path);
 
-// The file's text, and its reading: false for a text that is not a whole file of this form (cut short, garbled),
-// which is then taken as no work at all.
+// The table text a NEWORD of `table` sends, as an unanswered one is remembered by.
+std::string NewOrderTableText(const CTableOrder& table);
+
+// The file's text, and its reading. A file ends with a CRC-32 of all before it; every record must hold what the
+// writer can write (known kinds, flags 0 or 1, no negative count, seat or new quantity, the current line within the
+// lines). A file of the release before, without the checksum, is still taken (`oldFormat`), to be written anew at
+// once. Anything else (cut short, one byte changed, emptied, garbled) is not a file of this form: false, `work`
+// empty, `fault` saying why for the log.
 std::string EncodeUnsentWork(const TUnsentWork& work);
-bool DecodeUnsentWork(std::string_view text, TUnsentWork& work);
+struct TUnsentCheck {
+  bool oldFormat = false;
+  std::string fault;
+};
+bool DecodeUnsentWork(std::string_view text, TUnsentWork& work, TUnsentCheck* check = nullptr);
 
-// Replaces the file at `path` with `work`: written beside it, flushed to the device, then put in its place. Work
-// that is empty removes the file. False when the file could not be written; the last good copy then stays.
+// Replaces the file at `path` with `work` (os::ReplaceFile: beside, flushed, renamed, folder flushed); the copy it
+// replaces is kept beside as the earlier copy first. Work that is empty removes both. A file there that cannot be
+// read is never written over nor removed: it is moved aside first (and nothing is written when it cannot be). False
+// when the file could not be written; the last good copy then stays.
 bool WriteUnsentWork(const std::string& path, const TUnsentWork& work);
-// Reads the file at `path`; false (and `work` empty) when there is none or it cannot be read.
-bool ReadUnsentWork(const std::string& path, TUnsentWork& work);
+
+// What reading a waiter's file found.
+struct TUnsentRead {
+  bool found = false;        // `work` holds what the file (or its earlier copy) kept
+  bool damaged = false;      // the file could not be read (or is another waiter's): it was moved aside
+  bool fromEarlier = false;  // `work` is the earlier copy's, taken in place of the damaged file
+  std::string file;          // the damaged file's name in the folder ("UNSENT7_1002.TXT")
+  std::string keptAs;        // the name it is kept under ("UNSENT7_1002.BAD-20261214-124500.TXT"); empty when it
+                             // could not be moved (it then stays where it is, and is not written over)
+  // The tables the damaged copy names, where they could be made out (none when it is another waiter's), or the
+  // tables of the earlier copy taken.
+  std::vector<std::u16string> tables;
+};
+
+// Reads waiter `waiter`'s file at `path`. A copy that cannot be read is moved aside beside it, never removed, and
+// the earlier copy is taken in its place when that one is good; work from it whose fate the server may have settled
+// since (lines past the stored count, orders not yet made) is marked to be checked against the server's view before
+// anything is sent again. A file of the release before is written anew in this form.
+TUnsentRead ReadUnsentWork(const std::string& path, std::string_view waiter, TUnsentWork& work);
+
+// Tells the waiter, once, through the status interface, that his file could not be read: where it is kept and which
+// tables it held (or which the earlier copy brought back). Nothing when the read found no damage.
+void TellUnreadableWork(const TUnsentRead& read);

@@ -1,5 +1,5 @@
 // The file-backed registry: a whole-file read under a shared lock for every look-up, and a whole-file rewrite
-// (temporary file, then rename) under an exclusive lock for every change.
+// (ReplaceFile: beside, flush, rename) under an exclusive lock for every change.
 #include "platform/os/Registry.h"
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 
@@ -169,22 +170,7 @@ std::vector<Key> Load(const std::string& file) {
 }
 
 bool Store(const std::string& file, const std::vector<Key>& keys) {
-  const std::string temp = file + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << Format(keys);
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), file.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return static_cast<bool>(ReplaceFile(file, Format(keys)));
 }
 
 bool KeyExists(const std::vector<Key>& keys, const std::string& path) {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/Socket.h"
 
 namespace fs = std::filesystem;
@@ -110,12 +111,7 @@ struct WindowPresence::State {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     ::chmod(file.parent_path().c_str(), 0700);
-    const fs::path temp = file.string() + ".tmp";
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out << ::getpid() << '\n' << socketName << '\n' << caption;
-    }
-    fs::rename(temp, file, ec);
+    os::ReplaceFile(file.string(), std::to_string(::getpid()) + '\n' + socketName + '\n' + caption);
   }
 
   // Ends when the registration goes (its cancel handle) or the socket fails.

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "platform/os/FileReplace.h"
+
 namespace {
 
 std::string ZipErrorText(zip_error_t* error) {
@@ -73,26 +75,7 @@ std::vector<uint8_t> ZipOneFile(std::string_view entryName, std::string_view con
 }
 
 bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error) {
-  static std::atomic<unsigned> counter{0};
-  const std::string temp = path + ".~" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "Cannot create file " + temp + ": " + std::strerror(errno);
-      return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      error = "Cannot write file " + temp;
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "Cannot replace file " + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  const os::TReplaceResult replaced = os::ReplaceFile(path, bytes);
+  error = replaced.Text(path);
+  return replaced.failed == os::EReplaceStep::None;
 }

@@ -16,6 +16,7 @@
 #include "client/core/UnsentWork.h"
 #include "common/Datagram.h"
 #include "platform/os/DeviceClock.h"
+#include "platform/os/WideFormat.h"
 #include "sim/handheldserver/ScriptedServer.h"
 #include "tests/TestNames.h"
 #include "tests/client/commands/CommandsTestSupport.h"
@@ -224,6 +225,13 @@ std::string ServerView(bool steak) {
   view.Table("Table 5", 6, 10, 20, 2).Line("d", 1001, 0, 1000, 450);
   if (steak) view.Line("d", 1002, 0, 1000, 450);
   return view.EndTable().Table("Table 6", 6, 11, 21, 2).Line("d", 1001, 0, 1000, 450).EndTable().Text();
+}
+
+// What table 5's waiter is shown when `lines` of a lost save are found on the server: nothing unless `told`.
+std::vector<std::string> TakenAsSaved(bool told, const std::string& lines) {
+  if (!told) return {};
+  return {"The answer to a save of table Table 5 was lost. These lines are on the server and were taken as saved: " +
+          lines + ". Please check the bill."};
 }
 
 // The ways an answer fails and the one box the waiter sees for each, in either pass.
@@ -553,6 +561,30 @@ TEST_F(SyncFaultsTest, ATableWhoseNewOrderWasNeverAnsweredIsCreatedOnceAcrossARe
   EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
 }
 
+// The main screen's new order echoed back by the server, which took it: a restart before anything else is saved
+// still knows the order may exist, and the waiter's second try takes it (listed by now, though the log-in's view
+// had it not yet) rather than making a second one.
+TEST_F(SyncFaultsTest, AnEchoedNewOrderThenARestartMakesOneOrder) {
+  Serve([&](TScriptedServer& s) { s.SetCommandFault("NEWORD", TFault::Echo, 1); });
+  EXPECT_EQ(CreateTable7().made, 0);
+  ASSERT_EQ(Sent("NEWORD").size(), 1u);
+  EXPECT_TRUE(WorkFileOf("1002"));
+
+  Restart();
+  const std::string nothing = TSyncAnswer().Text();
+  const std::string listed = TSyncAnswer().Table("Table 7", 6, 55, 66, 2).EndTable().Text();
+  ServeLogIn({"1002"}, {nothing, nothing, listed}, [](TScriptedServer& s) {
+    s.SetReplyText("OPENO", "0;1001;450;");
+    s.SetReplyText("NEWORD", "0;99;99;Table 7;1;1001;450;0;");
+  });
+  LogIn("1002");
+  const TNewOrder again = CreateTable7();
+  EXPECT_EQ(again.made, 1);
+  EXPECT_EQ(std::to_string(again.visit) + "/" + std::to_string(again.order), "55/66");
+  EXPECT_EQ(Sent("NEWORD").size(), 0u) << "one order on the server";
+  EXPECT_FALSE(WorkFileOf("1002"));
+}
+
 // ---- the same dish from elsewhere ----
 
 struct TElsewhereCase {
@@ -603,41 +635,93 @@ TEST_F(SyncFaultsTest, ALineFromElsewhereIsToldFromTheWaitersByTheWholeLine) {
     EXPECT_EQ(m_session->SyncTables(), 1);
     ASSERT_EQ(Passes().size(), 2u);
     EXPECT_EQ(Passes()[1], c.resent);
-    std::vector<std::string> told;
-    if (c.told)
-      told.push_back("The answer to a save of table Table 5 was lost. These lines are on the server and were taken "
-                     "as saved: Fries. Please check the bill.");
-    EXPECT_EQ(m_status.Infos(), told);
+    EXPECT_EQ(m_status.Infos(), TakenAsSaved(c.told, "Fries"));
     EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
   }
 }
 
 // ---- the file of unsent work ----
 
-TEST_F(SyncFaultsTest, TheFileOfUnsentWorkKeepsItsLastGoodCopy) {
+// Work of waiter 1002 with every kind of record: a changed table with a name that would break a record, a pass
+// never answered, two NEWORDs never answered.
+TUnsentWork SampleWork(CTableList& tables) {
   TUnsentWork work;
   work.waiter = "1002";
-  CTableOrder& t = Hold(0, u"Стол 5\n|;", 1, {{1001, true}, {1002, false}});
+  CTableOrder& t = HoldTable(tables, 0, u"Стол 5\n|;", 1, {{1001, true}, {1002, false}});
   CopyWide(t.seatLabels[1], 5, u"Анна");
   t.closedSeats = {false, true};
   t.localNew = 1;
   t.billRequested = 1;
   t.total = 12.345;
   t.dishPrices = {{1001, 450}};
+  t.lines[1].quantity = 2000;
   CopyWide(t.lines[1].name, 80, u"Steak \"well\"\r\n");
   work.tables.push_back(t);
   work.unconfirmed.push_back(CUnconfirmedLines{10, 20, 1, {t.lines[1]}});
   work.newOrders = {{"Table 7", {{10, 20}, {11, 21}}}, {"", {}}};
-  const std::string text = EncodeUnsentWork(work);
+  return work;
+}
 
+// The text the release before wrote: no form in its head, no checksum.
+std::string ReleaseBefore(std::string text) {
+  text.replace(text.find(" 2\n"), 3, "\n");
+  return text.substr(0, text.rfind("CRC "));
+}
+
+TEST_F(SyncFaultsTest, TheFileOfUnsentWorkTakesOnlyWhatItsWriterWrote) {
+  const TUnsentWork work = SampleWork(*m_session->m_pTables);
+  const std::string text = EncodeUnsentWork(work);
   TUnsentWork read;
-  ASSERT_TRUE(DecodeUnsentWork(text, read));
+  TUnsentCheck check;
+  ASSERT_TRUE(DecodeUnsentWork(text, read, &check)) << check.fault;
+  EXPECT_FALSE(check.oldFormat);
   EXPECT_EQ(EncodeUnsentWork(read), text) << "every field comes back";
   ASSERT_EQ(read.tables.size(), 1u);
-  EXPECT_EQ(read.tables[0].Name(), t.Name());
+  EXPECT_EQ(read.tables[0].Name(), work.tables[0].Name());
   EXPECT_EQ(std::u16string_view(read.tables[0].seatLabels[1]), u"Анна");
-  EXPECT_EQ(read.tables[0].closedSeats, t.closedSeats);
+  EXPECT_EQ(read.tables[0].closedSeats, work.tables[0].closedSeats);
   EXPECT_EQ(read.newOrders, work.newOrders);
+
+  // Whatever one byte of it becomes, the copy is not taken: no quantity 2 read as 9, no sent line sent again.
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (const char to : {char(text[at] ^ 1), '9', '\n'}) {
+      if (to == text[at]) continue;
+      std::string changed = text;
+      changed[at] = to;
+      if (DecodeUnsentWork(changed, read)) ADD_FAILURE() << "byte " << at << " made '" << to << "' is taken";
+      EXPECT_TRUE(read.Empty());
+    }
+  }
+
+  // Values no writer writes, in a copy whose checksum holds (a writer's fault) or in a file of the release before.
+  struct TBadValue {
+    const char* what;
+    std::function<void(TUnsentWork&)> make;
+  };
+  const std::vector<TBadValue> bad = {
+      {"a negative quantity on a line made here", [](TUnsentWork& w) { w.tables[0].lines[1].quantity = -2000; }},
+      {"a negative seat on a line made here", [](TUnsentWork& w) { w.tables[0].lines[1].seat = -1; }},
+      {"the current line past the end", [](TUnsentWork& w) { w.tables[0].currentLine = 2; }},
+      {"a line of no known kind", [](TUnsentWork& w) { w.tables[0].lines[0].kind = 7; }},
+      {"a sent flag that is no flag", [](TUnsentWork& w) { w.tables[0].lines[0].sent = 2; }},
+      {"negative guests", [](TUnsentWork& w) { w.tables[0].guests = -3; }},
+      {"a negative stored count", [](TUnsentWork& w) { w.tables[0].storedLines = -1; }},
+      {"a table without unsent work", [](TUnsentWork& w) { w.tables[0].state = 2, w.tables[0].localNew = 0; }},
+      {"a state no table has", [](TUnsentWork& w) { w.tables[0].state = 5; }},
+      {"a change stamp past the week", [](TUnsentWork& w) { w.tables[0].changeStamp = kMinutesPerWeek; }},
+      {"a negative quantity in a lost pass", [](TUnsentWork& w) { w.unconfirmed[0].lines[0].quantity = -1; }},
+  };
+  for (const TBadValue& b : bad) {
+    SCOPED_TRACE(b.what);
+    TUnsentWork wrong = work;
+    b.make(wrong);
+    EXPECT_FALSE(DecodeUnsentWork(EncodeUnsentWork(wrong), read));
+    EXPECT_FALSE(DecodeUnsentWork(ReleaseBefore(EncodeUnsentWork(wrong)), read));
+  }
+  // The server's own lines carry what it listed.
+  TUnsentWork listed = work;
+  listed.tables[0].lines[0].quantity = -1000;
+  EXPECT_TRUE(DecodeUnsentWork(EncodeUnsentWork(listed), read));
 
   struct TDamage {
     const char* what;
@@ -645,35 +729,187 @@ TEST_F(SyncFaultsTest, TheFileOfUnsentWorkKeepsItsLastGoodCopy) {
   };
   const std::vector<TDamage> damaged = {
       {"cut short", text.substr(0, text.size() / 2)},
-      {"its end record missing", text.substr(0, text.rfind("END"))},
-      {"more after its end", text + "N 41\n"},
-      {"a field that is no number", std::string(text).replace(text.find("\nT ") + 3, 1, "x")},
+      {"its checksum cut off", text.substr(0, text.rfind("CRC"))},
+      {"more after its checksum", text + "N 41\n"},
       {"not this file", "TABLES\n" + text},
       {"empty", ""},
+      {"a part of a table out of its order", ReleaseBefore(text).replace(ReleaseBefore(text).find("\nS "), 3, "\nC ")},
+      {"the release before's, cut before its end", ReleaseBefore(text).substr(0, ReleaseBefore(text).rfind("END"))},
+      {"the release before's, more after its end", ReleaseBefore(text) + "N 41\n"},
   };
   for (const TDamage& d : damaged) {
     SCOPED_TRACE(d.what);
-    EXPECT_FALSE(DecodeUnsentWork(d.text, read));
+    EXPECT_FALSE(DecodeUnsentWork(d.text, read, &check));
+    EXPECT_FALSE(check.fault.empty());
     EXPECT_TRUE(read.Empty());
   }
+}
+
+// A file the release before wrote is taken once, and from then on the file has its checksum.
+TEST_F(SyncFaultsTest, AFileOfTheReleaseBeforeIsTakenAndWrittenAnew) {
+  const TUnsentWork work = SampleWork(*m_session->m_pTables);
+  const std::string path = UnsentWorkPath("1002");
+  const std::string before = ReleaseBefore(EncodeUnsentWork(work));
+  std::ofstream(path, std::ios::binary) << before;
+  TUnsentWork read;
+  TUnsentCheck check;
+  ASSERT_TRUE(DecodeUnsentWork(before, read, &check)) << check.fault;
+  EXPECT_TRUE(check.oldFormat);
+  // Its NEWORD records may hold the table alone.
+  std::string tableAlone = before;
+  tableAlone.replace(tableAlone.find(" 2 10 20 11 21\n"), 15, "\n");
+  ASSERT_TRUE(DecodeUnsentWork(tableAlone, read));
+  EXPECT_EQ(read.newOrders[0].ordersBefore.size(), 0u);
+
+  const TUnsentRead found = ReadUnsentWork(path, "1002", read);
+  EXPECT_TRUE(found.found);
+  EXPECT_FALSE(found.damaged);
+  EXPECT_EQ(EncodeUnsentWork(read), EncodeUnsentWork(work));
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), EncodeUnsentWork(work));
+}
+
+TEST_F(SyncFaultsTest, TheFileOfUnsentWorkKeepsItsLastGoodCopy) {
+  TUnsentWork work = SampleWork(*m_session->m_pTables);
+  const std::string path = UnsentWorkPath("1002");
+  const std::string earlier = path.substr(0, path.size() - 4) + ".OLD";
+  ASSERT_TRUE(WriteUnsentWork(path, work));
+  EXPECT_FALSE(std::filesystem::exists(earlier)) << "no earlier copy of the first";
 
   // A stop in the middle of writing leaves a part of the new copy beside the last good one, which stays.
-  const std::string path = UnsentWorkPath("1002");
-  ASSERT_TRUE(WriteUnsentWork(path, work));
   TUnsentWork newer = work;
   newer.newOrders.push_back({"Table 8", {}});
   const std::string part = EncodeUnsentWork(newer);
-  std::ofstream(path + ".new", std::ios::binary) << part.substr(0, part.size() - 10);
-  ASSERT_TRUE(ReadUnsentWork(path, read));
+  std::ofstream(path + ".new~1_0", std::ios::binary) << part.substr(0, part.size() - 10);
+  TUnsentWork read;
+  ASSERT_TRUE(ReadUnsentWork(path, "1002", read).found);
   EXPECT_EQ(read.newOrders, work.newOrders);
+  // The next write keeps the copy it replaces as the earlier one.
   ASSERT_TRUE(WriteUnsentWork(path, newer));
-  ASSERT_TRUE(ReadUnsentWork(path, read));
+  ASSERT_TRUE(ReadUnsentWork(path, "1002", read).found);
   EXPECT_EQ(read.newOrders, newer.newOrders);
-  EXPECT_FALSE(std::filesystem::exists(path + ".new"));
-  // Nothing unconfirmed: no file.
+  TUnsentWork earlierWork;
+  std::ifstream in(earlier, std::ios::binary);
+  ASSERT_TRUE(DecodeUnsentWork(std::string(std::istreambuf_iterator<char>(in), {}), earlierWork));
+  EXPECT_EQ(earlierWork.newOrders, work.newOrders);
+
+  // A write over a copy that cannot be read moves that copy aside first, and does not take it as the earlier one.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "FRQUNSENT7 damaged";
+  ASSERT_TRUE(WriteUnsentWork(path, work));
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+    if (entry.path().filename().string().find(".BAD-") != std::string::npos) aside.push_back(entry.path());
+  ASSERT_EQ(aside.size(), 1u);
+  std::ifstream kept(aside[0], std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "FRQUNSENT7 damaged");
+  EXPECT_FALSE(std::filesystem::exists(earlier)) << "no copy of work that stood nowhere";
+
+  // Nothing unconfirmed: no file, and no earlier copy that would bring back work that is done.
+  ASSERT_TRUE(WriteUnsentWork(path, newer));
+  ASSERT_TRUE(std::filesystem::exists(earlier));
   ASSERT_TRUE(WriteUnsentWork(path, TUnsentWork{"1002", {}, {}, {}}));
   EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(earlier));
 }
+
+// The waiter's file damaged while the handheld was off: at his log-in it is kept aside, he is told once which of
+// his tables it held, and where the earlier copy is good its lines reach the server, none of them twice.
+struct TDamagedFileCase {
+  std::string name;
+  std::function<std::string(const std::string&)> damage;  // the file's text made into what is found
+  bool earlier;        // an earlier good copy is beside it
+  bool serverHasSteak;  // the server saved the earlier copy's steak since
+  std::string told;    // the one box: the tables named, "" for none
+  std::vector<std::string> secondPass;
+};
+
+class DamagedFileTest : public SyncFaultsTest, public ::testing::WithParamInterface<TDamagedFileCase> {};
+
+TEST_P(DamagedFileTest, IsKeptAsideAndToldOnce) {
+  const TDamagedFileCase& c = GetParam();
+  // The earlier copy: table 5 with its steak unsent. The newest: a fries added.
+  CTableOrder& t = Hold(0, u"Table 5", 1, {{1001, true}, {1002, false}});
+  m_session->SaveUnsentWork();
+  t.lines.push_back(MakeLine(kItemDish, 1183, 1000, 100, 1));
+  m_session->SaveUnsentWork();
+  const std::string path = UnsentWorkPath("1002");
+  const std::string earlier = path.substr(0, path.size() - 4) + ".OLD";
+  ASSERT_TRUE(std::filesystem::exists(earlier));
+  if (!c.earlier) std::filesystem::remove(earlier);
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string found = c.damage(text);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << found;
+
+  Restart();
+  ServeLogIn({"1002", "1002"}, {ServerView(c.serverHasSteak), ServerView(true), ServerView(true), ServerView(true)});
+  LogIn("1002");
+  std::vector<std::string> told;
+  std::string keptAs;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+    if (entry.path().filename().string().rfind("UNSENT7_1002.BAD-", 0) == 0) keptAs = entry.path().filename();
+  ASSERT_FALSE(keptAs.empty()) << "kept aside";
+  {
+    std::ifstream in(std::filesystem::path(path).parent_path() / keptAs, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), found) << "kept as it was found";
+  }
+  const std::u16string file = u"UNSENT7_1002.TXT", aside = Utf8ToWideString(keptAs);
+  const std::string box = WideToUtf8String(
+      c.told.empty() ? os::WFormat(GetString(kTextUnsentUnreadable), file, aside)
+                     : os::WFormat(GetString(c.earlier ? kTextUnsentEarlierTaken : kTextUnsentUnreadableTables), file,
+                                   aside, Utf8ToWideString(c.told)));
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{box});
+  ASSERT_EQ(Passes().size(), 2u);
+  EXPECT_EQ(Passes()[1], c.secondPass);
+  EXPECT_EQ(m_status.Infos(), TakenAsSaved(c.serverHasSteak, "Steak"));
+  EXPECT_FALSE(WorkFileOf("1002")) << "nothing is left unconfirmed";
+
+  // The next log-in has nothing to tell.
+  m_status.Clear();
+  Restart();
+  LogIn("1002");
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(path).parent_path() / keptAs)) << "never deleted";
+}
+
+std::string Cut(const std::string& text) { return text.substr(0, text.size() / 2); }
+std::string OneByte(std::string text) {
+  // A quantity 1 of the fries made 9.
+  text[text.rfind(" 1000 100 ") + 1] = '9';
+  return text;
+}
+std::string Emptied(const std::string&) { return ""; }
+std::string Anothers(const std::string& text) {
+  TUnsentWork work;
+  EXPECT_TRUE(DecodeUnsentWork(text, work));
+  work.waiter = "1003";
+  return EncodeUnsentWork(work);
+}
+std::string OutOfRange(const std::string& text) {
+  TUnsentWork work;
+  EXPECT_TRUE(DecodeUnsentWork(text, work));
+  work.tables[0].currentLine = 7;
+  return EncodeUnsentWork(work);
+}
+
+const std::vector<std::string> kNothingSent = {};
+const std::vector<std::string> kSteakSent = {"Table 5 0 stored1: d1001s@1q1000 d1002@1q1000"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedFileTest,
+    ::testing::Values(TDamagedFileCase{"cut short", Cut, false, false, "Table 5", kNothingSent},
+                      TDamagedFileCase{"one byte changed", OneByte, false, false, "Table 5", kNothingSent},
+                      TDamagedFileCase{"emptied", Emptied, false, false, "", kNothingSent},
+                      TDamagedFileCase{"another waiters", Anothers, false, false, "", kNothingSent},
+                      TDamagedFileCase{"a value out of range", OutOfRange, false, false, "Table 5", kNothingSent},
+                      TDamagedFileCase{"cut short, the earlier copy good", Cut, true, false, "Table 5", kSteakSent},
+                      TDamagedFileCase{"emptied, the earlier copy good", Emptied, true, false, "Table 5", kSteakSent},
+                      TDamagedFileCase{"the earlier copy's steak saved since", OneByte, true, true, "Table 5",
+                                       {"Table 5 $ stored2:"}}),
+    testnames::ByName{});
 
 }  // namespace
 }  // namespace commandstest

@@ -15,6 +15,7 @@
 #include "client/core/LocalFiles.h"
 #include "client/core/Log.h"
 #include "platform/os/DeviceFiles.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Registry.h"
 
 namespace {
@@ -392,10 +393,12 @@ TEST_F(SettingsFilesTest, AWaitTimeThatCannotBeScaledLeavesTheDefault) {
 TEST_F(SettingsFilesTest, FileThatCannotBeWrittenKeepsTheOldOne) {
   Put(SETTINGS_FILE_NAME, "old");
   const std::string path = os::DevicePath("\\Telvra\\" + std::string(SETTINGS_FILE_NAME));
-  // A folder where the temporary file would go makes the write fail before the old file is touched.
-  fs::create_directory(path + ".tmp" + std::to_string(getpid()));
+  // A disk that fails while the new copy is flushed: the old file is not touched, and nothing is left beside it.
+  os::FailNextReplaceAt(os::EReplaceStep::Flush, SETTINGS_FILE_NAME);
   EXPECT_FALSE(WriteSettingsFile());
   EXPECT_EQ(Read(SETTINGS_FILE_NAME), "old");
+  for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+    EXPECT_EQ(entry.path().string().find(".new"), std::string::npos) << entry.path();
 }
 
 TEST_F(SettingsFilesTest, FileNamesStayInTheSettingsFolder) {

@@ -8,6 +8,7 @@
 #include "client/core/LocalFiles.h"
 #include "client/core/TableList.h"
 #include "client/core/TextUtil.h"
+#include "platform/os/FileReplace.h"
 
 namespace {
 
@@ -107,11 +108,18 @@ TEST_F(LocalFiles, TheTableStoreHoldsEveryOpenOrderWithItsLines) {
   EXPECT_EQ(sum, 5.0);
 }
 
-TEST_F(LocalFiles, ATableStoreThatCannotBeCreatedIsReported) {
+TEST_F(LocalFiles, ATableStoreThatCannotBeWrittenIsReportedAndTheLastOneKept) {
   modeltest::RecordingStatus status;
   CTableList tables;
   EXPECT_EQ(WriteTablesFile(tables, "1", Path("no/such/folder/TABLES7.TXT")), 0);
   EXPECT_EQ(status.errors, std::vector<std::u16string>{u"Tables file write error."});
+  // A disk that fails while the store is written: the store of the last save stays whole.
+  ASSERT_EQ(WriteTablesFile(tables, "1002"), 1);
+  tables.At(0)->state = 1;
+  os::FailNextReplaceAt(os::EReplaceStep::Write, "TABLES7.TXT");
+  EXPECT_EQ(WriteTablesFile(tables, "1002"), 0);
+  EXPECT_EQ(Read("TABLES7.TXT"), std::string("1002") + std::string(7, '\0'));
+  EXPECT_EQ(status.errors.size(), 2u);
 }
 
 }  // namespace
