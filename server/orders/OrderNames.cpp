@@ -112,16 +112,21 @@ void TOrderNumbers::StoreLocked() const {
 
 bool TOrderNumbers::NumberLocked(std::vector<TNamedOrder> orders) {
   std::sort(orders.begin(), orders.end(), ByIdentifiers);
+  // The numbers in use per table, made at the first order to number.
+  std::map<std::string, std::set<int>> used;
   bool changed = false;
   for (const TNamedOrder& order : orders) {
     const TKey key{order.VisitID, order.OrderID};
     const auto known = m_numbers.find(key);
     if (known != m_numbers.end() && known->second.table == order.TableCode) continue;
-    std::set<int> used;
-    for (const auto& [other, entry] : m_numbers)
-      if (other != key && entry.table == order.TableCode) used.insert(entry.number);
+    if (!changed) {
+      for (const auto& [other, entry] : m_numbers) used[entry.table].insert(entry.number);
+    }
+    if (known != m_numbers.end()) used[known->second.table].erase(known->second.number);
+    std::set<int>& taken = used[order.TableCode];
     int number = 0;
-    while (used.count(number) != 0) ++number;
+    while (taken.count(number) != 0) ++number;
+    taken.insert(number);
     m_numbers[key] = {order.TableCode, number};
     changed = true;
   }

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "common/Datagram.h"
+#include "platform/os/Paths.h"
 #include "platform/os/TempDir.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
 #include "server/orders/BillExchange.h"
 #include "server/orders/BillExchangeText.h"
 #include "server/orders/Dispatcher.h"
+#include "server/orders/OrderNames.h"
 #include "server/refdata/VQ7info.h"
 #include "sim/handheld/SyncPayload.h"
 
@@ -232,11 +234,18 @@ class BillExchangeAnswer : public ::testing::Test {
   void SetUp() override {
     ResetSettings();
     ResetSharedRefData();
+    // The answers number the orders they name, in a file of the program folder.
+    os::SetProgramDir(m_dir.Dir());
+    ResetOrderNumbers();
   }
   void TearDown() override {
+    ResetOrderNumbers();
+    os::SetProgramDir("");
     ResetSettings();
     ResetSharedRefData();
   }
+
+  TempDir m_dir;
 
   static TAnswer& Order(TAnswerList& list, int visit = 40) {
     TAnswer& a = *list.Add();
@@ -510,7 +519,6 @@ class BillExchangeLog : public BillExchangeAnswer {
     }
     return out;
   }
-  TempDir m_dir;
 };
 
 TEST_F(BillExchangeLog, TellsEachCheckAsItIsCreatedListedOrRefused) {
