@@ -1,15 +1,11 @@
 // The numbers of a table's open orders and the names they give.
 #include "server/orders/OrderNames.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <set>
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/Paths.h"
 #include "server/foundation/Log.h"
 #include "server/refdata/RefLists.h"
@@ -21,37 +17,6 @@ constexpr const char* kFileHead = "WBX7 order numbers 1";
 
 bool ByIdentifiers(const TNamedOrder& a, const TNamedOrder& b) {
   return std::pair(a.VisitID, a.OrderID) < std::pair(b.VisitID, b.OrderID);
-}
-
-// Writes `text` beside `path`, brings it to the disk and puts it in place, so that a stop at any moment leaves the
-// old copy or the new one whole.
-bool ReplaceWhole(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temporary = path + ".new";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "it cannot be created";
-    return false;
-  }
-  bool written = true;
-  for (std::size_t done = 0; written && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
-  }
-  written = written && ::fsync(fd) == 0;
-  if (::close(fd) != 0) written = false;
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    error = written ? "it cannot be put in place" : "it cannot be written";
-    return false;
-  }
-  const std::string folder = path.substr(0, path.rfind('/') + 1);
-  if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
 }
 
 }  // namespace
@@ -104,10 +69,10 @@ void TOrderNumbers::StoreLocked() const {
     text += std::to_string(key.first) + ";" + std::to_string(key.second) + ";" + std::to_string(entry.number) + ";" +
             entry.table + "\n";
   }
-  std::string error;
-  if (!ReplaceWhole(m_path, text, error))
-    SaveMessage(std::string("Error: the order numbers could not be kept in ") + kFileName + " (" + error +
-                "); a restart may number the open orders anew");
+  const os::TReplaceResult replaced = os::ReplaceFile(m_path, text);
+  if (!replaced)
+    SaveMessage("Error: the order numbers could not be kept: " + replaced.Text(m_path) +
+                "; a restart may number the open orders anew");
 }
 
 bool TOrderNumbers::NumberLocked(std::vector<TNamedOrder> orders) {

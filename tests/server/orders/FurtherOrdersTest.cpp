@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OrdersTestSupport.h"
+#include "platform/os/FileReplace.h"
 #include "server/orders/BillExchange.h"
 #include "server/orders/OrderCreate.h"
 #include "server/orders/OrderNames.h"
@@ -180,6 +181,19 @@ TEST_F(FurtherOrdersTest, WithoutItsFileTheServerNumbersATablesOrdersByTheirIden
   const TCreated third = Create("5");
   EXPECT_EQ(third.name, "Table 5.2") << third.error;
   ExpectListed({{first, "Table 5"}, {second, "Table 5.1"}, {third.ids, "Table 5.2"}, {other, "Table 6"}});
+
+  // A file that cannot be read is told in the log and numbered anew the same way.
+  m_dir.Write("OrderNames.txt", "not the server's file\n");
+  ResetBufOrders();
+  ExpectListed({{first, "Table 5"}, {second, "Table 5.1"}, {third.ids, "Table 5.2"}, {other, "Table 6"}});
+  EXPECT_NE(Log().find("The order numbers in OrderNames.txt cannot be read"), std::string::npos) << Log();
+
+  // A file that cannot be written is told in the log; the names are answered all the same.
+  os::FailNextReplaceAt(os::EReplaceStep::Flush, "OrderNames.txt");
+  const TCreated fourth = Create("5");
+  EXPECT_EQ(fourth.name, "Table 5.3") << fourth.error;
+  EXPECT_NE(Log().find("Error: the order numbers could not be kept"), std::string::npos) << Log();
+  os::FailNextReplaceAt(os::EReplaceStep::None);
 }
 
 }  // namespace
