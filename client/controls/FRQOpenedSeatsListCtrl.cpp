@@ -80,7 +80,7 @@ bool CFRQOpenedSeatsListCtrl::AddSeat(const std::u16string& label, std::u16strin
   std::u16string given = label;
   if (given.empty() && !SuggestSeatLabel(*order_, given)) return false;
   if (showInfo) showInfo(MSG_SEAT_ADDING);
-  if (!g_pSession->AddSeat(order_->Name(), WideToUtf8String(given), error)) return false;
+  if (!g_pSession->AddSeat(*order_, WideToUtf8String(given), error)) return false;
   Refill();
   for (const CSeatRow& row : rows_) {
     if (row.label == given) SelectLabel(row);
@@ -98,7 +98,7 @@ bool CFRQOpenedSeatsListCtrl::CloseSeat(std::u16string& error) {
     Refill();
     return false;
   }
-  const bool closed = g_pSession->CloseSeat(order_->Name(), selected_.seat + 1, error) != 0;
+  const bool closed = g_pSession->CloseSeat(*order_, selected_.seat + 1, error) != 0;
   if (closed) {
     const bool wasCurrent = order_->currentSeat == selected_.seat;
     selected_ = CSeatRow{};

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::size_t kTableNameMatch = 11;  // characters of a name compared when a command looks a table up
 constexpr std::size_t kSeatLabelMax = 4;
 constexpr std::size_t kErrorTextMax = 255;
 constexpr int kMaxGuests = 10;
@@ -29,10 +28,10 @@ bool IsDecimal(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The working list's order of that table, or null.
-CTableOrder* FindOrder(CWaiterSession& session, std::u16string_view tableName) {
-  if (tableName.empty() || !session.m_pTables) return nullptr;
-  return session.m_pTables->FindByName(tableName.substr(0, kTableNameMatch));
+// The working list's order that the screen's order is, found by its key (a table's other orders may have the same
+// name), or null when the list holds it no more.
+CTableOrder* FindOrder(CWaiterSession& session, const CTableOrder& order) {
+  return session.m_pTables ? session.m_pTables->FindSame(order) : nullptr;
 }
 
 std::u16string MessageText(int index) { return GetString(index); }
@@ -62,9 +61,10 @@ using TUnanswered = CUnansweredNewOrder;
 
 // The order that an unanswered NEWORD of `unanswered.table` may have made, asked with a SYNC that carries no bill
 // (the first pass's question, which changes nothing on the server): an order the server lists for the waiter on that
-// table (its name stands for the table, by the names the order server gives orders, or is the table asked for) that
-// was not held when the NEWORD went and is not held now. The answer's `ok` says whether there is one; `failure` is
-// set when the server's view could not be had.
+// table (its name stands for the table or one of its further orders, by the names the order server gives orders, or
+// is the table asked for) whose key was not held when the NEWORD went and is not held now. Of several such, the one
+// the server made last (the highest visit, then order) is taken. The answer's `ok` says whether there is one;
+// `failure` is set when the server's view could not be had.
 TNewOrderAnswer FindListedOrder(CWaiterSession& session, const TUnanswered& unanswered) {
   TNewOrderAnswer found;
   found.failure = ExchangeRequest(session, MakeRequestPacket("SYNC", {}, session.m_WaiterCode), true);
@@ -83,17 +83,15 @@ TNewOrderAnswer FindListedOrder(CWaiterSession& session, const TUnanswered& unan
       session.m_pHallPlans ? PlanTableNames(*session.m_pHallPlans) : tablename::TTableNames();
   const std::vector<std::pair<std::int32_t, std::int32_t>> held = HeldOrders(session);
   for (const TSyncAnswerTable& listed : answer.tables) {
-    bool further = false;
-    const bool onTable = listed.name == unanswered.table ||
-                         (names.TableOf(listed.name, &further) == unanswered.table && !further);
-    if (!onTable || Holds(unanswered.ordersBefore, listed.visit, listed.order) ||
-        Holds(held, listed.visit, listed.order))
+    const bool onTable = listed.name == unanswered.table || names.TableOf(listed.name) == unanswered.table;
+    if (!onTable || (listed.visit == 0 && listed.order == 0) ||
+        Holds(unanswered.ordersBefore, listed.visit, listed.order) || Holds(held, listed.visit, listed.order))
       continue;
+    if (found.ok && std::make_pair(listed.visit, listed.order) < std::make_pair(found.visit, found.order)) continue;
     found.ok = true;
     found.visit = listed.visit;
     found.order = listed.order;
     found.tableName = listed.name;
-    return found;
   }
   return found;
 }
@@ -416,9 +414,9 @@ int CWaiterSession::OpenOrder(std::int32_t& visit, std::int32_t& order, PriceLis
   return 1;
 }
 
-int CWaiterSession::PayOrder(std::u16string_view tableName, std::int32_t sum, std::string& error) {
+int CWaiterSession::PayOrder(const CTableOrder& order, std::int32_t sum, std::string& error) {
   std::lock_guard<std::recursive_mutex> hold(m_Lock);
-  CTableOrder* table = FindOrder(*this, tableName);
+  CTableOrder* table = FindOrder(*this, order);
   if (!table) return 0;
   m_StatusText.clear();
   TStatusResult result = StatusExchange(*this, "PAYORD", OrderPrefix(*table, m_WaiterCode) + std::to_string(sum) + ";");
@@ -432,10 +430,10 @@ int CWaiterSession::PayOrder(std::u16string_view tableName, std::int32_t sum, st
   return result.ok;
 }
 
-int CWaiterSession::AddSeat(std::u16string_view tableName, std::string_view labelUtf8, std::u16string& error) {
+int CWaiterSession::AddSeat(const CTableOrder& order, std::string_view labelUtf8, std::u16string& error) {
   std::lock_guard<std::recursive_mutex> hold(m_Lock);
   error.clear();
-  CTableOrder* table = FindOrder(*this, tableName);
+  CTableOrder* table = FindOrder(*this, order);
   if (!table) return 0;
   // A separator in the label would shift the request's fields and the seat labels of later answers.
   if (HoldsRequestSeparator(labelUtf8)) {
@@ -461,10 +459,10 @@ int CWaiterSession::AddSeat(std::u16string_view tableName, std::string_view labe
   return 1;
 }
 
-int CWaiterSession::CloseSeat(std::u16string_view tableName, int seat, std::u16string& error) {
+int CWaiterSession::CloseSeat(const CTableOrder& order, int seat, std::u16string& error) {
   std::lock_guard<std::recursive_mutex> hold(m_Lock);
   error.clear();
-  CTableOrder* table = FindOrder(*this, tableName);
+  CTableOrder* table = FindOrder(*this, order);
   if (!table) return 0;
   TStatusResult result =
       StatusExchange(*this, "CLSPLS", OrderPrefix(*table, m_WaiterCode) + std::to_string(seat));

@@ -70,14 +70,6 @@ std::string NarrowName(const CTableOrder& table, std::size_t chars) {
   return WideToUtf8String(table.Name().substr(0, chars));
 }
 
-CTableOrder* FindOccupied(CTableList& list, std::u16string_view name) {
-  for (int i = 0; i < list.Size(); ++i) {
-    CTableOrder* t = list.At(i);
-    if (t && t->state != 0 && t->Name() == name) return t;
-  }
-  return nullptr;
-}
-
 // A line that opens a course session's dish: a dish or combo of its own, not a modifier, divider or component.
 bool OpensDish(const COrderItem& line) { return line.TakesSeat() && line.owner == 0; }
 
@@ -474,7 +466,7 @@ int CBillExchange::ApplySecondAnswer() {
   return 1;
 }
 
-// The waiter's tables that the server shows with a pre-check while they hold unsent changes: their new lines are
+// The waiter's tables whose order the server shows with a pre-check while they hold unsent changes: their new lines are
 // dropped and the waiter is told, table by table. True when there was one.
 bool CBillExchange::ResolvePrecheckConflicts() {
   CWaiterSession& s = m_Session;
@@ -482,7 +474,7 @@ bool CBillExchange::ResolvePrecheckConflicts() {
   for (int i = 0; i < m_Backup.Size(); ++i) {
     CTableOrder* t = m_Backup.At(i);
     if (!t || t->state == 0 || !t->changedSinceSync) continue;
-    CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
+    CTableOrder* w = s.m_pTables->FindSame(*t);
     if (!w || !w->preCheck) continue;
     found = true;
     if (t->storedLines >= 0 && t->storedLines < t->LineCount()) t->lines.resize(static_cast<std::size_t>(t->storedLines));
@@ -582,8 +574,9 @@ void CBillExchange::RememberSentLines() {
   }
 }
 
-// The first pass's merge of the server's view (the working list) into the waiter's tables (the backup). False when
-// a changed table was closed on the server (the waiter is told). On success the merged list is the working list,
+// The first pass's merge of the server's view (the working list) into the waiter's tables (the backup), each order
+// matched with the server's by its key, so that two orders of a table never take each other's lines or marks,
+// whatever their names. False when a changed table was closed on the server (the waiter is told). On success the merged list is the working list,
 // and the backup keeps it until the second pass has been answered.
 bool CBillExchange::MergeServerView() {
   CWaiterSession& s = m_Session;
@@ -591,7 +584,7 @@ bool CBillExchange::MergeServerView() {
   for (int i = 0; i < m_Backup.Size(); ++i) {
     CTableOrder* t = m_Backup.At(i);
     if (!t || t->state == 0 || t->Name().empty()) continue;
-    CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
+    CTableOrder* w = s.m_pTables->FindSame(*t);
     if (w) {
       TakeHeldLines(*t, *w);
       if (t->state == 2 && !t->Equals(*w)) t->Assign(*w);
@@ -612,7 +605,7 @@ bool CBillExchange::MergeServerView() {
     for (int i = 0; i < m_Backup.Size(); ++i) {
       CTableOrder* t = m_Backup.At(i);
       if (!t || t->state == 0) continue;
-      CTableOrder* w = FindOccupied(*s.m_pTables, t->Name());
+      CTableOrder* w = s.m_pTables->FindSame(*t);
       if (!w || (t->preCheck != 0) == (w->preCheck != 0)) continue;
       t->preCheck = w->preCheck;
       if (!w->preCheck) t->billRequested = 0;

@@ -66,17 +66,19 @@ struct TParser {
   void Tabl(const TRecord& r);
   void Ckln(const TRecord& r);
   void Eotb();
-  CTableOrder* CreateTable(const std::u16string& name);
+  CTableOrder* CreateTable();
 };
 
 std::u16string Wide(const std::string& utf8) { return Utf8ToWideString(utf8); }
 
-CTableOrder* FindOccupied(CTableList& list, std::u16string_view name) {
-  for (int i = 0; i < list.Size(); ++i) {
-    CTableOrder* t = list.At(i);
-    if (t && t->state != 0 && t->Name() == name) return t;
-  }
-  return nullptr;
+// The working list's order a TABL record stands for: the one with its key, whatever the names (a server may name
+// two orders of a table alike); a record without a key (an export-mode server keeps no orders) by its name.
+CTableOrder* FindListed(CTableList& list, std::int32_t visit, std::int32_t order, std::u16string_view name) {
+  CTableOrder listed;
+  listed.visitId = visit;
+  listed.orderId = order;
+  listed.SetName(name);
+  return list.FindSame(listed);
 }
 
 // A name is taken when it is one the order server gives an order (it fits the table fields).
@@ -84,12 +86,8 @@ void TakeNameIfShort(CTableOrder& table, const std::u16string& name) {
   if (tablename::Fits(name)) table.SetName(name);
 }
 
-CTableOrder* TParser::CreateTable(const std::u16string& name) {
+CTableOrder* TParser::CreateTable() {
   CTableList& list = *s.m_pTables;
-  if (FindOccupied(list, name)) {
-    skip = true;
-    return nullptr;
-  }
   if (skip) return nullptr;
   for (int i = 0; i < list.Size(); ++i) {
     CTableOrder* t = list.At(i);
@@ -112,7 +110,7 @@ void TParser::Tabl(const TRecord& r) {
   const std::string name = r.Line(5);
   const std::u16string wideName = Wide(name).substr(0, kNameMatch);
   const std::u16string newName = Wide(r.Line(6));
-  table = FindOccupied(*s.m_pTables, wideName);
+  table = FindListed(*s.m_pTables, r.Int(2), r.Int(3), wideName);
   if (table) {
     table->preCheck = r.Line(13) == "1";
     table->total = r.Real(9);
@@ -144,11 +142,12 @@ void TParser::Tabl(const TRecord& r) {
       break;
     case CRTB:
       if (table) {
-        // The handheld holds the table already: its lines are not taken twice.
+        // The handheld holds that order already: its lines are not taken twice. Another order of the same name
+        // (a second order of a table) has a key of its own and is a table of its own.
         skip = true;
         break;
       }
-      table = CreateTable(wideName);
+      table = CreateTable();
       if (!table) break;
       table->Reset();
       TakeNameIfShort(*table, Wide(name));

@@ -177,6 +177,37 @@ int CTableList::FindNextSubTable(std::u16string_view name, int start) const {
   return -1;
 }
 
+int CTableList::IndexOfKey(std::int32_t visit, std::int32_t order) const {
+  if (visit == 0 && order == 0) return -1;
+  for (int i = 0; i < Size(); ++i) {
+    const CTableOrder* t = m_orders[static_cast<std::size_t>(i)];
+    if (t && t->state != 0 && t->SameKey(visit, order)) return i;
+  }
+  return -1;
+}
+
+int CTableList::IndexOfSame(const CTableOrder& order) const {
+  if (order.HasKey()) return IndexOfKey(order.visitId, order.orderId);
+  if (order.Name().empty()) return -1;
+  for (int i = 0; i < Size(); ++i) {
+    const CTableOrder* t = m_orders[static_cast<std::size_t>(i)];
+    if (t && t->state != 0 && !t->HasKey() && t->Name() == order.Name()) return i;
+  }
+  return -1;
+}
+
+COrderRef RefOfSlot(const CTableList& tables, int slot) {
+  const CTableOrder* t = tables.At(slot);
+  if (!t || t->state == 0) return {};
+  return {t->visitId, t->orderId, slot};
+}
+
+int SlotOfRef(const CTableList& tables, const COrderRef& ref) {
+  if (ref.visit != 0 || ref.order != 0) return tables.IndexOfKey(ref.visit, ref.order);
+  const CTableOrder* t = tables.At(ref.slot);
+  return t && t->state != 0 && !t->HasKey() ? ref.slot : -1;
+}
+
 tablename::TTableNames PlanTableNames(const CHallPlans& plans) {
   std::vector<tablename::TTable> tables;
   for (const CHallPlan& plan : plans)

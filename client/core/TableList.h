@@ -76,6 +76,10 @@ class CTableOrder {
   int CurrentLineHasSubModifiers(const CMenuModel& menu) const;
 
   int LineCount() const { return static_cast<int>(lines.size()); }
+  // The order's key: its visit and order identifiers on the server, which tell it from every other order whatever
+  // their names. Both are 0 until an answer of the server gives them (an order opened here and not yet made there).
+  bool HasKey() const { return visitId != 0 || orderId != 0; }
+  bool SameKey(std::int32_t visit, std::int32_t order) const { return visitId == visit && orderId == order; }
   std::u16string_view Name() const;
   void SetName(std::u16string_view text);
 
@@ -118,7 +122,8 @@ class CTableOrder {
   int GiveSeat(COrderItem& line) const;
 };
 
-// Slots of table orders; a slot may be null. The list owns its orders.
+// Slots of table orders; a slot may be null. The list owns its orders. An order is known by its key (HasKey) from
+// the moment the server gives it one; names are shown, and two orders may well have the same.
 class CTableList {
  public:
   CTableList();
@@ -137,6 +142,13 @@ class CTableList {
   CTableOrder* FindByNarrowName(const char* name11) const;
   int IndexOfName(std::u16string_view name) const;
   int FindNextSubTable(std::u16string_view name, int start) const;
+  // The slot of the occupied order with that key; -1 for none, and for the key 0/0 (no order of the server).
+  int IndexOfKey(std::int32_t visit, std::int32_t order) const;
+  // The slot of this list's occupied order that is the order `order` of another list (or of this one): the one
+  // with its key; for an order the server has not made yet (no key), the occupied one without a key and with its
+  // name. -1 for none.
+  int IndexOfSame(const CTableOrder& order) const;
+  CTableOrder* FindSame(const CTableOrder& order) const { return At(IndexOfSame(order)); }
 
   int Size() const { return static_cast<int>(m_orders.size()); }
   // The order in slot i (null for an empty slot or an index out of range).
@@ -146,6 +158,18 @@ class CTableList {
  private:
   std::vector<CTableOrder*> m_orders;
 };
+
+// Where a screen finds an order again after a step that may move the working list's slots (a synchronisation): by
+// its key, or by its slot while it has none.
+struct COrderRef {
+  std::int32_t visit = 0;
+  std::int32_t order = 0;
+  int slot = -1;
+};
+// The reference of the order in `slot` (slot -1 for an empty one).
+COrderRef RefOfSlot(const CTableList& tables, int slot);
+// The slot of the occupied order it refers to, -1 when it is gone.
+int SlotOfRef(const CTableList& tables, const COrderRef& ref);
 
 // The name of a further order on a table: the table name, a full stop and the lowest number from 1 that no order
 // of `tables` uses, cut to 6 characters. Left unchanged (returns 1) when `planIndex` is not one of the plans the

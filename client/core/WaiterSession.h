@@ -158,11 +158,12 @@ class CWaiterSession {
   // OPENO: the order's identifiers and price lists. Locks.
   int OpenOrder(std::int32_t& visit, std::int32_t& order, PriceList& dishPrices,
                 PriceList& modifierPrices);
-  // PAYORD for the whole order of the working list's table of that name; `error` gets the server's text (UTF-8).
-  int PayOrder(std::u16string_view tableName, std::int32_t sum, std::string& error);
-  // ADDPLS and CLSPLS on the working list's table of that name. Locks.
-  int AddSeat(std::u16string_view tableName, std::string_view labelUtf8, std::u16string& error);
-  int CloseSeat(std::u16string_view tableName, int seat, std::u16string& error);
+  // PAYORD for the whole of the working list's order that `order` is (by its key, whatever its name); `error` gets
+  // the server's text (UTF-8). Nothing is sent when the list holds no such order.
+  int PayOrder(const CTableOrder& order, std::int32_t sum, std::string& error);
+  // ADDPLS and CLSPLS on the working list's order that `order` is, found as PayOrder finds it. Locks.
+  int AddSeat(const CTableOrder& order, std::string_view labelUtf8, std::u16string& error);
+  int CloseSeat(const CTableOrder& order, int seat, std::u16string& error);
   // LMNU33: the prices of a price table code, which also replace the session's price lists.
   int RequestPrices(std::string_view priceTableCode, PriceList& dishPrices,
                     PriceList& modifierPrices);

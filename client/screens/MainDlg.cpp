@@ -603,6 +603,7 @@ void CMainDlg::OnPlanClick(LPARAM point) {
   if (!m_pPlanView) return;
   m_pPickedPos = m_pPlanView->TableAtPoint(m_PickedTable, GET_X_LPARAM(point), GET_Y_LPARAM(point));
   m_Picked = m_pPickedPos ? 1 : 0;
+  m_PickedOrder = COrderRef();
   // A new order on the table is opened under its code, the table number the new-order dialog takes.
   if (m_pPickedPos) m_PickedTable = WideView(m_pPickedPos->code);
   if (!m_pPickedPos) {

@@ -14,6 +14,7 @@
 #include "client/controls/HallPlanView.h"
 #include "client/controls/MenuButtonPanel.h"
 #include "client/controls/StaticLabel.h"
+#include "client/core/TableList.h"
 #include "client/screens/ScreenShell.h"
 #include "platform/gui/WindowImpl.h"
 
@@ -158,6 +159,9 @@ class CMainDlg : public CScreenShell {
     int slot = -1;
   };
   std::vector<TSubTableEntry> m_SubTableEntries;
+  // The order that kOpenPicked opens again after a quantity limit: found by its key, since a table's orders may
+  // have one name. Empty (slot -1, no key) when the picked table's own order is meant.
+  COrderRef m_PickedOrder;
 
   bool m_bShowingMessages = false;
   int m_PlanCountSeen = 0;

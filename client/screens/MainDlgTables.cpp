@@ -147,11 +147,17 @@ int CMainDlg::ChooseCellSlot(UINT command) {
   return slot;
 }
 
-// The slot of the table picked on the plan: its own order's slot when it has one (value 0), else a free slot for
-// a new order: the first free one, or one appended to a dynamic list. The page that shows it becomes current.
+// The slot of the table picked on the plan: an order opened again (after a quantity limit) by its key, else its
+// own order's slot when it has one (value 0), else a free slot for a new order: the first free one, or one
+// appended to a dynamic list. The page that shows it becomes current.
 int CMainDlg::ChoosePickedSlot(bool ownOrder) {
   CTableList& tables = *WorkingTables();
-  int slot = -1;
+  const COrderRef picked = m_PickedOrder;
+  m_PickedOrder = COrderRef();
+  const bool orderPicked = picked.visit != 0 || picked.order != 0 || picked.slot >= 0;
+  int slot = ownOrder && orderPicked ? SlotOfRef(tables, picked) : -1;
+  // An order asked for by its key that the synchronisation has closed: no other order of its name opens.
+  if (ownOrder && orderPicked && slot < 0) return -1;
   for (int i = 0; ownOrder && i < tables.Size() && slot < 0; ++i) {
     const CTableOrder* order = tables.At(i);
     if (Occupied(order) && order->Name() == m_PickedTable) slot = i;
@@ -293,6 +299,7 @@ int CMainDlg::RunOrder(int slot, const std::u16string& tableText, int guests) {
   if (!IsWindow(hwnd)) return 1;
   const CTableOrder* after = tables.At(slot);
   const std::u16string orderName(after ? after->Name() : std::u16string_view());
+  const COrderRef orderRef = RefOfSlot(tables, slot);
 
   if (OccupiedSlots() < occupied) {
     tables.RemoveAt(slot);
@@ -309,7 +316,10 @@ int CMainDlg::RunOrder(int slot, const std::u16string& tableText, int guests) {
     TakeScreenBack();
     // Only the synchronisation that just ran can ask for the table again; an older result never does.
     if (g_pSession->m_LastSyncResult == SYNC_RESULT_QUANTITY_LIMIT) {
+      // The same order, by its key: another order of the table may have its name. One made by this very
+      // synchronisation had no key before it, and goes by its name.
       m_PickedTable = orderName;
+      m_PickedOrder = orderRef.visit != 0 || orderRef.order != 0 ? orderRef : COrderRef();
       m_pPickedPos = nullptr;
       PostMessage(hwnd, WM_COMMAND, kOpenPicked, 0);
       return 1;

@@ -368,7 +368,7 @@ void COrderDlg::Pay() {
     return;
   }
   std::string error;
-  if (!g_pSession->PayOrder(order->Name(), int32_t(paid), error)) {
+  if (!g_pSession->PayOrder(*order, int32_t(paid), error)) {
     std::u16string reason = Utf8ToWide(error);
     if (reason.size() > 255) reason.resize(255);
     MessageText(reason, 86);

@@ -4,6 +4,7 @@
 // the tables stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -117,6 +118,35 @@ class ClientServerTest : public orderstest::TServerWithPos, protected TClientEnv
   }
 
   CTableOrder* Table(const std::u16string& name) { return m_session->m_pTables->FindByName(name); }
+
+  // The open orders on a table as the POS simulator holds them: "visit/order:" and each dish.
+  std::vector<std::string> OpenOrders(const std::string& table) {
+    auto lock = m_pos->LockRestaurant();
+    std::vector<std::string> out;
+    for (const auto& visit : Book().Visits())
+      for (const auto& order : visit->orders) {
+        if (order->tableCode != table || order->closed) continue;
+        std::string text = std::to_string(visit->visitID) + "/" + std::to_string(order->orderID) + ":";
+        for (const simpos::SimSession& s : order->sessions)
+          for (const simpos::SimDish& d : s.dishes) text += " Dish" + std::to_string(d.id);
+        out.push_back(text);
+      }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // The handheld's orders: "visit/order:" and each dish line, in key order.
+  std::vector<std::string> HeldOrders() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < m_session->m_pTables->Size(); ++i) {
+      const CTableOrder* t = m_session->m_pTables->At(i);
+      if (!t || t->state == 0) continue;
+      std::string text = std::to_string(t->visitId) + "/" + std::to_string(t->orderId) + ":";
+      for (const COrderItem& line : t->lines) text += " Dish" + std::to_string(line.menuId);
+      out.push_back(text);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 
   // The waiter adds a main course for guest 2 (a trout after a course separator, with a typed note) to a table.
   static void AddMainCourse(CTableOrder& t) {
@@ -232,6 +262,58 @@ TEST_F(ClientServerTest, DishesReachThePosServerOnceEvenWhenItFailsHalfWay) {
   EXPECT_EQ(saves->load(), savesBefore);
   ASSERT_NE(Table(u"Table 3"), nullptr);
   EXPECT_EQ(Table(u"Table 3")->LineCount(), 3);
+}
+
+// Two orders on table 1, made one after the other as from two free cells: the handheld holds both, each under its
+// own key whatever names WBX7 gives them, each keeps its own dishes through the exchanges, on the POS server too,
+// and paying one leaves the other as it was.
+TEST_F(ClientServerTest, TwoOrdersOnOneTableAreBothKeptApart) {
+  StartServers("[PAYOFF]\r\nReceiptMaketCode=1\r\nPaymentCode=1\r\n");
+  LogIn();
+  CTableList& tables = *m_session->m_pTables;
+  std::vector<std::string> keys;
+  std::int32_t secondVisit = 0, secondOrder = 0;
+  for (const int slot : {0, 1}) {
+    std::int32_t visit = 0, order = 0;
+    std::string name, error;
+    PriceList dishes, modifiers;
+    ASSERT_EQ(m_session->CreateOrder("1", 1, "1|", visit, order, name, error, dishes, modifiers), 1) << error;
+    CTableOrder& t = OpenTable(slot, Utf8ToWideString(name), visit, order, 1);
+    t.state = 1;
+    t.changedSinceSync = 1;
+    t.lines.push_back(MakeLine(kItemDish, slot == 0 ? 1001 : 1003, 1000, 450, 1));
+    keys.push_back(std::to_string(visit) + "/" + std::to_string(order));
+    secondVisit = visit;
+    secondOrder = order;
+  }
+  ASSERT_NE(keys[0], keys[1]);
+  m_status.Clear();
+  Synchronise();
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+  const std::vector<std::string> both = {keys[0] + ": Dish1001", keys[1] + ": Dish1003"};
+  EXPECT_EQ(OpenOrders("1"), both);
+  EXPECT_EQ(HeldOrders(), both) << "both orders are shown, each with its own dish";
+
+  // A dish added to the second reaches the second alone.
+  CTableOrder* second = tables.At(tables.IndexOfKey(secondVisit, secondOrder));
+  ASSERT_NE(second, nullptr);
+  second->lines.push_back(MakeLine(kItemDish, 1001, 1000, 450, 1));
+  second->state = 1;
+  second->changedSinceSync = 1;
+  Synchronise();
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+  const std::vector<std::string> added = {keys[0] + ": Dish1001", keys[1] + ": Dish1003 Dish1001"};
+  EXPECT_EQ(OpenOrders("1"), added);
+  EXPECT_EQ(HeldOrders(), added);
+
+  // Paying the second closes it alone.
+  second = tables.At(tables.IndexOfKey(secondVisit, secondOrder));
+  ASSERT_NE(second, nullptr);
+  std::string error;
+  EXPECT_EQ(m_session->PayOrder(*second, second->dueSum, error), 1) << error;
+  Synchronise();
+  EXPECT_EQ(OpenOrders("1"), std::vector<std::string>{keys[0] + ": Dish1001"});
+  EXPECT_EQ(HeldOrders(), std::vector<std::string>{keys[0] + ": Dish1001"});
 }
 
 TEST_F(ClientServerTest, InExportModeTheBillsTravelAndTheTablesStay) {

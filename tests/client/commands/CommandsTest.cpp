@@ -85,7 +85,7 @@ TEST_F(CommandsTest, EachCommandSendsItsTextAndAppliesItsAnswer) {
       {"payment", "PAYORD", "0;1234;",
        [](CWaiterSession& s, std::string& out) {
          std::string error;
-         int r = s.PayOrder(u"Table 7", 1234, error);
+         int r = s.PayOrder(*s.m_pTables->At(0), 1234, error);
          out = "[" + error + "]";
          return r;
        },
@@ -93,7 +93,7 @@ TEST_F(CommandsTest, EachCommandSendsItsTextAndAppliesItsAnswer) {
       {"payment refused with a reason", "PAYORD", "1;ERR:Not enough money;x",
        [](CWaiterSession& s, std::string& out) {
          std::string error;
-         int r = s.PayOrder(u"Table 7", 1234, error);
+         int r = s.PayOrder(*s.m_pTables->At(0), 1234, error);
          out = "[" + error + "]";
          return r;
        },
@@ -101,21 +101,26 @@ TEST_F(CommandsTest, EachCommandSendsItsTextAndAppliesItsAnswer) {
       {"payment refused without a reason", "PAYORD", "1;",
        [](CWaiterSession& s, std::string& out) {
          std::string error;
-         int r = s.PayOrder(u"Table 7", 1, error);
+         int r = s.PayOrder(*s.m_pTables->At(0), 1, error);
          out = "[" + error + "]";
          return r;
        },
        "55;66;1002;1;", 0, "[1;]"},
-      {"payment of a table the handheld does not hold", "PAYORD", "0;",
+      {"payment of an order the handheld does not hold, though its table has one of that name", "PAYORD", "0;",
        [](CWaiterSession& s, std::string& out) {
          std::string error;
-         return s.PayOrder(u"Table 9", 1, error);
+         CTableOrder other;  // an order the list does not hold
+         other.state = 2;
+         other.visitId = 57;
+         other.orderId = 66;
+         other.SetName(u"Table 7");
+         return s.PayOrder(other, 1, error);
        },
        nullptr, 0, ""},
       {"seat added", "ADDPLS", "0;",
        [](CWaiterSession& s, std::string& out) {
          std::u16string error;
-         int r = s.AddSeat(u"Table 7", "\xD0\x9E\xD0\xBA\xD0\xBD\xD0\xBE", error);  // "Окно", cut to 4
+         int r = s.AddSeat(*s.m_pTables->At(0), "\xD0\x9E\xD0\xBA\xD0\xBD\xD0\xBE", error);  // "Окно", cut to 4
          const CTableOrder& t = *s.m_pTables->At(0);
          out = std::to_string(t.guests) + " " + WideToUtf8String(WideView(t.seatLabels[2])) + " " +
                std::to_string(t.closedSeats.size());
@@ -125,7 +130,7 @@ TEST_F(CommandsTest, EachCommandSendsItsTextAndAppliesItsAnswer) {
       {"seat refused", "ADDPLS", "1;ERR:\xD0\x9D\xD0\xB5\xD1\x82;",
        [](CWaiterSession& s, std::string& out) {
          std::u16string error;
-         int r = s.AddSeat(u"Table 7", "A", error);
+         int r = s.AddSeat(*s.m_pTables->At(0), "A", error);
          out = WideToUtf8String(error) + " " + std::to_string(s.m_pTables->At(0)->guests);
          return r;
        },
@@ -133,7 +138,7 @@ TEST_F(CommandsTest, EachCommandSendsItsTextAndAppliesItsAnswer) {
       {"seat label with a separator", "ADDPLS", "0;",
        [](CWaiterSession& s, std::string& out) {
          std::u16string error;
-         int r = s.AddSeat(u"Table 7", "A;B", error);
+         int r = s.AddSeat(*s.m_pTables->At(0), "A;B", error);
          out = error.empty() ? "no message" : "message";
          return r;
        },
@@ -141,7 +146,7 @@ TEST_F(CommandsTest, EachCommandSendsItsTextAndAppliesItsAnswer) {
       {"seat closed", "CLSPLS", "0;A\n0\nB\n1\n\r",
        [](CWaiterSession& s, std::string& out) {
          std::u16string error;
-         int r = s.CloseSeat(u"Table 7", 2, error);
+         int r = s.CloseSeat(*s.m_pTables->At(0), 2, error);
          const CTableOrder& t = *s.m_pTables->At(0);
          out = std::string(t.closedSeats[0] ? "1" : "0") + (t.closedSeats[1] ? "1" : "0");
          return r;
@@ -204,20 +209,20 @@ TEST_F(CommandsTest, AFailedRequestTellsTheWaiterWhichStepFailed) {
     PointAt(closed.Port());
   }
   std::string error;
-  EXPECT_EQ(m_session->PayOrder(u"Table 7", 100, error), 0);
+  EXPECT_EQ(m_session->PayOrder(*m_session->m_pTables->At(0), 100, error), 0);
   EXPECT_EQ(m_status.Errors(), std::vector<std::string>{Message(68)});
   EXPECT_GE(m_status.Closes(), 1);
   std::u16string seatError;
-  EXPECT_EQ(m_session->AddSeat(u"Table 7", "A", seatError), 0);
+  EXPECT_EQ(m_session->AddSeat(*m_session->m_pTables->At(0), "A", seatError), 0);
   EXPECT_EQ(WideToUtf8String(seatError), Message(68));
 
   // The server takes the request and closes without an answer; an answer without a status is no answer either.
   m_status.Clear();
   PointAt(m_peer.Port());
   m_peer.Close("PAYORD");
-  EXPECT_EQ(m_session->PayOrder(u"Table 7", 100, error), 0);
+  EXPECT_EQ(m_session->PayOrder(*m_session->m_pTables->At(0), 100, error), 0);
   m_peer.Answer("CLSPLS", "no status here");
-  EXPECT_EQ(m_session->CloseSeat(u"Table 7", 1, seatError), 0);
+  EXPECT_EQ(m_session->CloseSeat(*m_session->m_pTables->At(0), 1, seatError), 0);
   EXPECT_EQ(WideToUtf8String(seatError), Message(69));
   EXPECT_EQ(m_status.Errors(), (std::vector<std::string>{Message(69), Message(69)}));
   EXPECT_FALSE(m_session->m_pConnection.has_value());
@@ -255,7 +260,7 @@ TEST_F(CommandsTest, APaymentThatFailsSaysWhy) {
     PointAt(server.Port());
     if (!c.listening) server.Stop();
     std::string error;
-    EXPECT_EQ(m_session->PayOrder(u"Table 7", 1250, error), 0);
+    EXPECT_EQ(m_session->PayOrder(*m_session->m_pTables->At(0), 1250, error), 0);
     EXPECT_EQ(error, c.error);
     if (c.listening) {
       ASSERT_TRUE(server.WaitRequests(1, 20000));

@@ -136,7 +136,7 @@ TEST_F(MessagesTest, ASlowPollNeverHoldsUpTheWaitersCommand) {
   std::thread poll([&] { polled = m_session->PollMessages(); });
   ASSERT_TRUE(server.WaitRequests(1, 20000));
   std::u16string error;
-  EXPECT_EQ(m_session->AddSeat(u"5", "C", error), 1) << WideToUtf8String(error);
+  EXPECT_EQ(m_session->AddSeat(*m_session->m_pTables->At(0), "C", error), 1) << WideToUtf8String(error);
   EXPECT_EQ(polled.load(), -1) << "the poll still waits";
   EXPECT_EQ(server.Commands(), (std::vector<std::string>{"MSGS", "ADDPLS"}));
   server.Stop();

@@ -1,6 +1,6 @@
 // A new order whose answer never came, asked again, in a restaurant of two halls with a "Table 1" each (101 and
-// 201): the retry takes the order the server lists on the table asked for, found by the names the order server
-// gives orders, and only one the handheld did not hold when it asked first.
+// 201): the retry takes the order the server lists on the table asked for (its own or a further one), found by the
+// names the order server gives orders, and only one whose key the handheld did not hold when it asked first.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -90,7 +90,13 @@ TEST_F(NewOrderRetryTest, TheRetryTakesTheNewOrderOfTheTableAskedForOnly) {
       {"the other hall's table of the same name", "201", {}, false,
        TSyncAnswer().Table("101", 6, 77, 88, 1).EndTable().Table("201", 6, 55, 66, 1).EndTable(), "55/66 201"},
       {"a table named after its name", "102", {}, false,
-       TSyncAnswer().Table("Bar.1", 6, 77, 88, 1).EndTable().Table("Bar", 6, 55, 66, 1).EndTable(), "55/66 Bar"},
+       TSyncAnswer().Table("Table 1.1", 6, 77, 88, 1).EndTable().Table("Bar", 6, 55, 66, 1).EndTable(), "55/66 Bar"},
+      {"a further order of a table the handheld holds an order of", "102", {{30, 40, u"Bar"}}, false,
+       TSyncAnswer().Table("Bar", 6, 30, 40, 1).EndTable().Table("Bar.1", 6, 55, 66, 1).EndTable(), "55/66 Bar.1"},
+      {"a further order named as the table's own by its server", "201", {{30, 40, u"201"}}, false,
+       TSyncAnswer().Table("201", 6, 30, 40, 1).EndTable().Table("201", 6, 55, 66, 1).EndTable(), "55/66 201"},
+      {"of two orders the handheld never held, the one made last", "102", {}, false,
+       TSyncAnswer().Table("Bar", 6, 30, 40, 1).EndTable().Table("Bar.1", 6, 55, 66, 1).EndTable(), "55/66 Bar.1"},
       {"an order the table had before, though the list let go of it", "201", {{30, 40, u"201"}}, true,
        TSyncAnswer().Table("201", 6, 30, 40, 1).EndTable().Table("201", 6, 55, 66, 1).EndTable(), "55/66 201"},
       {"only orders the table had before: a new order is made", "201", {{30, 40, u"201"}}, true,

@@ -149,16 +149,7 @@ class SyncFaultsTest : public TClientTest {
   }
   // The data of every request of `command` that reached the server, in order.
   std::vector<std::string> Sent(const std::string& command) const {
-    std::vector<std::string> data;
-    for (const std::vector<char>& bytes : m_server->Requests()) {
-      TDatagramHeader header{};
-      if (bytes.size() < sizeof header) continue;
-      std::memcpy(&header, bytes.data(), sizeof header);
-      if (DatagramCommand(header) != command) continue;
-      const std::size_t end = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(header.FullLength));
-      data.emplace_back(bytes.data() + DATAGRAM_HEADER_SIZE, end - DATAGRAM_HEADER_SIZE);
-    }
-    return data;
+    return RequestData(m_server->Requests(), command);
   }
   // The payloads of the SYNC passes in short (see PayloadSummary).
   std::vector<std::vector<std::string>> Passes() const {

@@ -2,7 +2,9 @@
 // working list and a SYNC payload in short readable form, and a small menu in the device's \TEMP\.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "client/core/MenuModel.h"
 #include "client/core/TableList.h"
 #include "client/core/TextUtil.h"
+#include "common/Datagram.h"
 #include "client/models/ModelsTestSupport.h"
 
 namespace commandstest {
@@ -91,6 +94,21 @@ inline std::vector<std::string> Summary(const CTableList& tables) {
     out.push_back(text);
   }
   return out;
+}
+
+// The data of every request of `command` among `requests` (datagrams as a server received them), in order.
+inline std::vector<std::string> RequestData(const std::vector<std::vector<char>>& requests,
+                                            const std::string& command) {
+  std::vector<std::string> data;
+  for (const std::vector<char>& bytes : requests) {
+    TDatagramHeader header{};
+    if (bytes.size() < sizeof header) continue;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (DatagramCommand(header) != command) continue;
+    const std::size_t end = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(header.FullLength));
+    data.emplace_back(bytes.data() + DATAGRAM_HEADER_SIZE, end - DATAGRAM_HEADER_SIZE);
+  }
+  return data;
 }
 
 // A SYNC payload in short: per table "name field9 (lines)", the lines as "kind id".

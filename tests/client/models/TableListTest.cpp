@@ -1,4 +1,4 @@
-// The slots of table orders, finding orders by name and naming a table's further orders.
+// The slots of table orders, finding orders by key and by name and naming a table's further orders.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +36,40 @@ TEST(TableList, FindsSubTablesByNameAndFullStop) {
   EXPECT_EQ(tables.FindByName(u""), nullptr);
   const char narrow[11] = {'1', '2', '.', '3', 0, 'j', 'u', 'n', 'k', '!', '?'};
   EXPECT_EQ(tables.FindByNarrowName(narrow), tables.At(3));
+}
+
+// Two orders of one name are two orders: each is found by its key; an order without one (not yet made on the
+// server) by its name among the orders without one, and a screen's reference by its slot.
+TEST(TableList, OrdersAreFoundByTheirKeysWhateverTheirNames) {
+  CTableList tables;
+  Name(tables, 0, u"Table 5");
+  Name(tables, 1, u"Table 5");
+  Name(tables, 2, u"Table 5");
+  tables.At(0)->visitId = 10;
+  tables.At(0)->orderId = 20;
+  tables.At(1)->visitId = 10;
+  tables.At(1)->orderId = 21;
+  CTableOrder listed;
+  listed.SetName(u"Table 5");
+  listed.visitId = 10;
+  listed.orderId = 21;
+  EXPECT_EQ(tables.IndexOfSame(listed), 1);
+  listed.orderId = 22;
+  EXPECT_EQ(tables.IndexOfSame(listed), -1) << "a key the list does not hold, whatever the name";
+  listed.visitId = listed.orderId = 0;
+  EXPECT_EQ(tables.IndexOfSame(listed), 2) << "without a key: the order of that name without one";
+  EXPECT_EQ(tables.IndexOfKey(0, 0), -1);
+
+  EXPECT_EQ(SlotOfRef(tables, RefOfSlot(tables, 1)), 1);
+  const COrderRef unmade = RefOfSlot(tables, 2);
+  const COrderRef second = RefOfSlot(tables, 1);
+  tables.RemoveAt(0);  // the slots move up
+  EXPECT_EQ(SlotOfRef(tables, second), 0);
+  EXPECT_EQ(SlotOfRef(tables, unmade), -1) << "an order without a key is known by its slot, and its slot has moved";
+  EXPECT_EQ(SlotOfRef(tables, RefOfSlot(tables, 1)), 1);
+  tables.At(0)->state = 0;
+  EXPECT_EQ(SlotOfRef(tables, second), -1) << "a closed order is gone";
+  EXPECT_EQ(SlotOfRef(tables, COrderRef()), -1);
 }
 
 TEST(TableList, SubTableNamesTakeTheLowestFreeNumber) {

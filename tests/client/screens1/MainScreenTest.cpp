@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -283,6 +284,59 @@ TEST_P(MainScreenTest, TablesSharingANameShowAndOpenTheirOwnOrders) {
   const std::vector<std::string> commands = server.Commands();
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "OPENO"), 3) << "each order's prices, once";
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "NEWORD"), 0) << "no table was taken for a free one";
+  server.Stop();
+}
+
+// A server that names table 5's two orders alike ("Table 5" both): the waiter sees both in the table cells, and
+// each cell and each entry of the plan's sub-table list opens its own order, found by its key.
+TEST_P(MainScreenTest, TwoOrdersOfOneNameEachOpenTheirOwn) {
+  handheldserver::TScriptedServer server;
+  server.SetReplyText("SYNC", commandstest::TSyncAnswer()
+                                  .Table("Table 5", 6, 11, 21, 2)
+                                  .EndTable()
+                                  .Table("Table 5", 6, 12, 22, 3)
+                                  .EndTable()
+                                  .Text());
+  server.SetReplyText("OPENO", "0;0;1;1001;450;0;");
+  ASSERT_TRUE(server.Start());
+  world.PointAt(server.Port());
+  Plans();
+  ASSERT_EQ(g_pSession->SyncTables(), 1);
+  ASSERT_EQ(g_pSession->m_pTables->At(0)->visitId, 11);
+  ASSERT_EQ(g_pSession->m_pTables->At(1)->visitId, 12);
+  auto opened = [this](int slot, std::int32_t visit) {
+    ExpectOrderDialog([slot, visit] {
+      ASSERT_TRUE(COrderDlg::Current());
+      EXPECT_EQ(COrderDlg::Current()->slot, slot);
+      EXPECT_EQ(g_pSession->m_pTables->At(slot)->visitId, visit);
+    });
+  };
+  WaitForMain("the main screen");
+  script.Do([this] { TapCell(driver, Main()->hwnd, Main()->TablePanel(), CMainDlg::kFirstTableCell + 1); });
+  opened(1, 12);
+  script.Do([this] { TapControl(driver, Main()->hwnd, CMainDlg::kPlanToggle); });
+  WaitForMain("plan mode");
+  script.Do([this] {
+    ASSERT_TRUE(Main()->PlanMode());
+    TapControl(driver, Main()->hwnd, CMainDlg::kOpenAtOnce);
+  });
+  script.Do([this] { ASSERT_EQ(IsDlgButtonChecked(Main()->hwnd, CMainDlg::kOpenAtOnce), UINT(BST_UNCHECKED)); });
+  // "New" and the two orders, each entry standing for its own; the third is the second order.
+  for (const auto& [entry, slot, visit] : {std::tuple{2, 1, 12}, std::tuple{1, 0, 11}}) {
+    script.Do([this] { TapPlanTable(u"5"); });
+    script.Do([this, entry = entry] {
+      HWND list = GetDlgItem(Main()->hwnd, int(CMainDlg::kSubTableList));
+      ASSERT_TRUE(IsWindowVisible(list));
+      ASSERT_EQ(SendMessage(list, CB_GETCOUNT, 0, 0), 3);
+      SendMessage(list, CB_SETCURSEL, WPARAM(entry), 0);
+      PostMessage(Main()->hwnd, WM_COMMAND, MAKEWPARAM(CMainDlg::kSubTableList, CBN_SELCHANGE), LPARAM(list));
+    });
+    opened(slot, visit);
+  }
+  LogOff();
+  EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+  const std::vector<std::string> commands = server.Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "NEWORD"), 0);
   server.Stop();
 }
 
