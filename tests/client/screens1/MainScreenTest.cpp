@@ -657,6 +657,48 @@ TEST_P(MainScreenTest, TwoOrdersOnOneTableFromACellAndFromThePlansList) {
   g_Settings.GUESTS.DefNum = 0;
 }
 
+// The default table (GUESTS DefTab) opens without the new-order dialog, but not into a second order unasked: with
+// table 5 served, a free cell asks; "No" makes a further order, "Yes" opens the table's order, Cancel opens nothing.
+TEST_P(MainScreenTest, TheDefaultTableAsksWhenItHasAnOrder) {
+  Plans();
+  Table(0, u"Table 5");
+  g_Settings.GUESTS.DefTab = "5";
+  g_Settings.GUESTS.DefNum = 2;
+  g_Settings.MMPRCS.TC = "1";  // orders are made here and created on the server by the next synchronisation
+  g_Settings.TIMES.Sync = 24 * 60;
+  struct Case {
+    int answer;
+    int freeCell;
+    int openedSlot;  // -1: nothing opens
+  };
+  for (const Case c : {Case{IDCANCEL, 1, -1}, Case{IDNO, 1, 1}, Case{IDYES, 2, 0}}) {
+    script.Do([this, c] {
+      TapCell(driver, Main()->hwnd, Main()->TablePanel(), int(CMainDlg::kFirstTableCell) + c.freeCell);
+    });
+    script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the question");
+    script.Do([this, c] {
+      EXPECT_EQ(driver.MessageBoxes().back().text,
+                u"Table 5 already has an order. Open it?\nYes: open it. No: make a further order on this table.");
+      driver.Answer(c.answer);
+    });
+    if (c.openedSlot < 0) {
+      WaitForMain("the main screen after Cancel");
+      script.Do([this] { EXPECT_EQ(State(1), 0); });
+    } else {
+      ExpectOrderDialog([c] { EXPECT_EQ(COrderDlg::Current()->slot, c.openedSlot); });
+    }
+  }
+  script.Do([this] {
+    EXPECT_EQ(State(2), 0) << "no third order";
+    g_pSession->m_pTables->ResetAll();  // nothing left to send at the log-off
+  });
+  LogOff();
+  EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+  g_Settings.GUESTS.DefTab.clear();
+  g_Settings.MMPRCS.TC.clear();
+  g_Settings.GUESTS.DefNum = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, MainScreenTest, testing::Values(kNormalScreen, kHighResScreen),
                          [](const testing::TestParamInfo<TScreenSize>& info) { return LayoutName(info.param); });
 
