@@ -642,13 +642,13 @@ void CMainDlg::ShowSubTables(std::vector<int> slots) {
                    [&tables](int a, int b) { return tables.At(a)->Name() < tables.At(b)->Name(); });
   HWND list = m_SubTables->hwnd;
   SendMessage(list, CB_RESETCONTENT, 0, 0);
-  m_SubTableEntries.clear();
+  m_SubTableOrders.clear();
   SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetString(kNewText)));
   for (int slot : slots) {
     const CTableOrder& order = *tables.At(slot);
     const std::u16string name(order.Name());
     SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-    m_SubTableEntries.push_back({order.visitId, order.orderId, slot});
+    m_SubTableOrders.push_back(RefOfSlot(tables, slot));
   }
   int x = 0;
   int y = 0;
@@ -696,18 +696,10 @@ void CMainDlg::OnSubTablePicked() {
     if (m_Picked) OpenPlanTable(true);
     return;
   }
-  if (std::size_t(index) > m_SubTableEntries.size()) return;
-  const TSubTableEntry entry = m_SubTableEntries[std::size_t(index - 1)];
-  // The order by its keys, wherever a synchronisation since the list opened has put it; one the server has not
-  // numbered yet by its slot.
   const CTableList* tables = WorkingTables();
-  int slot = -1;
-  for (int i = 0; tables && i < tables->Size() && slot < 0; ++i) {
-    const CTableOrder* order = tables->At(i);
-    if (!order || order->state == 0) continue;
-    const bool keyed = entry.visitId != 0 || entry.orderId != 0;
-    if (keyed ? order->visitId == entry.visitId && order->orderId == entry.orderId : i == entry.slot) slot = i;
-  }
+  if (!tables || std::size_t(index) > m_SubTableOrders.size()) return;
+  // The order by its key, wherever a synchronisation since the list opened has put it.
+  const int slot = SlotOfRef(*tables, m_SubTableOrders[std::size_t(index - 1)]);
   if (slot >= 0) OpenSlot(slot);
 }
 

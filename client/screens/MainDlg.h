@@ -151,14 +151,8 @@ class CMainDlg : public CScreenShell {
   std::u16string m_PickedTable;
   std::int32_t m_Picked = 0;
   const CPlanTablePos* m_pPickedPos = nullptr;
-  // The orders the sub-table list offers after its "New", by their keys (and the slot of an order the server has
-  // not numbered yet), in the list's order.
-  struct TSubTableEntry {
-    std::int32_t visitId = 0;
-    std::int32_t orderId = 0;
-    int slot = -1;
-  };
-  std::vector<TSubTableEntry> m_SubTableEntries;
+  // The orders the sub-table list offers after its "New", in the list's order.
+  std::vector<COrderRef> m_SubTableOrders;
   // The order that kOpenPicked opens again after a quantity limit: found by its key, since a table's orders may
   // have one name. Empty (slot -1, no key) when the picked table's own order is meant.
   COrderRef m_PickedOrder;
