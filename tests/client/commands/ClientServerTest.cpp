@@ -293,6 +293,11 @@ TEST_F(ClientServerTest, TwoOrdersOnOneTableAreBothKeptApart) {
   const std::vector<std::string> both = {keys[0] + ": Dish1001", keys[1] + ": Dish1003"};
   EXPECT_EQ(OpenOrders("1"), both);
   EXPECT_EQ(HeldOrders(), both) << "both orders are shown, each with its own dish";
+  std::vector<std::string> names;
+  for (int i = 0; i < tables.Size(); ++i)
+    if (const CTableOrder* t = tables.At(i); t && t->state != 0) names.push_back(WideToUtf8String(t->Name()));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Table 1", "Table 1.1"})) << "the further order has a name of its own";
 
   // A dish added to the second reaches the second alone.
   CTableOrder* second = tables.At(tables.IndexOfKey(secondVisit, secondOrder));
