@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/core/Registration.h"
 #include "client/core/ServerConnection.h"
 #include "client/core/Status.h"
 #include "client/core/Strings.h"
@@ -59,6 +60,21 @@ bool Holds(const std::vector<std::pair<std::int32_t, std::int32_t>>& orders, std
 
 using TUnanswered = CUnansweredNewOrder;
 
+// The waiter's tables as the server lists them, asked with a SYNC that carries no bill (the first pass's question,
+// which changes nothing on the server). 0 with a good answer; otherwise the failure's message, shown through
+// StatusShowError.
+int AskServerView(CWaiterSession& session, TSyncAnswerCheck& answer) {
+  const int failure = ExchangeRequest(session, MakeRequestPacket("SYNC", {}, session.m_WaiterCode), true);
+  if (failure) return failure;
+  const CServerConnection& connection = *session.m_pConnection;
+  answer = CheckSyncAnswer(std::string_view(connection.AnswerData(), connection.AnswerDataLength()));
+  session.m_pConnection->SendEndAndClose();
+  session.m_pConnection.reset();
+  if (answer.good) return 0;
+  StatusShowError(MessageText(MSG_NO_ANSWER));
+  return MSG_NO_ANSWER;
+}
+
 // The order that an unanswered NEWORD of `unanswered.table` may have made, asked with a SYNC that carries no bill
 // (the first pass's question, which changes nothing on the server): an order the server lists for the waiter on that
 // table (its name stands for the table or one of its further orders, by the names the order server gives orders, or
@@ -67,18 +83,9 @@ using TUnanswered = CUnansweredNewOrder;
 // `failure` is set when the server's view could not be had.
 TNewOrderAnswer FindListedOrder(CWaiterSession& session, const TUnanswered& unanswered) {
   TNewOrderAnswer found;
-  found.failure = ExchangeRequest(session, MakeRequestPacket("SYNC", {}, session.m_WaiterCode), true);
+  TSyncAnswerCheck answer;
+  found.failure = AskServerView(session, answer);
   if (found.failure) return found;
-  const CServerConnection& connection = *session.m_pConnection;
-  const TSyncAnswerCheck answer =
-      CheckSyncAnswer(std::string_view(connection.AnswerData(), connection.AnswerDataLength()));
-  session.m_pConnection->SendEndAndClose();
-  session.m_pConnection.reset();
-  if (!answer.good) {
-    found.failure = MSG_NO_ANSWER;
-    StatusShowError(MessageText(MSG_NO_ANSWER));
-    return found;
-  }
   const tablename::TTableNames names =
       session.m_pHallPlans ? PlanTableNames(*session.m_pHallPlans) : tablename::TTableNames();
   const std::vector<std::pair<std::int32_t, std::int32_t>> held = HeldOrders(session);
@@ -389,11 +396,12 @@ int CWaiterSession::SendNewTableOrder(std::string_view table, int guests, std::s
 }
 
 int CWaiterSession::OpenOrder(std::int32_t& visit, std::int32_t& order, PriceList& dishPrices,
-                              PriceList& modifierPrices) {
+                              PriceList& modifierPrices, std::u16string* failure) {
   std::lock_guard<std::recursive_mutex> hold(m_Lock);
   std::string text = std::to_string(visit) + ";" + std::to_string(order);
-  if (ExchangeRequest(*this, MakeTextRequest("OPENO", text, {}), true) != 0) {
+  if (const int message = ExchangeRequest(*this, MakeTextRequest("OPENO", text, {}), true)) {
     StatusClose(0);
+    if (failure) *failure = MessageText(message);
     return 0;
   }
   const std::string answer(AnswerText(*m_pConnection));
@@ -405,6 +413,7 @@ int CWaiterSession::OpenOrder(std::int32_t& visit, std::int32_t& order, PriceLis
     // prices, asks again when it is next opened.
     if (!ReadPriceText(fields.Rest(), dishPrices, modifierPrices)) {
       StatusShowError(MessageText(MSG_NO_ANSWER));
+      if (failure) *failure = MessageText(kTextPricesCut);
       return 0;
     }
     visit = newVisit;
@@ -414,20 +423,38 @@ int CWaiterSession::OpenOrder(std::int32_t& visit, std::int32_t& order, PriceLis
   return 1;
 }
 
-int CWaiterSession::PayOrder(const CTableOrder& order, std::int32_t sum, std::string& error) {
+int CWaiterSession::PayOrder(const CTableOrder& order, std::int32_t sum, std::string& error, EPayment* outcome) {
   std::lock_guard<std::recursive_mutex> hold(m_Lock);
+  EPayment ignored;
+  EPayment& paid = outcome ? *outcome : ignored;
+  paid = EPayment::NoOrder;
   CTableOrder* table = FindOrder(*this, order);
   if (!table) return 0;
   m_StatusText.clear();
   TStatusResult result = StatusExchange(*this, "PAYORD", OrderPrefix(*table, m_WaiterCode) + std::to_string(sum) + ";");
   if (result.failure) {
     StatusClose(0);
-    // The order dialog shows the error text, and no progress dialog is there to show the failure's message.
-    error = WideToUtf8String(MessageText(result.failure));
+    // The order dialog shows the error text, and no progress dialog is there to show the failure's message. A
+    // payment that was sent and never answered may have been taken by the POS server: the waiter is told so, not
+    // that the link is lost, so that he checks the sum due before paying it a second time.
+    paid = result.failure == MSG_NOT_SENT ? EPayment::NotSent : EPayment::Unknown;
+    error = WideToUtf8String(MessageText(paid == EPayment::NotSent ? MSG_NOT_SENT : kTextPaymentUnknown));
     return 0;
   }
   error = result.error;
+  paid = result.ok ? EPayment::Taken : EPayment::Refused;
   return result.ok;
+}
+
+int CWaiterSession::IsOrderListed(std::int32_t visit, std::int32_t order) {
+  // A server that exports bills keeps no orders and lists none.
+  if (g_bExportMode) return -1;
+  std::lock_guard<std::recursive_mutex> hold(m_Lock);
+  TSyncAnswerCheck answer;
+  if (AskServerView(*this, answer)) return -1;
+  for (const TSyncAnswerTable& listed : answer.tables)
+    if (listed.visit == visit && listed.order == order) return 1;
+  return 0;
 }
 
 int CWaiterSession::AddSeat(const CTableOrder& order, std::string_view labelUtf8, std::u16string& error) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Number of message indexes (0 to 169).
-inline constexpr int kStringCount = 170;
+// Number of message indexes (0 to 171).
+inline constexpr int kStringCount = 172;
 // Texts of the program's own messages beyond the table the server's releases share.
 inline constexpr int kTextUnsentOrders = 144;     // "Some orders have not been sent to the server yet. Send them now?"
 inline constexpr int kTextBadPort = 145;          // "The port must be a number from 1 to 65535."
@@ -41,12 +41,18 @@ inline constexpr int kTextTableHasOrder = 166;
 inline constexpr int kTextUnsentUnreadable = 167;        // "Your unsent work (%s) could not be read. It is kept as ..."
 inline constexpr int kTextUnsentUnreadableTables = 168;  // "... Its tables: %s. Please check these orders."
 inline constexpr int kTextUnsentEarlierTaken = 169;      // "... Its earlier copy was taken: tables %s. ..."
+// A payment sent whose answer never came: "The server did not answer the payment; it may have been taken. Check the
+// sum due before paying again."
+inline constexpr int kTextPaymentUnknown = 170;
+// An order's price list that did not arrive whole: "The order's prices did not arrive whole, so no dish can be added.
+// Close the order and open it again."
+inline constexpr int kTextPricesCut = 171;
 // Length of one text buffer of GetString in wide characters, terminating zero included.
 inline constexpr int kStringBufferLength = 256;
 
 // The text of message `index` in the current language slot, at most 255 characters. The text lives in one of four
 // buffers used in turn: it stays valid until four further calls, so callers that keep it copy it. An index without a
-// text in the slot (or outside 0 to 169, or a slot outside 0 to 14) gives an empty text. Calls from several threads
+// text in the slot (or outside 0 to 171, or a slot outside 0 to 14) gives an empty text. Calls from several threads
 // take distinct buffers, but a text is still overwritten four calls later, whichever thread makes them.
 const char16_t* GetString(int index);
 

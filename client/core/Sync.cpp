@@ -592,7 +592,9 @@ bool CBillExchange::MergeServerView() {
     }
     // In export mode the server keeps no orders: a table it does not list is not closed, and its bill travels.
     if (t->localNew || g_bExportMode) continue;
-    if (t->state == 1) ++lost;
+    // Closed on the server (paid at the cash desk, or by a payment whose answer was lost): only lines the server
+    // never had are lost work; an order merely opened here leaves the list without a word.
+    if (t->state == 1 && t->HasUnsentLines()) ++lost;
     t->Reset();
   }
   // What this answer could tell of lines a lost pass sent has been learned; the tables carry it from here.
@@ -689,14 +691,8 @@ void CBillExchange::TakeWaiter(const std::string& waiter) {
   // A copy that cannot be read is moved aside (never written over by this log-in's exchange) and told below.
   const TUnsentRead read = ReadUnsentWork(UnsentWorkPath(waiter), waiter, work);
   const bool kept = read.found;
-  if (!m_WorkWaiter.empty()) {
-    // Another waiter's tables: into his file, and out of sight.
-    SaveWork();
-    s.m_pTables->Clear();
-    s.m_pTables->ResetAll();
-    m_Unconfirmed.clear();
-    s.m_UnansweredNewOrders.clear();
-  }
+  // Another waiter's tables: into his file, and out of sight.
+  if (!m_WorkWaiter.empty()) PutAwayWork();
   m_WorkWaiter = waiter;
   TellUnreadableWork(read);
   if (!kept) return;
@@ -713,4 +709,17 @@ void CBillExchange::TakeWaiter(const std::string& waiter) {
              LOG_LOCAL_FILES);
 }
 
+void CBillExchange::PutAwayWork() {
+  CWaiterSession& s = m_Session;
+  std::lock_guard<std::recursive_mutex> hold(s.m_Lock);
+  if (!m_WorkWaiter.empty()) SaveWork();
+  m_WorkWaiter.clear();
+  s.m_pTables->Clear();
+  s.m_pTables->ResetAll();
+  m_Unconfirmed.clear();
+  s.m_UnansweredNewOrders.clear();
+}
+
 void CWaiterSession::SaveUnsentWork() { m_pExchange->SaveWork(); }
+
+void CWaiterSession::PutAwayWork() { m_pExchange->PutAwayWork(); }

@@ -79,6 +79,9 @@ class CBillExchange {
   // Writes what the server has not confirmed of the waiter's work into the waiter's file (or removes the file when
   // nothing is unconfirmed). Every step that changes that work calls it.
   void SaveWork();
+  // The waiter logs off: his work goes into his file and leaves the session, which holds no waiter's work until the
+  // next log-in takes his (or another waiter's) back from the file.
+  void PutAwayWork();
 
  private:
   // Why an exchange ends before its time.

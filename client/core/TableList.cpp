@@ -81,6 +81,10 @@ void CTableOrder::Assign(const CTableOrder& other) {
 
 std::u16string_view CTableOrder::Name() const { return WideView(name); }
 
+bool CTableOrder::HasUnsentLines() const {
+  return std::any_of(lines.begin(), lines.end(), [](const COrderItem& l) { return !l.sent && !l.IsSeparator(); });
+}
+
 void CTableOrder::SetName(std::u16string_view text) { CopyWide(name, 20, text); }
 
 // ---- CTableList ----

@@ -80,6 +80,9 @@ class CTableOrder {
   // their names. Both are 0 until an answer of the server gives them (an order opened here and not yet made there).
   bool HasKey() const { return visitId != 0 || orderId != 0; }
   bool SameKey(std::int32_t visit, std::int32_t order) const { return visitId == visit && orderId == order; }
+  // A line other than a course separator has not reached the server. (An order as the synchronisation brings it has
+  // its first unsent line at 0 with every line sent, so the lines themselves are asked.)
+  bool HasUnsentLines() const;
   std::u16string_view Name() const;
   void SetName(std::u16string_view text);
 

@@ -40,6 +40,15 @@ enum : std::uint8_t {
   SYNC_RESULT_QUANTITY_LIMIT = 5,
 };
 
+// What became of a payment (CWaiterSession::PayOrder).
+enum class EPayment : std::uint8_t {
+  Taken,    // the server answered that the POS server took it
+  Refused,  // the server refused it, with its reason
+  NotSent,  // it never reached the server
+  Unknown,  // it was sent and no answer was read: the POS server may have taken it
+  NoOrder,  // the working list holds no order of that table: nothing was sent
+};
+
 inline constexpr std::size_t WAITER_NAME_MAX = 119;  // wide characters
 inline constexpr std::size_t WAITER_CODE_MAX = 11;   // bytes
 inline constexpr std::size_t RIGHTS_TABLES_MAX = 200;
@@ -155,12 +164,18 @@ class CWaiterSession {
   // NEWORD for a table the synchronisation creates on the server (inside the worker's hold of the lock).
   int SendNewTableOrder(std::string_view table, int guests, std::string_view seatLabels, std::int32_t& visit,
                         std::int32_t& order, std::string& tableName, std::string& error);
-  // OPENO: the order's identifiers and price lists. Locks.
+  // OPENO: the order's identifiers and price lists. Locks. On failure `failure` (when given) gets what to tell the
+  // waiter: the lost link's message, or that the price list did not arrive whole.
   int OpenOrder(std::int32_t& visit, std::int32_t& order, PriceList& dishPrices,
-                PriceList& modifierPrices);
+                PriceList& modifierPrices, std::u16string* failure = nullptr);
   // PAYORD for the whole of the working list's order that `order` is (by its key, whatever its name); `error` gets
-  // the server's text (UTF-8). Nothing is sent when the list holds no such order.
-  int PayOrder(const CTableOrder& order, std::int32_t sum, std::string& error);
+  // the server's text (UTF-8), or what to tell the waiter when no answer was read; `outcome` (when given) what became
+  // of the payment. Nothing is sent when the list holds no such order. Locks.
+  int PayOrder(const CTableOrder& order, std::int32_t sum, std::string& error, EPayment* outcome = nullptr);
+  // Whether the server lists the order (visit, order) among the waiter's open tables, asked with a SYNC that carries
+  // no bill: 1 it does, 0 it does not (the order is closed), -1 when its view could not be had or tells
+  // nothing (a server that exports bills lists no orders). Locks.
+  int IsOrderListed(std::int32_t visit, std::int32_t order);
   // ADDPLS and CLSPLS on the working list's order that `order` is, found as PayOrder finds it. Locks.
   int AddSeat(const CTableOrder& order, std::string_view labelUtf8, std::u16string& error);
   int CloseSeat(const CTableOrder& order, int seat, std::u16string& error);
@@ -200,6 +215,9 @@ class CWaiterSession {
   void OnConnectionLost();
   // Writes what the server has not confirmed of the waiter's work into the device folder (CBillExchange::SaveWork).
   void SaveUnsentWork();
+  // A log-off: the waiter's work leaves the session, kept in his file for his next log-in
+  // (CBillExchange::PutAwayWork).
+  void PutAwayWork();
   // The table synchronisation: its passes, its backup, what a lost pass may have saved and the file that keeps the
   // waiter's unconfirmed work (Sync.h).
   std::unique_ptr<CBillExchange> m_pExchange;

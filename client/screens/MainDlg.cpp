@@ -464,9 +464,22 @@ void CMainDlg::TakeScreenBack() {
 
 void CMainDlg::UpdateWaiterLabel() {
   if (!g_pSession) return;
+  // The notice names the table the waiter saved last; a table that has left the list since (closed on the server,
+  // paid) is no longer named.
+  std::u16string& notice = g_pSession->m_TableNotice;
+  if (!notice.empty() && !HoldsOrderNamed(notice)) notice.clear();
   std::u16string text = g_pSession->m_WaiterName;
   if (!g_pSession->m_TableNotice.empty()) text += u"/" + g_pSession->m_TableNotice;
   SetDlgItemText(hwnd, kNameLabel, text.c_str());
+}
+
+bool CMainDlg::HoldsOrderNamed(std::u16string_view name) const {
+  const CTableList* tables = WorkingTables();
+  for (int i = 0; tables && i < tables->Size(); ++i) {
+    const CTableOrder* order = tables->At(i);
+    if (order && order->state != 0 && order->Name() == name) return true;
+  }
+  return false;
 }
 
 bool CMainDlg::HasUnsentOrders() const {
@@ -475,15 +488,13 @@ bool CMainDlg::HasUnsentOrders() const {
   for (int i = 0; i < tables->Size(); ++i) {
     const CTableOrder* order = tables->At(i);
     if (!order || order->state == 0) continue;
-    if (order->localNew && !order->lines.empty()) return true;
-    for (const COrderItem& line : order->lines) {
-      if (!line.sent && !line.IsSeparator()) return true;
-    }
+    if ((order->localNew && !order->lines.empty()) || order->HasUnsentLines()) return true;
   }
   return false;
 }
 
-// Asks whether to send the orders the server has not received; true when none are left unsent.
+// Asks whether to send the orders the server has not received; true when the waiter may log off: none are left
+// unsent, or he chose to keep them for his next log-in. When sending them fails he stays, and is asked again.
 bool CMainDlg::SendUnsentOrders() {
   m_bTimersBlocked = 1;
   const bool send =
@@ -496,7 +507,7 @@ bool CMainDlg::SendUnsentOrders() {
   }
   m_bTimersBlocked = 0;
   Touch();
-  return send && !HasUnsentOrders();
+  return !send || !HasUnsentOrders();
 }
 
 void CMainDlg::LogOff(INT_PTR result) {
@@ -511,12 +522,12 @@ void CMainDlg::LogOff(INT_PTR result) {
   }
   if (HasUnsentOrders() && !SendUnsentOrders()) return;
   if (g_pSession) {
+    // What the server has not taken of his work stays in his file and goes at his next log-in, so that the
+    // handheld can pass to the next waiter while the server is out of reach.
+    g_pSession->PutAwayWork();
     g_pSession->SetWaiterCode("");
     // The table the waiter saved last is his: the next waiter's header begins without it.
     g_pSession->m_TableNotice.clear();
-    CTableList& tables = *g_pSession->m_pTables;
-    tables.Clear();
-    for (int i = 0; i < tables.Size(); ++i) tables.SetAt(new CTableOrder, i);
   }
   StopTimers();
   EndDialog(result);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/controls/BatteryButton.h"
@@ -108,6 +109,8 @@ class CMainDlg : public CScreenShell {
   void LogOff(gui::INT_PTR result);
   void OnExit();
   bool HasUnsentOrders() const;
+  // Whether the working list holds an order of that name.
+  bool HoldsOrderNamed(std::u16string_view name) const;
   bool SendUnsentOrders();
   void Synchronise(bool periodic);
   void AdoptRefreshedPlans();

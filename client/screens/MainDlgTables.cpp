@@ -265,6 +265,7 @@ bool CMainDlg::CreateNewOrder(CTableOrder& order, bool furtherOrder, std::u16str
 bool CMainDlg::FetchPrices(CTableOrder& order) {
   ShowInfoDialog(hwnd, kOrderOpeningText);
   bool fetched = true;
+  std::u16string failure;
   if (!g_Settings.MMPRCS.TC.empty()) {
     order.dishPrices = g_pSession->m_DishPrices;
     order.modifierPrices = g_pSession->m_ModifierPrices;
@@ -273,13 +274,19 @@ bool CMainDlg::FetchPrices(CTableOrder& order) {
     std::int32_t orderId = order.orderId;
     PriceList dishes;
     PriceList modifiers;
-    fetched = g_pSession->OpenOrder(visit, orderId, dishes, modifiers) != 0;
+    fetched = g_pSession->OpenOrder(visit, orderId, dishes, modifiers, &failure) != 0;
     if (fetched) {
       order.dishPrices = std::move(dishes);
       order.modifierPrices = std::move(modifiers);
     }
   }
   TakeScreenBack();
+  // No progress dialog is open to show why: the order still opens (its lines, the bill and payment need no
+  // prices), and the waiter learns here why its menu offers nothing.
+  if (!fetched && !failure.empty()) {
+    ScreenMessageBox(hwnd, failure, GetString(kTitleError), MB_OK);
+    TakeScreenBack();
+  }
   order.EnsureOpenCurrentSeat();
   return fetched;
 }

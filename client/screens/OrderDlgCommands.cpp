@@ -80,13 +80,6 @@ int64_t Thousandths(const TypedNumber& n) {
 
 const COrderItem& LineAt(const CTableOrder& order, int index) { return order.lines[std::size_t(index)]; }
 
-// Every line reached the server. (An order as the synchronisation brings it has its first unsent line at 0 with
-// every line sent, so the lines themselves are asked.)
-bool AllLinesSent(const CTableOrder& order) {
-  return std::none_of(order.lines.begin(), order.lines.end(),
-                      [](const COrderItem& l) { return !l.sent && !l.IsSeparator(); });
-}
-
 bool AnyAddedThisVisit(const CTableOrder& order) {
   return std::any_of(order.lines.begin(), order.lines.end(), [](const COrderItem& l) { return l.addedThisVisit; });
 }
@@ -345,7 +338,7 @@ void COrderDlg::Pay() {
     Message(143, 87);
     return;
   }
-  if (!AllLinesSent(*order)) {
+  if (order->HasUnsentLines()) {
     Message(99, 87);
     return;
   }
@@ -368,10 +361,20 @@ void COrderDlg::Pay() {
     return;
   }
   std::string error;
-  if (!g_pSession->PayOrder(*order, int32_t(paid), error)) {
+  EPayment outcome = EPayment::NoOrder;
+  if (!g_pSession->PayOrder(*order, int32_t(paid), error, &outcome)) {
+    // A refusal may stand for an order the POS server has closed: paid by a payment whose answer the handheld
+    // never heard, or at the cash desk. One the server no longer lists leaves the waiter's tables with this box,
+    // rather than at a later synchronisation that would take it for lost work.
+    const bool closed =
+        outcome == EPayment::Refused && g_pSession->IsOrderListed(order->visitId, order->orderId) == 0;
     std::u16string reason = Utf8ToWide(error);
     if (reason.size() > 255) reason.resize(255);
     MessageText(reason, 86);
+    if (!closed) return;
+    order->Reset();
+    m_ExitChoice = ORDER_EXIT_OTHER;
+    EndDialog(IDOK);
     return;
   }
   const std::u16string change = os::WFormat(u"%.2f", double(paid - due) / 100.0);
@@ -394,7 +397,8 @@ void COrderDlg::PrintWholeBill() {
   m_ExitChoice = ORDER_EXIT_OTHER;
   CTableOrder* order = Order();
   if (!CheckComponents() || !order) return;
-  if (order->stampValid && !order->IsServiceTimeExceeded() && !order->preCheck && g_pPrintQueue && AllLinesSent(*order))
+  if (order->stampValid && !order->IsServiceTimeExceeded() && !order->preCheck && g_pPrintQueue &&
+      !order->HasUnsentLines())
     PrintFromStart();
 }
 

@@ -229,26 +229,30 @@ TEST_F(CommandsTest, AFailedRequestTellsTheWaiterWhichStepFailed) {
 }
 
 // The order dialog shows a failed payment's error text as it stands, with no progress dialog to show the failure:
-// the text says why, and an answer that is not the server's word on the payment is never taken as one.
+// the text says why, and an answer that is not the server's word on the payment is never taken as one. A payment
+// that was sent and not answered may have been taken: the waiter is told so, not that the link was lost.
 TEST_F(CommandsTest, APaymentThatFailsSaysWhy) {
   using handheldserver::TFault;
+  const std::string unknown = Message(kTextPaymentUnknown);
   struct TCase {
     const char* what;
     TFault fault;
     const char* reply;  // the PAYORD answer text under the reply convention, when no fault replaces it
     bool listening;
     std::string error;
+    EPayment outcome;
   } cases[] = {
-      {"nobody listens", TFault::None, "0;", false, Message(68)},
-      {"lost", TFault::Close, "0;", true, Message(69)},
-      {"cut", TFault::ShortAnswer, "0;", true, Message(69)},
-      {"echoed", TFault::Echo, "0;", true, Message(69)},
-      {"late", TFault::Silence, "0;", true, Message(69)},
-      {"refused", TFault::Refused, "0;", true, Message(69)},
-      {"garbled status", TFault::None, "\x01\x02;", true, Message(69)},
-      {"no status", TFault::None, "payment", true, Message(69)},
-      {"refused with a reason", TFault::None, "1;ERR:Not enough money;", true, "Not enough money"},
-      {"refused with a blank after ERR:", TFault::None, "1;ERR: Order has been closed", true, "Order has been closed"},
+      {"nobody listens", TFault::None, "0;", false, Message(68), EPayment::NotSent},
+      {"lost", TFault::Close, "0;", true, unknown, EPayment::Unknown},
+      {"cut", TFault::ShortAnswer, "0;", true, unknown, EPayment::Unknown},
+      {"echoed", TFault::Echo, "0;", true, unknown, EPayment::Unknown},
+      {"late", TFault::Silence, "0;", true, unknown, EPayment::Unknown},
+      {"refused", TFault::Refused, "0;", true, unknown, EPayment::Unknown},
+      {"garbled status", TFault::None, "\x01\x02;", true, unknown, EPayment::Unknown},
+      {"no status", TFault::None, "payment", true, unknown, EPayment::Unknown},
+      {"refused with a reason", TFault::None, "1;ERR:Not enough money;", true, "Not enough money", EPayment::Refused},
+      {"refused with a blank after ERR:", TFault::None, "1;ERR: Order has been closed", true, "Order has been closed",
+       EPayment::Refused},
   };
   g_Settings.TIMES.ST = 1;  // the late answer never comes
   for (const TCase& c : cases) {
@@ -260,8 +264,10 @@ TEST_F(CommandsTest, APaymentThatFailsSaysWhy) {
     PointAt(server.Port());
     if (!c.listening) server.Stop();
     std::string error;
-    EXPECT_EQ(m_session->PayOrder(*m_session->m_pTables->At(0), 1250, error), 0);
+    EPayment outcome = EPayment::Taken;
+    EXPECT_EQ(m_session->PayOrder(*m_session->m_pTables->At(0), 1250, error, &outcome), 0);
     EXPECT_EQ(error, c.error);
+    EXPECT_EQ(outcome, c.outcome);
     if (c.listening) {
       ASSERT_TRUE(server.WaitRequests(1, 20000));
       EXPECT_EQ(server.Commands().front(), "PAYORD");
@@ -338,10 +344,13 @@ TEST_F(CommandsTest, ACutOpenOrderAnswerLeavesThePricesToBeAskedAgain) {
     m_status.Clear();
     std::int32_t visit = 55, order = 66;
     PriceList dishes, modifiers;
-    EXPECT_EQ(m_session->OpenOrder(visit, order, dishes, modifiers), c.result);
+    std::u16string failure;
+    EXPECT_EQ(m_session->OpenOrder(visit, order, dishes, modifiers, &failure), c.result);
     EXPECT_EQ(std::to_string(visit) + "/" + std::to_string(order) + " " + Pairs(dishes) + " " + Pairs(modifiers),
               c.outcome);
     EXPECT_EQ(m_status.Errors(), c.result ? std::vector<std::string>{} : std::vector<std::string>{Message(69)});
+    // What the main screen tells the waiter, who opens the order with no progress dialog to show the status.
+    EXPECT_EQ(WideToUtf8String(failure), c.result ? "" : Message(kTextPricesCut));
   }
 }
 

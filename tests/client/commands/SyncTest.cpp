@@ -216,6 +216,8 @@ TEST_F(SyncTest, TwoPassesMergeTheWaitersChangesWithTheServersView) {
       {"a table changed here keeps the waiter's lines and sends them", changed, soupOnly, soupAndSteak, 1, {bothSent},
        {"Table 5 0 stored1: d1001s@1q1000 d1002@1q1000"}, {}},
       {"a table the server closed disappears when it was not changed here", unchanged, nothing, nothing, 1, {}, {}, {}},
+      {"a table opened here with nothing new that the server closed (paid) disappears without a word",
+       [](SyncTest& t) { t.Hold(0, u"Table 5", 1, {{1001, true}}); }, nothing, nothing, 1, {}, {}, {}},
       {"a table the server closed while it was changed here stops the exchange; the others stay",
        [&](SyncTest& t) {
          changed(t);

@@ -13,6 +13,7 @@
 #include "HandheldWorld.h"
 #include "ScreenTestSupport.h"
 #include "client/core/Registration.h"
+#include "client/core/Sync.h"
 #include "client/core/TableList.h"
 #include "client/core/TextUtil.h"
 #include "client/core/WaiterSession.h"
@@ -359,8 +360,9 @@ TEST_P(MainScreenTest, AnOldSynchronisationResultNeverOpensATableAgain) {
   EXPECT_EQ(orderDialogs, 1);
 }
 
-// Saved lines the server has not received: the log-off asks, and neither answer drops them (the synchronisation
-// that "yes" starts cannot reach a server here).
+// Saved lines the server has not received: the log-off asks. "Yes" sends them, and while that fails the waiter
+// stays with them; "No" logs him off with them kept in his file, so that the handheld passes to the next waiter
+// while the server is out of reach, and they come back (to go) at his next log-in, not at another waiter's.
 TEST_P(MainScreenTest, LogOffWithUnsentOrdersAsksAndKeepsThem) {
   CTableOrder& order = Table(0, u"7");
   COrderItem line;
@@ -369,18 +371,15 @@ TEST_P(MainScreenTest, LogOffWithUnsentOrdersAsksAndKeepsThem) {
   line.price = 450;
   order.lines.push_back(line);
   order.state = 1;
+  g_pSession->SaveUnsentWork();  // as the save that left the line did
   WaitForMain("the main screen");
   LogOff();
   script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the question");
   script.Do([this] {
     SaveScreenshot(driver, driver.TopMessageBox(), "unsent-question", GetParam());
-    driver.Answer(IDNO);
+    driver.Answer(IDYES);
   });
-  WaitForMain("the main screen after no");
-  LogOff();
-  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the question again");
-  script.Do([this] { driver.Answer(IDYES); });
-  // The synchronisation's error, then the main screen with the order kept.
+  // The synchronisation's error (no server answers here), then the main screen with the order kept.
   script.WaitFor([this] {
     if (MainInUse()) return true;
     if (driver.TopMessageBox()) driver.Answer(IDOK);
@@ -389,10 +388,130 @@ TEST_P(MainScreenTest, LogOffWithUnsentOrdersAsksAndKeepsThem) {
   script.Do([this] {
     EXPECT_EQ(g_pSession->m_pTables->At(0)->lines.size(), 1u);
     EXPECT_EQ(g_pSession->m_WaiterCode, "1");
-    g_pSession->m_pTables->At(0)->lines.clear();
+  });
+  LogOff();
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the question again");
+  script.Do([this] { driver.Answer(IDNO); });
+  EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+  EXPECT_TRUE(g_pSession->m_WaiterCode.empty());
+  EXPECT_EQ(g_pSession->m_pTables->At(0)->state, 0) << "the next waiter does not see his tables";
+
+  // Another waiter uses the handheld and logs off; then the first logs in again and has his line back.
+  g_pSession->SetWaiterCode("1002");
+  g_pSession->m_pExchange->TakeWaiter("1002");
+  EXPECT_EQ(g_pSession->m_pTables->At(0)->state, 0);
+  g_pSession->PutAwayWork();
+  g_pSession->SetWaiterCode("1");
+  g_pSession->m_pExchange->TakeWaiter("1");
+  const CTableOrder& back = *g_pSession->m_pTables->At(0);
+  EXPECT_EQ(back.Name(), u"7");
+  EXPECT_EQ(back.state, 1);
+  ASSERT_EQ(back.lines.size(), 1u);
+  EXPECT_EQ(back.lines[0].menuId, 1001);
+}
+
+// A table the POS server closed leaves the list and the header at once: one paid at the cash desk, which the
+// waiter's payment then finds refused and no longer listed (one box, no save, no "entered information lost"), and
+// one a synchronisation no longer brought.
+TEST_P(MainScreenTest, ATableThePosServerClosedLeavesTheListAndTheHeader) {
+  auto header = [this] {
+    char16_t text[128] = {};
+    GetWindowText(GetDlgItem(Main()->hwnd, int(CMainDlg::kNameLabel)), text, 128);
+    return std::u16string(text);
+  };
+  handheldserver::TScriptedServer server;
+  server.SetReplyText("PAYORD", "1;ERR: Order has been closed");
+  server.SetReplyText("SYNC", commandstest::TSyncAnswer().Table("12", 12, 101, 201, 2).EndTable().Text());
+  ASSERT_TRUE(server.Start());
+  world.PointAt(server.Port());
+  g_Settings.TIMES.Sync = 24 * 60;  // no periodic synchronisation meanwhile
+  g_bPaymentAllowed = 1;
+  g_bPaymentButton = 1;
+  Table(0, u"11").dueSum = 450;
+  Table(1, u"12");
+  g_pSession->m_TableNotice = u"11";  // as his last save left it
+  WaitForMain("the main screen");
+  script.Do([&] {
+    EXPECT_EQ(header(), u"Anna Berg/11");
+    TapCell(driver, Main()->hwnd, Main()->TablePanel(), CMainDlg::kFirstTableCell);
+  });
+  script.WaitFor([] { return IsOrderDialog(GetKeyTargetWindow()); }, "table 11's order");
+  script.Do([] {
+    SetNumPadDefaultText(u"4.5");
+    PostMessage(GetKeyTargetWindow(), WM_COMMAND, COrderDlg::kPay, 0);
+  });
+  script.Do([] { PostMessage(GetKeyTargetWindow(), WM_COMMAND, CNumPadDlg::kOkKey, 0); });
+  script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the refusal");
+  script.Do([this] {
+    ASSERT_FALSE(driver.MessageBoxes().empty());
+    EXPECT_EQ(driver.MessageBoxes().back().text, u"Order has been closed");
+    driver.Answer(IDOK);
+  });
+  WaitForMain("the main screen after the payment");
+  script.Do([&] {
+    EXPECT_EQ(header(), u"Anna Berg");
+    EXPECT_EQ(g_pSession->m_pTables->At(0)->Name(), u"12") << "table 11 left the list";
+    EXPECT_EQ(Main()->TablePanel().cells[0].tableSlot, 0);
+    SaveScreenshot(driver, Main()->hwnd, "main-after-closed-table", GetParam());
   });
   LogOff();
   EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+  EXPECT_EQ(driver.MessageBoxes().size(), 1u) << "one box: the refusal";
+  g_bPaymentAllowed = 0;
+  g_bPaymentButton = 0;
+
+  // The synchronisation finds table 12 closed too: the next main screen's header no longer names it.
+  g_pSession->SetWaiterCode("1");
+  g_pSession->m_pExchange->TakeWaiter("1");
+  Table(0, u"12");
+  g_pSession->m_TableNotice = u"12";
+  server.SetReplyText("SYNC", commandstest::TSyncAnswer().Text());
+  ASSERT_EQ(g_pSession->SyncTables(), 1);
+  WaitForMain("the main screen after the synchronisation");
+  script.Do([&] { EXPECT_EQ(header(), u"Anna Berg"); });
+  LogOff();
+  EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+  server.Stop();
+}
+
+// An order opened without its prices: the main screen opens it under the information dialog, with no progress
+// dialog to show why the menu then offers nothing, so the waiter is told in one box; the order opens all the same.
+TEST_P(MainScreenTest, AnOrderWhosePricesDidNotArriveSaysSoInOneBox) {
+  struct Case {
+    const char* what;
+    const char* answer;  // OPENO's; null: nobody listens
+    std::u16string box;  // empty: none
+    std::size_t prices;
+  };
+  const Case cases[] = {
+      {"whole", "55;67;1;1001;455;0;", u"", 1},
+      {"cut inside the dishes", "55;67;2;1001;455;", GetString(kTextPricesCut), 0},
+      {"nobody listens", nullptr, GetString(68), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    handheldserver::TScriptedServer server;
+    ASSERT_TRUE(server.Start());
+    if (c.answer) server.SetReplyText("OPENO", c.answer);
+    world.PointAt(server.Port());
+    if (!c.answer) server.Stop();
+    Table(0, u"7").dishPrices.clear();
+    const std::size_t boxes = driver.MessageBoxes().size();
+    WaitForMain("the main screen");
+    script.Do([this] { TapCell(driver, Main()->hwnd, Main()->TablePanel(), CMainDlg::kFirstTableCell); });
+    if (!c.box.empty()) {
+      script.WaitFor([this] { return driver.TopMessageBox() != nullptr; }, "the box");
+      script.Do([this] { driver.Answer(IDOK); });
+    }
+    ExpectOrderDialog([this, &c] { EXPECT_EQ(g_pSession->m_pTables->At(0)->dishPrices.size(), c.prices); });
+    LogOff();
+    EXPECT_EQ(Run(), CMainDlg::kResultLogOff);
+    std::vector<std::u16string> shown;
+    for (std::size_t i = boxes; i < driver.MessageBoxes().size(); ++i) shown.push_back(driver.MessageBoxes()[i].text);
+    EXPECT_EQ(shown, c.box.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.box});
+    g_pSession->SetWaiterCode("1");
+    server.Stop();
+  }
 }
 
 // The header shows the waiter's name and the table he saved last; a log-off, by the button, by the idle time or by
@@ -418,6 +537,7 @@ TEST_P(MainScreenTest, TheNextWaitersHeaderNeverShowsTheLastWaitersTable) {
     SCOPED_TRACE(c.what);
     g_pSession->SetWaiterCode("1");
     g_pSession->SetWaiterName(u"Anna Berg");
+    Table(0, u"Table 5");
     g_pSession->m_TableNotice = u"Table 5";  // as her last save left it
     g_Settings.TIMES.Lgf = c.way == Way::Idle ? 1 : 0;
     WaitForMain("the first waiter's main screen");

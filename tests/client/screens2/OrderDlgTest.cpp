@@ -205,13 +205,14 @@ TEST_P(OrderDialog, APaymentTooLargeForTheOrderIsRefusedAndNothingIsSent) {
   EXPECT_EQ(Order(0)->dueSum, 1250);
 }
 
-// A payment the server never took or never answered: the box titled "Error" says which, the order and the dialog stay.
+// A payment that never reached the server, or one it never answered (which the POS server may have taken): the box
+// titled "Error" says which, the order and the dialog stay.
 TEST_P(OrderDialog, APaymentThatFailsSaysWhyAndTheOrderStays) {
   struct TCase {
     const char* what;
     bool listening;
     int message;
-  } cases[] = {{"nobody listens", false, 68}, {"the answer is lost", true, 69}};
+  } cases[] = {{"nobody listens", false, 68}, {"the answer is lost", true, kTextPaymentUnknown}};
   g_bPaymentAllowed = 1;
   Order(0)->visitId = 55;
   Order(0)->orderId = 66;
