@@ -133,6 +133,12 @@ cat > "$HANDHELD/Telvra/frqsettings7.xml" <<XML
 </SETTINGS>
 XML
 PRINTER_FILE=$HANDHELD/Telvra/COM8.txt
+# The demo's print.xml: saving an order prints only the lines that save added (What other than "All"), so that a
+# kitchen reading the tickets never cooks a dish twice; the whole bill prints from the order's top bar. The handheld
+# uses the file only when it names the port IRDA or BT, which it reads and does not use: the bills still go to the
+# printer on COM8 of the settings.
+PRINT_FILE=$ROOT/data/demo/print.xml
+cp -f "$PRINT_FILE" "$HANDHELD/Telvra/print.xml"
 
 pids=()
 stop() {
@@ -217,7 +223,7 @@ play_shift() {
     echo "== a two-waiter shift through the handhelds' screens, headless: waitershift"
     "$BIN/waitershift" --wbx "127.0.0.1:$WBX_PORT" --pos "127.0.0.1:$POS_PORT" --device-root "$RUN/shift" \
       --screen "$SCREEN" --kitchen-wbx "127.0.0.1:$KITCHEN_WBX_PORT" --restaurant "$ROOT/data/demo/restaurant.xml" \
-      || shift_failed=1
+      --print-file "$PRINT_FILE" || shift_failed=1
   else
     echo "== a waiter's shift from the scriptable handheld (data/demo/waiter-session.txt)"
     "$BIN/handheld" --port "$WBX_PORT" --script "$ROOT/data/demo/waiter-session.txt"

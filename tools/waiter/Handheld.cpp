@@ -93,15 +93,18 @@ bool THandheld::PowerOn(std::string& error) {
   if (!os::SetDeviceRoot(setup_.deviceRoot, &error)) return false;
   os::SetRegistryFile((std::filesystem::path(setup_.deviceRoot) / "Registry.reg").string());
   if (!std::filesystem::exists(os::DevicePath(std::string("\\Telvra\\") + SETTINGS_FILE_NAME))) WriteNewDeviceSettings();
-  if (!setup_.printerLibrary.empty()) {
-    const std::string library = TelvraFile(PRINTER_LIBRARY_FILE);
+  // Files a new device gets in its \Telvra\ folder; a device that has one keeps its own.
+  auto putOnDevice = [&](const std::string& source, const std::string& name, const std::string& what) {
+    const std::string target = TelvraFile(name);
     std::error_code ec;
-    if (!std::filesystem::exists(library) &&
-        !std::filesystem::copy_file(setup_.printerLibrary, library, ec)) {
-      error = "the printer library " + setup_.printerLibrary + " cannot be put on " + setup_.name + ": " + ec.message();
-      return false;
-    }
-  }
+    if (source.empty() || std::filesystem::exists(target) || std::filesystem::copy_file(source, target, ec))
+      return true;
+    error = what + " " + source + " cannot be put on " + setup_.name + ": " + ec.message();
+    return false;
+  };
+  if (!putOnDevice(setup_.printerLibrary, PRINTER_LIBRARY_FILE, "the printer library") ||
+      !putOnDevice(setup_.printFile, "print.xml", "the print file"))
+    return false;
   // Nothing of another handheld's settings stays behind.
   g_Settings = CClientSettings();
   ReadSettingsFile(SETTINGS_FILE_NAME);

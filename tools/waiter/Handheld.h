@@ -22,6 +22,8 @@ struct THandheldSetup {
   std::string deviceRoot;    // the device's folder on this machine
   TAddress server;           // the order server WBX7
   std::string printerLibrary;  // the printer library put into \Telvra\ (empty: the handheld has no printer)
+  // A print.xml put into \Telvra\ (empty: none, and a save prints the whole order, not only its new lines).
+  std::string printFile;
   // As the demo handheld: the demo's menu is bilingual, so the Russian slot, whose code page (Windows-1251) the
   // printer is set to (its code table 46), makes the bills print the Cyrillic names as well as the Latin ones.
   int languageSlot = 0;

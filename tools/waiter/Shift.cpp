@@ -54,6 +54,7 @@ TShift::TShift(gui::test::Driver& driver, TShiftSetup setup)
     h.deviceRoot = (std::filesystem::path(setup_.deviceRoot) / folder).string();
     h.server = setup_.orderServer;
     h.printerLibrary = setup_.printerLibrary;
+    h.printFile = setup_.printFile;
     return std::make_unique<THandheld>(h);
   };
   annasHandheld_ = handheld("Anna's handheld", "anna");

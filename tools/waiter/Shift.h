@@ -32,6 +32,7 @@ struct TShiftSetup {
   std::string deviceRoot;    // the handhelds' folders are made under it
   std::string restaurantFile;  // the restaurant's data file the POS server serves (data/demo/restaurant.xml)
   std::string printerLibrary;  // the portable printer's library (empty: the handhelds print nothing)
+  std::string printFile;       // the handhelds' print.xml (empty: none, saving prints the whole order)
   std::ostream* narration = nullptr;
   std::string failureShot;   // where the screen goes as PNG when the shift fails
   // When set, called with true at the moments a POS server that fails now and then is to fail once (before an order

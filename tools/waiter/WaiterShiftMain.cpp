@@ -3,7 +3,7 @@
 // server holds and whether it holds every dish once as ordered and the printed bills match.
 //
 //   waitershift --wbx HOST:PORT --pos HOST:PORT --device-root DIR [--screen 240x320|480x640] [--pos-key KEY]
-//               [--active-course CODE] [--kitchen-wbx HOST:PORT] [--restaurant FILE]
+//               [--active-course CODE] [--kitchen-wbx HOST:PORT] [--restaurant FILE] [--print-file FILE]
 //
 //   --wbx          the order server the handhelds talk to
 //   --pos          its POS server (the requests the handheld has no screen for are looked up there, and the proof)
@@ -14,6 +14,8 @@
 //   --kitchen-wbx  an order server in export mode feeding the kitchen displays: every bill exchange is copied to it
 //   --restaurant   the restaurant's data file the POS server serves, which the proof names the dishes by (default
 //                  the demo restaurant, data/demo/restaurant.xml of the source tree)
+//   --print-file   the handhelds' print.xml (the demo's, data/demo/print.xml: saving prints the new lines only);
+//                  without it a save prints the whole order
 //
 // The order server needs [PAYOFF] ReceiptMaketCode and PaymentCode (payments) and [Kadrion] Addr (the card server),
 // the POS server the demo restaurant. Exit status: 0 the shift was played and proven, 1 it failed, 2 bad arguments.
@@ -36,7 +38,8 @@ constexpr int kServerWaitSeconds = 60;
 
 const char* const kUsage =
     "usage: waitershift --wbx HOST:PORT --pos HOST:PORT --device-root DIR [--screen 240x320|480x640]\n"
-    "                   [--pos-key KEY] [--active-course CODE] [--kitchen-wbx HOST:PORT] [--restaurant FILE]\n";
+    "                   [--pos-key KEY] [--active-course CODE] [--kitchen-wbx HOST:PORT] [--restaurant FILE]\n"
+    "                   [--print-file FILE]\n";
 
 struct TOptions {
   waiter::TAddress wbx;
@@ -45,6 +48,7 @@ struct TOptions {
   std::string posKey;
   std::string deviceRoot;
   std::string restaurant = T7_DEMO_RESTAURANT;
+  std::string printFile;
   int width = 240;
   int height = 320;
   int activeCourse = 0;
@@ -74,6 +78,7 @@ bool Parse(int argc, char** argv, TOptions& options, std::string& problem) {
     else if (option == "--pos-key") options.posKey = value;
     else if (option == "--device-root") options.deviceRoot = value;
     else if (option == "--restaurant") options.restaurant = value;
+    else if (option == "--print-file") options.printFile = value;
     else if (option == "--active-course") ok = std::sscanf(value.c_str(), "%d", &options.activeCourse) == 1;
     else if (option == "--screen") ok = std::sscanf(value.c_str(), "%dx%d", &options.width, &options.height) == 2 &&
                                         ((options.width == 240 && options.height == 320) ||
@@ -132,6 +137,7 @@ int main(int argc, char** argv) {
   setup.deviceRoot = options.deviceRoot;
   setup.restaurantFile = options.restaurant;
   setup.printerLibrary = os::ProgramDir() + PRINTER_LIBRARY_FILE;
+  setup.printFile = options.printFile;
   setup.narration = &std::cout;
   setup.activeCourse = options.activeCourse;
   setup.awaitMessages = false;  // the demo's messages may have been read before
