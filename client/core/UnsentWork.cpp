@@ -597,10 +597,11 @@ void TellUnreadableWork(const TUnsentRead& read) {
   const std::u16string keptAs = read.keptAs.empty() ? file : Utf8ToWideString(read.keptAs);
   std::u16string tables;
   for (const std::u16string& name : read.tables) tables += (tables.empty() ? u"" : u", ") + name;
+  // A box of information: the log-in goes on (an error would end it), and the waiter reads it before his tables.
   if (tables.empty()) {
-    StatusShowError(os::WFormat(GetString(kTextUnsentUnreadable), file, keptAs));
+    StatusShowInfo(os::WFormat(GetString(kTextUnsentUnreadable), file, keptAs));
   } else {
-    StatusShowError(os::WFormat(GetString(read.fromEarlier ? kTextUnsentEarlierTaken : kTextUnsentUnreadableTables),
-                                file, keptAs, tables));
+    StatusShowInfo(os::WFormat(GetString(read.fromEarlier ? kTextUnsentEarlierTaken : kTextUnsentUnreadableTables),
+                               file, keptAs, tables));
   }
 }

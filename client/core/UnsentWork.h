@@ -83,6 +83,7 @@ struct TUnsentRead {
 // anything is sent again. A file of the release before is written anew in this form.
 TUnsentRead ReadUnsentWork(const std::string& path, std::string_view waiter, TUnsentWork& work);
 
-// Tells the waiter, once, through the status interface, that his file could not be read: where it is kept and which
-// tables it held (or which the earlier copy brought back). Nothing when the read found no damage.
+// Tells the waiter, once, through the status interface (a box of information: his log-in goes on), that his file
+// could not be read: where it is kept and which tables it held (or which the earlier copy brought back). Nothing
+// when the read found no damage.
 void TellUnreadableWork(const TUnsentRead& read);

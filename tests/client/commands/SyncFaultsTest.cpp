@@ -852,17 +852,19 @@ TEST_P(DamagedFileTest, IsKeptAsideAndToldOnce) {
       c.told.empty() ? os::WFormat(GetString(kTextUnsentUnreadable), file, aside)
                      : os::WFormat(GetString(c.earlier ? kTextUnsentEarlierTaken : kTextUnsentUnreadableTables), file,
                                    aside, Utf8ToWideString(c.told)));
-  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{box});
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{}) << "the log-in goes on";
   ASSERT_EQ(Passes().size(), 2u);
   EXPECT_EQ(Passes()[1], c.secondPass);
-  EXPECT_EQ(m_status.Infos(), TakenAsSaved(c.serverHasSteak, "Steak"));
+  std::vector<std::string> infos = {box};
+  for (const std::string& saved : TakenAsSaved(c.serverHasSteak, "Steak")) infos.push_back(saved);
+  EXPECT_EQ(m_status.Infos(), infos);
   EXPECT_FALSE(WorkFileOf("1002")) << "nothing is left unconfirmed";
 
   // The next log-in has nothing to tell.
   m_status.Clear();
   Restart();
   LogIn("1002");
-  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+  EXPECT_EQ(m_status.Infos(), std::vector<std::string>{});
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(path).parent_path() / keptAs)) << "never deleted";
 }
 

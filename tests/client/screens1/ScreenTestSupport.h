@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "client/controls/Layout.h"
 #include "client/controls/MenuButtonPanel.h"
+#include "client/core/LinkProbe.h"
 #include "platform/gui/Gui.h"
 #include "platform/gui/TestDriver.h"
 
@@ -20,6 +22,19 @@ namespace screenstest {
 struct TScreenSize {
   int width;
   int height;
+};
+
+// An echo test that answers as the test says: the link is up while `up` holds.
+class TTestLinkProbe : public ILinkProbe {
+ public:
+  explicit TTestLinkProbe(const std::atomic<bool>& up) : up_(up) {}
+  bool Open() override { return true; }
+  bool Try(const std::string&, int) override { return up_; }
+  void Close() override {}
+  std::string Describe() const override { return "test probe"; }
+
+ private:
+  const std::atomic<bool>& up_;
 };
 
 inline constexpr TScreenSize kNormalScreen{240, 320};

@@ -31,15 +31,8 @@ using namespace screenstest;
 
 namespace {
 
-// An echo test that answers as the test says.
+// The echo test's answer.
 std::atomic<bool> g_linkUp{true};
-class TFakeProbe : public ILinkProbe {
- public:
-  bool Open() override { return true; }
-  bool Try(const std::string&, int) override { return g_linkUp; }
-  void Close() override {}
-  std::string Describe() const override { return "test probe"; }
-};
 
 UINT KeyOf(char16_t ch) {
   if (ch == u'.') return 216;
@@ -54,7 +47,7 @@ class StartWindowTest : public testing::TestWithParam<TScreenSize> {
   StartWindowTest()
       : driver(GetParam()), world(testing::UnitTest::GetInstance()->current_test_info()->name()), script(driver) {
     g_linkUp = true;
-    SetLinkProbeFactory([](std::uint16_t) { return std::make_unique<TFakeProbe>(); });
+    SetLinkProbeFactory([](std::uint16_t) { return std::make_unique<TTestLinkProbe>(g_linkUp); });
     // A quick echo test, so the link's state follows the probe within a moment.
     std::ofstream(world.Root() / "Telvra" / "frqsettings7.xml")
         << "<SETTINGS><PING IP=\"127.0.0.1\" WaitTime=\"1\" TryNumber=\"1\"/></SETTINGS>";
