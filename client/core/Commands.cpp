@@ -234,7 +234,9 @@ int ExchangeRequest(CWaiterSession& session, std::vector<char> packet, bool setR
     return fail(MSG_NOT_SENT);
   }
   if (setRequestTime) session.m_LastRequestTime = os::Now();
-  if (!session.m_pConnection->Receive() || session.m_pConnection->IsErrorAnswer()) return fail(MSG_NO_ANSWER);
+  if (!session.m_pConnection->Receive()) return fail(MSG_NO_ANSWER);
+  if (session.m_pConnection->IsRefusal()) return fail(kTextServerRefused);
+  if (session.m_pConnection->IsErrorAnswer()) return fail(MSG_NO_ANSWER);
   return 0;
 }
 
@@ -437,8 +439,11 @@ int CWaiterSession::PayOrder(const CTableOrder& order, std::int32_t sum, std::st
     // The order dialog shows the error text, and no progress dialog is there to show the failure's message. A
     // payment that was sent and never answered may have been taken by the POS server: the waiter is told so, not
     // that the link is lost, so that he checks the sum due before paying it a second time.
-    paid = result.failure == MSG_NOT_SENT ? EPayment::NotSent : EPayment::Unknown;
-    error = WideToUtf8String(MessageText(paid == EPayment::NotSent ? MSG_NOT_SENT : kTextPaymentUnknown));
+    // A payment the server refused for its address's share never reached the POS server.
+    const bool refused = result.failure == kTextServerRefused;
+    paid = result.failure == MSG_NOT_SENT || refused ? EPayment::NotSent : EPayment::Unknown;
+    error = WideToUtf8String(
+        MessageText(refused ? kTextServerRefused : paid == EPayment::NotSent ? MSG_NOT_SENT : kTextPaymentUnknown));
     return 0;
   }
   error = result.error;

@@ -17,9 +17,9 @@ inline constexpr int MSG_NO_ANSWER = 69;  // "Cash server connection was not fou
 
 // Sends `packet` on the session's connection (made when the session has none) and receives the answer. 0 when an
 // answer without the error bit arrived: the session's connection then holds it. Otherwise the message index of the
-// failure (MSG_NOT_SENT or MSG_NO_ANSWER), after the connection was deleted, the waiting and sync-after-registration
-// flags cleared and the message shown through StatusShowError. With `setRequestTime` the session's last request time
-// is taken once the request is sent.
+// failure (MSG_NOT_SENT, MSG_NO_ANSWER, or kTextServerRefused for the server's NOCOM, which made nothing), after the
+// connection was deleted, the waiting and sync-after-registration flags cleared and the message shown through
+// StatusShowError. With `setRequestTime` the session's last request time is taken once the request is sent.
 int ExchangeRequest(CWaiterSession& session, std::vector<char> packet, bool setRequestTime);
 
 // The answer's data as text: up to its first zero byte, never beyond the data that arrived.

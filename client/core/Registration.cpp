@@ -164,7 +164,8 @@ bool CRegistration::Request(std::vector<char> packet, bool checkProtocol) {
   // The dialog is closed after the message, so the waiter is never left before a screen that waits for nothing.
   if (checkProtocol && m_Connection->AnswerProtocolNo() != DATA_PROTOCOL_NO)
     return Fail(os::WFormat(GetString(kTextDataProtocol), DATA_PROTOCOL_NO));
-  if (m_Connection->IsErrorAnswer()) return Fail(GetString(MSG_NO_ANSWER));
+  if (m_Connection->IsErrorAnswer())
+    return Fail(GetString(m_Connection->IsRefusal() ? kTextServerRefused : MSG_NO_ANSWER));
   return true;
 }
 
@@ -425,8 +426,9 @@ int CWaiterSession::SaveMenuFiles() {
   // The server answers "no menu" with the request itself: no section lengths, nothing to read them from.
   if (m_pConnection->IsErrorAnswer() ||
       !SplitMenuSections(m_pConnection->AnswerData(), m_pConnection->AnswerDataLength(), sections)) {
+    const bool refused = m_pConnection->IsRefusal();
     m_pConnection->SendEndAndClose();
-    StatusShowError(GetString(MSG_NO_ANSWER));
+    StatusShowError(GetString(refused ? kTextServerRefused : MSG_NO_ANSWER));
     OnConnectionLost();
     return 0;
   }

@@ -84,6 +84,8 @@ class CTcpClient {
   std::size_t AnswerDataLength() const;
   // An error answer: bit 7 of the status byte is set (a refusal carries 133).
   bool IsErrorAnswer() const { return (AnswerSeq() & 0x80) != 0; }
+  // The server's refusal of the connection (NOCOM): it serves as many from this address as it may.
+  bool IsRefusal() const { return IsErrorAnswer() && AnswerCommand() == "NOCOM"; }
 
   int m_iError = TCP_ERR_NONE;
   // The socket layer's text of the last failure ("recv. Error=10060 Connection timed out"), for the log.

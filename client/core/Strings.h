@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Number of message indexes (0 to 171).
-inline constexpr int kStringCount = 172;
+// Number of message indexes (0 to 172).
+inline constexpr int kStringCount = 173;
 // Texts of the program's own messages beyond the table the server's releases share.
 inline constexpr int kTextUnsentOrders = 144;     // "Some orders have not been sent to the server yet. Send them now?"
 inline constexpr int kTextBadPort = 145;          // "The port must be a number from 1 to 65535."
@@ -47,12 +47,15 @@ inline constexpr int kTextPaymentUnknown = 170;
 // An order's price list that did not arrive whole: "The order's prices did not arrive whole, so no dish can be added.
 // Close the order and open it again."
 inline constexpr int kTextPricesCut = 171;
+// The server's refusal (NOCOM) of a connection while the handheld's address holds as many as it may: "The order
+// server is busy with other connections from this address. Please try again in a moment."
+inline constexpr int kTextServerRefused = 172;
 // Length of one text buffer of GetString in wide characters, terminating zero included.
 inline constexpr int kStringBufferLength = 256;
 
 // The text of message `index` in the current language slot, at most 255 characters. The text lives in one of four
 // buffers used in turn: it stays valid until four further calls, so callers that keep it copy it. An index without a
-// text in the slot (or outside 0 to 171, or a slot outside 0 to 14) gives an empty text. Calls from several threads
+// text in the slot (or outside 0 to 172, or a slot outside 0 to 14) gives an empty text. Calls from several threads
 // take distinct buffers, but a text is still overwritten four calls later, whichever thread makes them.
 const char16_t* GetString(int index);
 

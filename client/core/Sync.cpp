@@ -420,6 +420,7 @@ bool CBillExchange::ReceiveAnswer(std::vector<std::string>& records) {
   CWaiterSession& s = m_Session;
   s.m_bWaiting = 0;
   if (!m_Connection || !m_Connection->Receive()) return Fail(EFailure::NoAnswer);
+  if (m_Connection->IsRefusal()) return Fail(EFailure::ServerError, GetString(kTextServerRefused));
   if (m_Connection->IsErrorAnswer()) return Fail(EFailure::ErrorAnswer);
   std::string_view data(m_Connection->AnswerData(), m_Connection->AnswerDataLength());
   // Only an answer that begins with "ERR:" is the server's error: a dish may well hold those letters.

@@ -9,7 +9,7 @@ namespace lang {
 inline constexpr int kLanguageSlots = 15;
 inline constexpr int kSlotIdStep = 1000;
 // Message indexes run from 0 to kMessageCount - 1.
-inline constexpr int kMessageCount = 172;
+inline constexpr int kMessageCount = 173;
 
 // The string id of a message index: the id of its text in slot 0.
 constexpr int StringId(int index) { return 1 + index; }

@@ -1,6 +1,9 @@
 // The handheld listener with its address table, the start pause between sessions, and the NOCOM refusal thread.
 #include "server/foundation/Listener.h"
 
+#include <poll.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -47,18 +50,31 @@ struct TListenerThread {
   std::thread thread;
 };
 
-// A session or refusal started for an address, until it runs.
+// A session (or a refusal of an address beyond the table) counted for its address: its socket, and the socket's
+// identity (device and inode), by which a number the session has closed and the system has given to another socket
+// is told apart from the session's own.
+struct TCountedSession {
+  std::uint32_t ip = 0;
+  int socket = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool hungUp = false;  // its handheld has closed: it no longer counts for the address
+};
+
+// A counted job accepted but not started yet.
 struct TStartedJob {
-  std::uint32_t ip;
+  std::uint64_t id;
   TSessionFunc job;
 };
 
 // The sessions and refusals each handheld address holds now, so that one address cannot take every thread, and what
-// was accepted but has not started yet.
+// was accepted but has not started yet; the refusals of addresses at their share that run now.
 struct TAddressSessions {
   std::mutex lock;
-  std::map<std::uint32_t, int> running;
+  std::map<std::uint64_t, TCountedSession> running;
+  std::uint64_t lastId = 0;
   std::map<int, TStartedJob> started;
+  int shareRefusals = 0;
 };
 
 TAddressSessions& AddressSessions() {
@@ -105,30 +121,89 @@ void CountedJob(int socket) {
   }
   started.job(socket);
   std::lock_guard guard(sessions.lock);
-  if (--sessions.running[started.ip] == 0) sessions.running.erase(started.ip);
+  sessions.running.erase(started.id);
 }
 
-// Takes a share of the address for a connection unless the address holds MaxSessionsPerAddress already.
-bool TakeAddressShare(std::uint32_t ip) {
+// Whether the handheld of a counted session has closed its end (it sent END and closed, or gave up waiting for an
+// answer), or the session has closed its socket already: either way the session is over for the handheld. The
+// socket is looked at first and known as the session's own afterwards, so a number closed meanwhile and given to
+// another socket never answers for it.
+bool HungUp(const TCountedSession& s) {
+  pollfd p{s.socket, POLLRDHUP, 0};
+  int n;
+  do {
+    n = ::poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  struct stat st {};
+  if (::fstat(s.socket, &st) != 0 || st.st_dev != s.device || st.st_ino != s.inode) return true;
+  return n > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Sessions of the address whose handheld has not hung up. Those that have are looked at only when the address has
+// reached its share, so a session costs the listener nothing more while its address is below it.
+int LiveSessions(TAddressSessions& sessions, std::uint32_t ip) {
+  int live = 0;
+  for (const auto& [id, s] : sessions.running)
+    if (s.ip == ip && !s.hungUp) ++live;
+  if (live < g_WBX.iMaxSessionsPerAddress) return live;
+  for (auto& [id, s] : sessions.running) {
+    if (s.ip != ip || s.hungUp || !HungUp(s)) continue;
+    s.hungUp = true;
+    --live;
+  }
+  return live;
+}
+
+// Whether the address may start another session: it holds fewer than MaxSessionsPerAddress sessions whose handhelds
+// still wait on them. Only the listener thread starts sessions, so the room cannot be taken before it uses it.
+bool AddressHasRoom(std::uint32_t ip) {
   TAddressSessions& sessions = AddressSessions();
   std::lock_guard guard(sessions.lock);
-  int& running = sessions.running[ip];
-  if (running >= g_WBX.iMaxSessionsPerAddress) {
-    if (running == 0) sessions.running.erase(ip);
-    return false;
-  }
-  ++running;
-  return true;
+  return LiveSessions(sessions, ip) < g_WBX.iMaxSessionsPerAddress;
 }
 
-// Runs the job for the connection on a session thread, counted against the share the address took.
+// Runs the job for the connection on a session thread, counted for its address until it ends.
 void RunCounted(TSessionFunc job, std::uint32_t ip, int client) {
+  TCountedSession counted{ip, client};
+  struct stat st {};
+  if (::fstat(client, &st) == 0) {
+    counted.device = st.st_dev;
+    counted.inode = st.st_ino;
+  }
   {
     TAddressSessions& sessions = AddressSessions();
     std::lock_guard guard(sessions.lock);
-    sessions.started[client] = {ip, job};
+    const std::uint64_t id = ++sessions.lastId;
+    sessions.running[id] = counted;
+    sessions.started[client] = {id, job};
   }
   RunOnSessionThread(CountedJob, client);
+}
+
+// An address at its share is told so, as an address beyond the table is (NOCOM), by a few refusals at a time; a
+// flood beyond them is closed at once. Their waits are short: a handheld sends its request as soon as it is greeted.
+constexpr int kMaxShareRefusals = 8;
+constexpr int kShareRefusalWaitSeconds = 5;
+
+void ShareRefusal(int socket) {
+  RefuseConnection(socket, std::min(g_WBX.iSessionRecvTimeout, kShareRefusalWaitSeconds),
+                   std::min(g_WBX.iSessionSendTimeout, kShareRefusalWaitSeconds));
+  TAddressSessions& sessions = AddressSessions();
+  std::lock_guard guard(sessions.lock);
+  --sessions.shareRefusals;
+}
+
+void RefuseForShare(int client) {
+  {
+    TAddressSessions& sessions = AddressSessions();
+    std::lock_guard guard(sessions.lock);
+    if (sessions.shareRefusals >= kMaxShareRefusals) {
+      os::Socket::Adopt(client).Close();
+      return;
+    }
+    ++sessions.shareRefusals;
+  }
+  RunOnSessionThread(ShareRefusal, client);
 }
 
 void StartSession(TSessionFunc session, std::uint32_t ip, int client) {
@@ -256,12 +331,12 @@ void ListenThreadFunc(TSessionFunc session) {
     const int client = accepted.Release();
     const std::uint32_t ip = peer.ip;
     const bool served = FindIPConnection(ip) || AddIPConnection(ip);
-    // An address that holds its share already costs no thread and no line of its own: the connection is closed at
-    // once and counted, and the count is told once a minute.
-    if (!TakeAddressShare(ip)) {
+    // An address that holds its share already costs no session and no line of its own: the connection is refused
+    // (NOCOM, or closed at once in a flood) and counted, and the count is told once a minute.
+    if (!AddressHasRoom(ip)) {
       refusals.Refused(ip, now);
       refusals.TellDue(now);
-      os::Socket::Adopt(client).Close();
+      RefuseForShare(client);
       continue;
     }
     refusals.TellDue(now);
@@ -355,12 +430,11 @@ void ReleaseListenPort() {
 
 int ListeningPort() { return g_listeningPort; }
 
-// Every wait of the refusal is bounded as a session's is, so a refused client cannot hold its thread either.
-void ConnectionLimit(int handle) {
+void RefuseConnection(int handle, int receiveSeconds, int sendSeconds) {
   const std::string prefix = "Socket " + SocketText(handle);
   const os::Socket socket = os::Socket::Adopt(handle);
-  const auto sendWait = [] { return os::Deadline::In(g_WBX.iSessionSendTimeout * 1000); };
-  const auto receiveWait = [] { return os::Deadline::In(g_WBX.iSessionRecvTimeout * 1000); };
+  const auto sendWait = [sendSeconds] { return os::Deadline::In(sendSeconds * 1000); };
+  const auto receiveWait = [receiveSeconds] { return os::Deadline::In(receiveSeconds * 1000); };
   static constexpr char kGreeting[] = "Connected7";
   const bool greeted = socket.SendAll(kGreeting, sizeof kGreeting - 1, sendWait());
   if (greeted) {
@@ -391,3 +465,6 @@ void ConnectionLimit(int handle) {
   }
   if (g_LOG.bSendRecv) SaveMessage(prefix + " closed.");
 }
+
+// Every wait of the refusal is bounded as a session's is, so a refused client cannot hold its thread either.
+void ConnectionLimit(int handle) { RefuseConnection(handle, g_WBX.iSessionRecvTimeout, g_WBX.iSessionSendTimeout); }

@@ -48,6 +48,10 @@ void StopListening();
 // The listening port once the listener is up, 0 before and after a failure (for tests and the status line).
 int ListeningPort();
 
+// The refusal of a connection: greets with "Connected7", answers the first datagram with its own header turned into
+// NOCOM (FullLength 30, Seq 133), waits for the client's next bytes or its close, and closes the socket; each wait
+// at most the seconds given.
+void RefuseConnection(int socket, int receiveSeconds, int sendSeconds);
 // The refusal thread: greets with "Connected7", answers the first datagram with its own header turned into NOCOM
 // (FullLength 30, Seq 133), waits for the client's next bytes or its close, and closes the socket.
 void ConnectionLimit(int socket);

@@ -24,6 +24,7 @@ const std::pair<TFault, const char*> kFaultNames[] = {
     {TFault::HugeLength, "huge-length"},
     {TFault::WrongProtocol, "wrong-protocol"},
     {TFault::Refused, "refused"},
+    {TFault::NoCom, "nocom"},
     {TFault::Close, "close"},
     {TFault::Echo, "echo"},
     {TFault::NoRead, "no-read"},
@@ -295,6 +296,15 @@ void TScriptedServer::Serve(const os::Socket& connection) {
         view.Header().Seq = DATAGRAM_SEQ_REFUSED;
         view.Header().ProtocolNo = DATA_PROTOCOL_NO;
         SendAnswer(connection, request);
+        return;
+      }
+      case TFault::NoCom: {
+        TDatagramHeader refusal = header;
+        refusal.FullLength = static_cast<std::int32_t>(DATAGRAM_HEADER_SIZE);
+        refusal.Seq = DATAGRAM_SEQ_REFUSED;
+        SetDatagramCommand(refusal, "NOCOM");
+        const char* bytes = reinterpret_cast<const char*>(&refusal);
+        SendAnswer(connection, std::vector<char>(bytes, bytes + sizeof refusal));
         return;
       }
       case TFault::TinyAnswer:

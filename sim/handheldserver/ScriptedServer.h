@@ -31,6 +31,8 @@ enum class TFault {
   HugeLength,      // an answer whose FullLength is larger than any answer may be
   WrongProtocol,   // a well-formed answer whose ProtocolNo is not 158
   Refused,         // the refusal: the request's own bytes with Seq 133, then the connection closes
+  NoCom,           // the refusal of an address that holds its share: the request's header turned into NOCOM
+                   // (FullLength 30, Seq 133), then the connection closes
   Close,           // greets, takes the request and closes without answering
   Echo,            // sends the request back unchanged, as WBX7 does for a command it does not know
   NoRead,          // greets and never reads, so a large request cannot be sent

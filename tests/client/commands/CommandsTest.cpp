@@ -248,6 +248,7 @@ TEST_F(CommandsTest, APaymentThatFailsSaysWhy) {
       {"echoed", TFault::Echo, "0;", true, unknown, EPayment::Unknown},
       {"late", TFault::Silence, "0;", true, unknown, EPayment::Unknown},
       {"refused", TFault::Refused, "0;", true, unknown, EPayment::Unknown},
+      {"refused for its address's share", TFault::NoCom, "0;", true, Message(kTextServerRefused), EPayment::NotSent},
       {"garbled status", TFault::None, "\x01\x02;", true, unknown, EPayment::Unknown},
       {"no status", TFault::None, "payment", true, unknown, EPayment::Unknown},
       {"refused with a reason", TFault::None, "1;ERR:Not enough money;", true, "Not enough money", EPayment::Refused},

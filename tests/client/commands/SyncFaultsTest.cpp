@@ -12,6 +12,7 @@
 
 #include "client/core/Commands.h"
 #include "client/core/Registration.h"
+#include "client/core/Strings.h"
 #include "client/core/Sync.h"
 #include "client/core/UnsentWork.h"
 #include "common/Datagram.h"
@@ -245,6 +246,7 @@ std::vector<TFaultCase> FaultCases() {
       {"answer garbled", TFault::Garbled, 23},
       {"answer lost", TFault::Close, MSG_NOT_SENT},
       {"answer late, after the handheld gave up", TFault::Late, MSG_NOT_SENT},
+      {"refused for its address's share", TFault::NoCom, kTextServerRefused},
   };
   std::vector<TFaultCase> cases;
   for (const int pass : {1, 2}) {

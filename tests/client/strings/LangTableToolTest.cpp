@@ -36,9 +36,9 @@ TEST(LangTableToolTest, RefusesWhatWouldLoseATextNamingTheFileAndLine) {
     std::string message;
   };
   const Case cases[] = {
-      {"msgctxt \"172\"\nmsgid \"a\"\nmsgstr \"b\"\n", "in.po:6: msgctxt must be the message index, 0 to 171"},
-      {"msgctxt \"x1\"\nmsgid \"a\"\nmsgstr \"b\"\n", "in.po:6: msgctxt must be the message index, 0 to 171"},
-      {"msgid \"a\"\nmsgstr \"b\"\n", "in.po:6: msgctxt must be the message index, 0 to 171"},
+      {"msgctxt \"173\"\nmsgid \"a\"\nmsgstr \"b\"\n", "in.po:6: msgctxt must be the message index, 0 to 172"},
+      {"msgctxt \"x1\"\nmsgid \"a\"\nmsgstr \"b\"\n", "in.po:6: msgctxt must be the message index, 0 to 172"},
+      {"msgid \"a\"\nmsgstr \"b\"\n", "in.po:6: msgctxt must be the message index, 0 to 172"},
       {"msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"" + longText + "\"\n", "in.po:6: the text is longer than 255 characters"},
       {"msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"b\"\n\nmsgctxt \"1\"\nmsgid \"c\"\nmsgstr \"d\"\n",
        "in.po:10: message 1 is given twice"},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/Datagram.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Socket.h"
 #include "platform/os/TempDir.h"
@@ -48,6 +50,45 @@ void CountingSession(int socket) {
   os::Socket::Adopt(socket).Close();
 }
 
+// A request datagram of the handheld protocol: its header only.
+TDatagramHeader Request(const char* command) {
+  TDatagramHeader h{};
+  h.FullLength = static_cast<std::int32_t>(DATAGRAM_HEADER_SIZE);
+  h.ProtocolNo = DATA_PROTOCOL_NO;
+  SetDatagramCommand(h, command);
+  return h;
+}
+
+// What a refused handheld reads: the greeting "Connected7" and, to its request, the NOCOM refusal (Seq 133); or, in
+// a flood, a connection closed at once. "closed", "NOCOM", or what else came.
+std::string RefusalSeen(const os::Socket& handheld, bool sendRequest) {
+  const auto patience = [] { return os::Deadline::In(30000); };
+  char greeting[10] = {};
+  std::size_t got = 0;
+  if (!handheld.RecvExactly(greeting, sizeof greeting, patience(), nullptr, nullptr, &got))
+    return got == 0 ? "closed" : "cut greeting";
+  if (std::string(greeting, sizeof greeting) != "Connected7") return "greeting " + std::string(greeting, got);
+  if (!sendRequest) return "greeted";
+  const TDatagramHeader request = Request("SYNC");
+  if (!handheld.SendAll(&request, sizeof request, patience())) return "request not taken";
+  TDatagramHeader answer{};
+  if (!handheld.RecvExactly(&answer, sizeof answer, patience())) return "no answer";
+  if (answer.FullLength != static_cast<std::int32_t>(DATAGRAM_HEADER_SIZE) || answer.Seq != DATAGRAM_SEQ_REFUSED)
+    return "answer " + DatagramCommand(answer) + " Seq " + std::to_string(answer.Seq);
+  return DatagramCommand(answer);
+}
+
+// A session as a handheld's exchange uses it: greets, answers each request with its own header, ends on END or the
+// handheld's close.
+void EchoSession(int handle) {
+  const os::Socket socket = os::Socket::Adopt(handle);
+  const auto patience = [] { return os::Deadline::In(30000); };
+  if (!socket.SendAll("Connected", 9, patience())) return;
+  TDatagramHeader h{};
+  while (socket.RecvExactly(&h, sizeof h, patience()) && DatagramCommand(h) != "END")
+    if (!socket.SendAll(&h, sizeof h, patience())) return;
+}
+
 std::uint32_t Ip(int n) { return htonl(0x7F000000u + static_cast<std::uint32_t>(n)); }
 
 class ListenerTest : public ::testing::Test {
@@ -64,7 +105,8 @@ class ListenerTest : public ::testing::Test {
   }
   // Starts the listener with the counting session on a free port, no session held yet and none let go; the port,
   // or 0 when it did not listen.
-  static std::uint16_t StartCountingListener() {
+  static std::uint16_t StartCountingListener() { return StartListener(CountingSession); }
+  static std::uint16_t StartListener(TSessionFunc session) {
     {
       std::lock_guard lock(Served().lock);
       Served().count = 0;
@@ -74,7 +116,7 @@ class ListenerTest : public ::testing::Test {
     if (port == 0) return 0;
     g_WBX.iPortNumber = port;
     g_WBX.iDataThreadWait = 0;
-    CallListen(CountingSession);
+    CallListen(session);
     ReleaseListenPort();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (ListeningPort() != port && std::chrono::steady_clock::now() < until)
@@ -131,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, ListenerPauseTest,
 
 }  // namespace
 
-// One address holds at most MaxSessionsPerAddress sessions: a further connection is closed at once, and taken again
-// once a session has ended. At the end of the process the listener stops: no handheld is taken any more, and its
+// One address holds at most MaxSessionsPerAddress sessions: a further connection is refused (NOCOM), and taken
+// again once a session has ended. At the end of the process the listener stops: no handheld is taken any more, and its
 // thread has ended by the time StopListening returns.
 TEST_F(ListenerTest, OneAddressHoldsAtMostItsShareAndAStoppedListenerTakesNoMore) {
   g_WBX.iMaxSessionsPerAddress = 2;
@@ -144,8 +186,8 @@ TEST_F(ListenerTest, OneAddressHoldsAtMostItsShareAndAStoppedListenerTakesNoMore
   os::Socket second = os::Socket::Connect(server, patience());
   ASSERT_TRUE(ServedCount(2));
   os::Socket third = os::Socket::Connect(server, patience());
+  EXPECT_EQ(RefusalSeen(third, true), "NOCOM") << "the third connection of the address is refused";
   char byte;
-  EXPECT_EQ(third.RecvSome(&byte, 1, patience()), 0) << "the third connection of the address is closed";
   {
     std::lock_guard lock(Served().lock);
     EXPECT_EQ(Served().count, 2);
@@ -188,8 +230,8 @@ std::string Told(int count, const char* since) {
 
 }  // namespace
 
-// One address floods the server with connections: it keeps the share a handheld needs (three sessions) and no more,
-// every further connection is closed at once, and the log tells them once a minute with their count, without ever
+// One address floods the server with connections it keeps open: it keeps the share a handheld needs (three
+// sessions) and no more, every further connection is refused, and the log tells them once a minute with their count, without ever
 // pushing the log's older lines out.
 TEST_F(ListenerTest, AFloodFromOneAddressKeepsItsShareAndIsToldOnceAMinuteBesideTheLogsOwnLines) {
   TempDir dir;
@@ -206,12 +248,13 @@ TEST_F(ListenerTest, AFloodFromOneAddressKeepsItsShareAndIsToldOnceAMinuteBeside
     const os::NetAddress from{htonl(hostOrder), 0};
     return os::Socket::Connect(os::NetAddress::Loopback(port), patience(), nullptr, nullptr, &from);
   };
-  // Connections that the server closes at once, each seen closed before the next is made.
+  // Connections that the server refuses, each seen greeted as refused (or closed at once) and closed by the flood
+  // before the next is made.
   const auto flood = [&](int connections) {
     for (int i = 0; i < connections; ++i) {
       os::Socket refused = connectFrom(0x7F000001u);
-      char byte;
-      ASSERT_EQ(refused.RecvSome(&byte, 1, patience()), 0) << "connection " << i << " was not closed at once";
+      const std::string seen = RefusalSeen(refused, false);
+      ASSERT_TRUE(seen == "greeted" || seen == "closed") << "connection " << i << ": " << seen;
     }
   };
   const auto log = [&] { return dir.Read("WBX7.LOG"); };
@@ -257,5 +300,77 @@ TEST_F(ListenerTest, AFloodFromOneAddressKeepsItsShareAndIsToldOnceAMinuteBeside
     Served().letGo = true;
   }
   Served().changed.notify_all();
+  StopListening();
+}
+
+// A handheld whose request waits on a slow POS server gives up and hangs up, retries, and its message poll comes
+// meanwhile: the sessions it hung up on go on (for the POS server's answer) but no longer count for its address, so
+// none of its connections is refused. Connections it keeps open still count.
+TEST_F(ListenerTest, SessionsAHandheldHungUpOnDoNotCountForItsAddress) {
+  const std::uint16_t port = StartCountingListener();
+  ASSERT_NE(port, 0);
+  const os::NetAddress server = os::NetAddress::Loopback(port);
+  const auto patience = [] { return os::Deadline::In(30000); };
+  int served = 0;
+  for (int round = 0; round < 4; ++round) {
+    // A SYNC and the poll beside it: both wait on the POS server, then the handheld gives up on both.
+    os::Socket sync = os::Socket::Connect(server, patience());
+    os::Socket poll = os::Socket::Connect(server, patience());
+    served += 2;
+    ASSERT_TRUE(ServedCount(served)) << "round " << round;
+    sync.Close();
+    poll.Close();
+  }
+  {
+    std::lock_guard lock(Served().lock);
+    EXPECT_EQ(Served().count, 8) << "every session still waits on the POS server";
+  }
+  std::vector<os::Socket> open;
+  for (int i = 0; i < 3; ++i) open.push_back(os::Socket::Connect(server, patience()));
+  ASSERT_TRUE(ServedCount(11));
+  os::Socket fourth = os::Socket::Connect(server, patience());
+  EXPECT_EQ(RefusalSeen(fourth, true), "NOCOM") << "three open connections are the address's share";
+  {
+    std::lock_guard lock(Served().lock);
+    Served().letGo = true;
+  }
+  Served().changed.notify_all();
+  StopListening();
+}
+
+// Handhelds exchange back to back, each from an address of its own held to one session: the session of an exchange
+// the handheld has ended (END and closed) no longer counts when its next exchange comes, however soon.
+TEST_F(ListenerTest, BackToBackExchangesAreNeverRefused) {
+  g_WBX.iMaxSessionsPerAddress = 1;
+  const std::uint16_t port = StartListener(EchoSession);
+  ASSERT_NE(port, 0);
+  constexpr int kHandhelds = 8;
+  constexpr int kExchanges = 100;
+  std::atomic<int> refused{0};
+  std::vector<std::thread> handhelds;
+  for (int n = 1; n <= kHandhelds; ++n)
+    handhelds.emplace_back([&, n] {
+      const os::NetAddress from{htonl(0x7F000000u + static_cast<std::uint32_t>(n)), 0};
+      const auto patience = [] { return os::Deadline::In(30000); };
+      for (int i = 0; i < kExchanges; ++i) {
+        os::Socket s = os::Socket::Connect(os::NetAddress::Loopback(port), patience(), nullptr, nullptr, &from);
+        char greeting[9];
+        const TDatagramHeader request = Request("MSGS");
+        TDatagramHeader answer{};
+        const bool exchanged = s.RecvExactly(greeting, sizeof greeting, patience()) &&
+                               std::string(greeting, sizeof greeting) == "Connected" &&
+                               s.SendAll(&request, sizeof request, patience()) &&
+                               s.RecvExactly(&answer, sizeof answer, patience()) && DatagramCommand(answer) == "MSGS";
+        if (!exchanged) {
+          ++refused;
+          continue;
+        }
+        const TDatagramHeader end = Request("END");
+        s.SendAll(&end, sizeof end, patience());
+        s.ShutdownWrite();
+      }
+    });
+  for (std::thread& t : handhelds) t.join();
+  EXPECT_EQ(refused.load(), 0);
   StopListening();
 }
