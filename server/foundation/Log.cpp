@@ -28,6 +28,13 @@ namespace {
 
 std::mutex g_rwcs;      // the log: counter, size test, truncation and write
 int g_fs = -1;          // the open log file, or -1 when logging is off
+// The log file while another process holds its lock (a server that is still ending when its successor starts):
+// lines are kept in memory, up to kHeldLimit bytes, and written once the lock is ours.
+int g_waitingFs = -1;
+std::string g_held;
+uint64_t g_openRound = 0;  // changes with every InitLog and CloseLog: a retry of an older one stops
+constexpr std::size_t kHeldLimit = 1u << 20;
+constexpr auto kLockRetry = std::chrono::milliseconds(200);
 std::string g_logPath;  // where the log is
 int32_t g_NErrors = 0;  // SaveMessage calls so far; numbers the lines
 // Bytes of lines written aside (SaveMessageAside) since the log was last emptied or opened: they do not count
@@ -182,25 +189,62 @@ std::string NumberedLine(int32_t number, const os::DateTime& now, const std::str
 
 void InitLog() { InitLog(os::MapPath("WBX7.LOG")); }
 
+namespace {
+
+// Closes the log and any wait for its lock; under g_rwcs.
+void CloseLogLocked() {
+  if (g_fs >= 0) ::close(g_fs);
+  if (g_waitingFs >= 0) ::close(g_waitingFs);
+  g_fs = -1;
+  g_waitingFs = -1;
+  g_held.clear();
+  ++g_openRound;
+}
+
+// Tries the lock of the log another process held, until it is ours or the log is closed or opened again: the lines
+// kept meanwhile are written then, in their order, and the log is written as ever from then on.
+void TakeLogWhenLetGo(uint64_t round) {
+  for (;;) {
+    std::this_thread::sleep_for(kLockRetry);
+    std::lock_guard lock(g_rwcs);
+    if (g_openRound != round || g_waitingFs < 0) return;
+    if (::flock(g_waitingFs, LOCK_EX | LOCK_NB) != 0) continue;
+    g_fs = g_waitingFs;
+    g_waitingFs = -1;
+    WriteAll(g_fs, g_held);
+    std::string().swap(g_held);
+    return;
+  }
+}
+
+// Keeps a line while the log waits for its lock; a line beyond the limit is lost (only counted).
+void HoldLine(const std::string& text) {
+  if (g_held.size() + text.size() <= kHeldLimit) g_held += text;
+}
+
+}  // namespace
+
 void InitLog(const std::string& path) {
   std::setlocale(LC_NUMERIC, "C");  // "." as the decimal separator of every number the server formats
   std::lock_guard lock(g_rwcs);
-  if (g_fs >= 0) ::close(g_fs);
+  CloseLogLocked();
   g_logPath = path;
   g_copyFailedOnce = false;
   g_asideBytes = 0;
   g_fs = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  // Writing is denied to others while the server runs: a second server on the same folder logs nothing.
+  // Writing is denied to others while the server runs. A server started while the one before it still ends in the
+  // same folder (its dumps still being written) takes the log once that one has let it go, with every line it made
+  // meanwhile; a second server that keeps running beside the first logs nothing.
   if (g_fs >= 0 && ::flock(g_fs, LOCK_EX | LOCK_NB) != 0) {
-    ::close(g_fs);
+    g_waitingFs = g_fs;
     g_fs = -1;
+    std::thread(TakeLogWhenLetGo, g_openRound).detach();
   }
 }
 
 void CloseLog() {
   std::lock_guard lock(g_rwcs);
-  if (g_fs >= 0) ::close(g_fs);
-  g_fs = -1;
+  CloseLogLocked();
 }
 
 bool LogIsOpen() {
@@ -213,6 +257,11 @@ void SaveMessage(const std::string& Msg) {
     const std::string masked = MaskSecrets(Msg);
     std::lock_guard lock(g_rwcs);
     ++g_NErrors;
+    if (g_waitingFs >= 0) {
+      const os::DateTime now = os::Now();
+      HoldLine((g_NErrors == 1 ? RunHeader(now) : std::string()) + NumberedLine(g_NErrors, now, masked));
+      return;
+    }
     if (g_fs < 0) return;
     std::vector<std::string> notes;
     TruncateIfFull(notes);
@@ -232,7 +281,7 @@ bool SaveMessageAside(const std::string& Msg) {
   try {
     const std::string masked = MaskSecrets(Msg);
     std::lock_guard lock(g_rwcs);
-    if (g_fs < 0) {
+    if (g_fs < 0 && g_waitingFs < 0) {
       ++g_NErrors;
       return true;
     }
@@ -242,7 +291,11 @@ bool SaveMessageAside(const std::string& Msg) {
     if (g_asideBytes + static_cast<int64_t>(text.size()) > g_LOG.fsTruncSize / kAsideShare) return false;
     ++g_NErrors;
     g_asideBytes += static_cast<int64_t>(text.size());
-    WriteAll(g_fs, text);
+    if (g_fs >= 0) {
+      WriteAll(g_fs, text);
+    } else {
+      HoldLine(text);
+    }
     return true;
   } catch (...) {
     return false;
@@ -297,7 +350,7 @@ namespace {
 
 // Writes a dump (secrets already masked) to its path: aside first, then named, so two threads dumping under one name never fail each other
 // and a reader never sees half a file.
-bool WriteDump(const std::string& path, const std::string& xml) {
+bool WriteDump(const std::string& path, const std::string& xml, std::chrono::milliseconds renameDelay) {
   try {
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     std::string temp;
@@ -314,6 +367,7 @@ bool WriteDump(const std::string& path, const std::string& xml) {
     const bool written = WriteAll(fd, xml);
     const int writeErr = errno;
     const bool closed = ::close(fd) == 0;
+    if (renameDelay.count() > 0) std::this_thread::sleep_for(renameDelay);
     if (!written || !closed || !MoveIntoPlace(temp, path)) {
       const int err = !written ? writeErr : errno;
       ::unlink(temp.c_str());
@@ -333,8 +387,9 @@ bool WriteDump(const std::string& path, const std::string& xml) {
 class TDumpWriter {
  public:
   // Queues a dump; returns its number in the queue. `result`, when given, receives whether it was written, before
-  // the dump counts as done. Waits while the dumps not yet written hold more than kMaxPendingBytes, so that a disk
-  // slower than the requests holds the sessions back instead of filling the memory.
+  // the dump counts as done. Waits while the dumps not yet written hold more than kMaxPendingBytes, or would take the
+  // writer longer than the time bound at its recent pace, so that a disk slower than the requests holds the
+  // sessions back instead of filling the memory, and the end of the process, which writes them all, stays short.
   uint64_t Add(std::string path, std::string xml, bool* result = nullptr) {
     std::unique_lock lock(lock_);
     if (ended_) HoldUntilTheEnd(lock);
@@ -343,9 +398,9 @@ class TDumpWriter {
       std::atexit([] { EndDumps(); });
       started_ = true;
     }
-    if (pendingBytes_ >= kMaxPendingBytes) {
+    if (!HasRoom()) {
       WakeLocked();
-      written_.wait(lock, [this] { return ended_ || pendingBytes_ < kMaxPendingBytes; });
+      written_.wait(lock, [this] { return ended_ || HasRoom(); });
       if (ended_) HoldUntilTheEnd(lock);
     }
     pendingBytes_ += xml.size();
@@ -378,19 +433,50 @@ class TDumpWriter {
 
   // Takes no dump any more and waits until every dump queued is written. A dump the writer has begun is finished,
   // so no temporary file is left; one asked for from now on holds its thread until the process ends.
+  // The log is told, once, how many dumps were still to write and how long that took.
   void End() {
     std::unique_lock lock(lock_);
+    const bool first = !ended_;
     ended_ = true;
     WakeLocked();
     written_.notify_all();  // callers waiting for room are held from now on
+    const uint64_t left = queued_ - done_;
+    const auto began = std::chrono::steady_clock::now();
     written_.wait(lock, [this] { return done_ >= queued_; });
+    if (!first) return;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    lock.unlock();
+    char text[160];
+    std::snprintf(text, sizeof text, "Exit: %llu XML dump(s) still queued were written to TMP in %.1f s",
+                  static_cast<unsigned long long>(left), seconds);
+    SaveMessage(text);
   }
 
   void SetDelay(std::chrono::milliseconds delay) { delayMs_ = static_cast<int>(delay.count()); }
+  void SetTimeBound(std::chrono::milliseconds bound) {
+    std::lock_guard lock(lock_);
+    timeBound_ = std::chrono::duration<double>(bound).count();
+    written_.notify_all();
+  }
 
  private:
   static constexpr std::size_t kMaxPendingBytes = 32u << 20;
   static constexpr std::size_t kWakeBatch = 8;
+  // How much the latest dump weighs in the writer's pace: about the last ten dumps count.
+  static constexpr double kPaceWeight = 0.1;
+
+  // Room for another dump: the queue holds less than kMaxPendingBytes, and the writer, at its recent pace per dump
+  // (or the pace of the dump it is writing now, when that is slower), needs less than the time bound for it. The
+  // dumps' sizes differ, but what the end must bound is mostly the file system's cost per file (create, rename).
+  bool HasRoom() const {
+    if (pendingBytes_ >= kMaxPendingBytes) return false;
+    double pace = pace_;
+    if (writing_) {
+      const std::chrono::duration<double> now = std::chrono::steady_clock::now() - writingSince_;
+      pace = std::max(pace, now.count());
+    }
+    return static_cast<double>(queued_ - done_) * pace < timeBound_;
+  }
 
   void WakeLocked() {
     if (writerSleeps_ && !queue_.empty()) wake_.notify_one();
@@ -417,9 +503,15 @@ class TDumpWriter {
       batch.swap(queue_);
       lock.unlock();
       for (TDump& dump : batch) {
-        if (const int delay = delayMs_; delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        const bool ok = WriteDump(dump.path, dump.xml);
         lock.lock();
+        writing_ = true;
+        writingSince_ = std::chrono::steady_clock::now();
+        lock.unlock();
+        const bool ok = WriteDump(dump.path, dump.xml, std::chrono::milliseconds(delayMs_.load()));
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - writingSince_).count();
+        lock.lock();
+        writing_ = false;
+        pace_ += kPaceWeight * (took - pace_);
         if (dump.result != nullptr) *dump.result = ok;
         pendingBytes_ -= dump.xml.size();
         ++done_;
@@ -440,6 +532,12 @@ class TDumpWriter {
   uint64_t done_ = 0;
   std::size_t pendingBytes_ = 0;
   bool writerSleeps_ = false;
+  bool writing_ = false;
+  std::chrono::steady_clock::time_point writingSince_;
+  // Seconds per dump of the recent dumps; until the writer has shown its pace, that of a slow disk is taken, so
+  // that a burst at the start cannot queue more than a slow disk writes within the bound.
+  double pace_ = 0.05;
+  double timeBound_ = 10;  // seconds the writer may need for the queue
   bool started_ = false;
   bool ended_ = false;
   std::atomic<int> delayMs_{0};
@@ -480,6 +578,8 @@ void FlushDumps() { DumpWriter().Flush(); }
 void EndDumps() { DumpWriter().End(); }
 
 void SetDumpWriteDelay(std::chrono::milliseconds delay) { DumpWriter().SetDelay(delay); }
+
+void SetDumpQueueTimeBound(std::chrono::milliseconds bound) { DumpWriter().SetTimeBound(bound); }
 
 TDumpsAside::TDumpsAside() { ++t_asideDepth; }
 

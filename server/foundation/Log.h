@@ -42,7 +42,8 @@ void ResetLogCounter();
 // so a name built from outside text never leaves TMP. Registered secrets are masked in the text. Returns false
 // (and logs why) when the file cannot be written; never raises. Every dump is written by one writer thread in the
 // order the dumps were made, so a later dump of a name always replaces an earlier one; the caller waits for its
-// own dump unless a TDumpsAside lives on its thread.
+// own dump unless a TDumpsAside lives on its thread. A caller also waits while the queue holds 32 MB, or as many
+// dumps as the writer needs 10 seconds for at the pace of its recent dumps.
 bool SaveVQ7XML(const std::string& XMLName, const std::string& xml, int32_t iNumber);
 // The path SaveVQ7XML writes for these arguments.
 std::string VQ7XMLPath(const std::string& XMLName, int32_t iNumber);
@@ -63,10 +64,15 @@ class TDumpsAside {
 void FlushDumps();
 // The end of the process for the dumps: waits until every dump made so far is written (named, no temporary file
 // left), and from then on a thread that makes a dump is held there until the process has ended, so that no dump is
-// made that would be lost. Called by the server's end just before the process ends, and at exit.
+// made that would be lost. Called by the server's end just before the process ends, and at exit. The first call
+// logs how many dumps were still queued and how long writing them took. The queue never holds more than its writer
+// needs about 10 seconds for at its recent pace (see SaveVQ7XML: the sessions wait past that), so the end is short
+// on any disk.
 void EndDumps();
-// For tests: each dump takes at least this long to write, as on a slow disk (0, the default: no delay).
+// For tests: each dump's rename waits this long first, as on a slow disk (0, the default: no delay).
 void SetDumpWriteDelay(std::chrono::milliseconds delay);
+// For tests: the time the writer may need for the queue (10 seconds unless set).
+void SetDumpQueueTimeBound(std::chrono::milliseconds bound);
 
 // "yyyy_mm_dd_hh_nn_ss", e.g. 2013_08_27_14_05_09.
 std::string DateTimeToSTR(const os::DateTime& dt);

@@ -203,15 +203,39 @@ TEST_F(LogTest, ALogThatCannotBeOpenedOnlyCounts) {
   EXPECT_EQ(LogLineCount(), 2);
 }
 
+// A server started while the one before it still ends in the same folder (its log still held): nothing is written
+// while the other holds the log, and once it lets go every line made meanwhile is there, in order, after the other
+// one's lines, and the log goes on as ever.
+TEST_F(LogTest, ALogHeldByAnEndingServerIsWrittenOnceItIsLetGo) {
+  CloseLog();
+  const int other = ::open(dir_.File("WBX7.LOG").c_str(), O_RDWR | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  InitLog();
+  EXPECT_FALSE(LogIsOpen());
+  SaveMessage("started while the other ends");
+  EXPECT_TRUE(SaveMessageAside("aside"));
+  EXPECT_EQ(Log(), "");
+  ASSERT_EQ(::write(other, "the other's last line\r\n", 23), 23);
+  ::close(other);
+  for (int i = 0; i < 1000 && !LogIsOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(LogIsOpen());
+  SaveMessage("after");
+  EXPECT_EQ(Log(), "the other's last line\r\n\r\n//-- 27.08.2013 14:05:09  -----------------------------\r\n\r\n"
+                   "1  14:05:09 started while the other ends\r\n2  14:05:09 aside\r\n3  14:05:09 after\r\n");
+}
+
+// A second server that keeps running beside the first logs nothing (its lines are only counted).
 TEST_F(LogTest, ALogHeldByAnotherServerIsNotWritten) {
   CloseLog();
   const int other = ::open(dir_.File("WBX7.LOG").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   InitLog();
-  EXPECT_FALSE(LogIsOpen());
   SaveMessage("not mine to write");
   EXPECT_EQ(Log(), "");
+  EXPECT_EQ(LogLineCount(), 1);
+  CloseLog();
   ::close(other);
 }
 
@@ -353,13 +377,19 @@ std::string EndDumpContent(const std::string& name) {
   return "<dump name=\"" + name + "\">" + std::string(4000, 'x') + "</dump>";
 }
 
+// The slow disk of the end-of-process test: each rename takes this long, and the queue may hold what the writer
+// needs this long for.
+constexpr std::chrono::milliseconds kEndRenameDelay{40};
+constexpr std::chrono::milliseconds kEndQueueBound{1000};
+
 // The process the end-of-process test runs: on a slow disk, sessions keep dumping (some leaving their dumps aside,
 // some waiting for them) and note each dump made in made.txt; once many are queued the process ends as the server
 // does, while they still dump.
 [[noreturn]] void DumpUntilTheProcessEnds(const std::string& dir) {
   os::SetProgramDir(dir);
   InitLog();
-  SetDumpWriteDelay(std::chrono::milliseconds(10));
+  SetDumpWriteDelay(kEndRenameDelay);
+  SetDumpQueueTimeBound(kEndQueueBound);
   const int made = ::open((dir + "made.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   std::atomic<int> count{0};
   for (int t = 0; t < 4; ++t)
@@ -384,7 +414,8 @@ std::string EndDumpContent(const std::string& name) {
 }
 
 // A process that ends while its sessions still dump on a slow disk: every dump made before the end is in TMP, whole,
-// and no temporary file stays. The dumping process is this test program run again, so that it starts with no
+// and no temporary file stays; the end wrote no more dumps than the writer needs the queue's time bound for (at
+// least one rename delay each), and said so in the log. The dumping process is this test program run again, so that it starts with no
 // writer of its own.
 TEST(DumpEnd, EveryDumpMadeBeforeTheEndIsWrittenWholeAndNoTemporaryFileStays) {
   if (const char* dir = std::getenv("T7_DUMP_END_DIR")) DumpUntilTheProcessEnds(dir);
@@ -415,6 +446,12 @@ TEST(DumpEnd, EveryDumpMadeBeforeTheEndIsWrittenWholeAndNoTemporaryFileStays) {
   for (std::string name; std::getline(made, name); ++count)
     ASSERT_EQ(dir.Read("TMP/" + name + "0.xml"), EndDumpContent(name)) << name;
   EXPECT_GE(count, 60);
+  const std::string log = dir.Read("WBX7.LOG");
+  const std::size_t told = log.find("Exit: ");
+  ASSERT_NE(told, std::string::npos) << log;
+  const int leftAtTheEnd = std::atoi(log.c_str() + told + 6);
+  EXPECT_LE(leftAtTheEnd, kEndQueueBound / kEndRenameDelay + 1) << log.substr(told);
+  EXPECT_NE(log.find(" XML dump(s) still queued were written to TMP in ", told), std::string::npos);
   for (const auto& e : std::filesystem::directory_iterator(dir.Dir() + "TMP"))
     EXPECT_TRUE(e.path().filename().string().starts_with("end_")) << "left in TMP: " << e.path().filename();
 }
