@@ -122,6 +122,10 @@ void TShift::AnnaOpensHerTables() {
   anna_.AddDishByCode(u"191");
   anna_.AddDishByCode(kPelmeniCode);
   Send(anna_);
+  // Table 7 orders a tiramisu: with the demo's print.xml the second save's ticket holds the tiramisu alone.
+  anna_.OpenTable(u"7");
+  anna_.AddDish(kTiramisu);
+  Send(anna_);
   anna_.LogOff();
   anna_.ExitProgram();
 }

@@ -107,6 +107,7 @@ class Shift : public orderstest::TServerWithPos, public testing::WithParamInterf
     setup.deviceRoot = root.string();
     setup.restaurantFile = T7_DEMO_DATA "/restaurant.xml";
     setup.printerLibrary = T7_BIN_DIR "/libBixolonPrn.so";
+    setup.printFile = T7_DEMO_DATA "/print.xml";
     setup.activeCourse = kActiveCourse;
     setup.failureShot = std::string(T7_SCREENSHOT_DIR) + "/shift-failed-" + LayoutName(GetParam()) + ".png";
     if (std::getenv("T7_NARRATE")) setup.narration = &std::cout;
@@ -157,6 +158,17 @@ class Shift : public orderstest::TServerWithPos, public testing::WithParamInterf
         if (line.rfind("Пельмени домашние  ", 0) == 0) ++pelmeni;
       }
     EXPECT_GT(pelmeni, 0u) << "table 7's bill names the pelmeni";
+    // The demo's print.xml: a save prints only the lines it added, so table 7's second save has a ticket of its
+    // tiramisu alone (the dish lines follow the 8 lines of the head, up to an empty line).
+    std::size_t tiramisuAlone = 0;
+    for (const waiter::TPrintedBill& bill : shift.AnnasHandheld().PrintedBills()) {
+      const std::string& head = bill.lines.empty() ? std::string() : bill.lines.front();
+      if (head.size() < 2 || head.compare(head.size() - 2, 2, " 7") != 0) continue;
+      std::vector<std::string> dishLines;
+      for (std::size_t k = 8; k < bill.lines.size() && !bill.lines[k].empty(); ++k) dishLines.push_back(bill.lines[k]);
+      if (dishLines.size() == 1 && dishLines[0].rfind("Tiramisu ", 0) == 0) ++tiramisuAlone;
+    }
+    EXPECT_EQ(tiramisuAlone, 1u) << "table 7's second save prints its new line alone";
     EXPECT_FALSE(shift.Anna().MessagesRead().empty());
     EXPECT_FALSE(shift.Ivan().MessagesRead().empty());
   }
