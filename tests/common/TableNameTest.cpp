@@ -67,7 +67,7 @@ const tablename::TTableNames& Restaurant() {
                                               {"8", "8"},
                                               {"9", "Table 9"},
                                               {"91", "Table 9.1"},
-                                              {"12345678901", "Long code"},
+                                              {"12345678901", "Table with a long code"},
                                               {"101", "listed again"},
                                               {"", "no code"}});
   return tables;
@@ -139,7 +139,7 @@ TEST(RestaurantTableNames, AFurtherOrderGoesByItsTablesNameAFullStopAndItsNumber
       {"25", 3, "\xD0\xA1\xD1\x82\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB0.3"},
       {"9", 1, "9.1"},          // "Table 9.1" is another table's name
       {"9", 2, "Table 9.2"},
-      {"12345678901", 1, "123456789.1"},  // neither fits: the code is cut
+      {"12345678901", 1, "123456789.1"},  // neither the name nor the code fits: the code is cut
   };
   for (const Case& c : cases) {
     const std::string name = Restaurant().OfFurtherOrder(c.code, c.number);
