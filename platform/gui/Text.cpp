@@ -221,6 +221,14 @@ std::vector<std::u16string> WrapParagraph(FontObject* font, std::u16string_view 
     } else {
       current = candidate;
     }
+    // A word wider than the line (a file name, a long code) is broken where the line ends, as the system does,
+    // rather than cut off at the rectangle's edge.
+    while (current.size() > 1 && WidthOf(font, current) > width) {
+      std::size_t fits = 1;
+      while (fits + 1 < current.size() && WidthOf(font, current.substr(0, fits + 1)) <= width) ++fits;
+      lines.push_back(current.substr(0, fits));
+      current.erase(0, fits);
+    }
     i = next;
   }
   lines.push_back(current);

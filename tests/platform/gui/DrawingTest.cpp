@@ -198,23 +198,33 @@ TEST_F(DrawingTest, DrawTextPlacesTheTextAsItsFlagsAsk) {
   }
 }
 
-TEST_F(DrawingTest, EndEllipsisCutsTheTextToTheRectangleWithThreeDots) {
-  Canvas c(300, 30);
-  HFONT f = CreateArialFont(-16, FW_NORMAL);
-  HGDIOBJ old = SelectObject(c.dc(), f);
-  const char16_t* text = u"A very long dish name that does not fit";
-  RECT narrow{0, 0, 90, 30};
-  RECT calc = narrow;
-  DrawText(c.dc(), text, -1, &calc, DT_SINGLELINE | DT_CALCRECT | DT_END_ELLIPSIS);
-  EXPECT_LE(calc.right, 90);
-  SetBkMode(c.dc(), TRANSPARENT);
-  DrawText(c.dc(), text, -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS);
-  EXPECT_LE(c.Ink().right, 90);
-  SIZE dots;
-  GetTextExtentPoint32(c.dc(), u"...", 3, &dots);
-  EXPECT_GT(dots.cx, 0);
-  SelectObject(c.dc(), old);
-  DeleteObject(f);
+// Text that does not fit stays inside its rectangle: one line is cut with three dots, and a word that no line can
+// hold is broken where the line ends.
+TEST_F(DrawingTest, TextThatDoesNotFitStaysInItsRectangle) {
+  struct Case {
+    const char16_t* text;
+    UINT format;
+    int minHeight;  // of the rectangle DT_CALCRECT gives
+  };
+  const Case cases[] = {
+      {u"A very long dish name that does not fit", DT_SINGLELINE | DT_END_ELLIPSIS, 0},
+      {u"Kept as UNSENT7_1002.BAD-20261213-100500.TXT here", DT_WORDBREAK | DT_NOPREFIX, 3 * 16},
+  };
+  for (const Case& k : cases) {
+    Canvas c(300, 200);
+    HFONT f = CreateArialFont(-16, FW_NORMAL);
+    HGDIOBJ old = SelectObject(c.dc(), f);
+    RECT box{0, 0, 90, 200};
+    RECT calc = box;
+    DrawText(c.dc(), k.text, -1, &calc, k.format | DT_CALCRECT);
+    EXPECT_LE(calc.right, 90);
+    EXPECT_GE(calc.bottom, k.minHeight);
+    SetBkMode(c.dc(), TRANSPARENT);
+    DrawText(c.dc(), k.text, -1, &box, k.format);
+    EXPECT_LE(c.Ink().right, 90);
+    SelectObject(c.dc(), old);
+    DeleteObject(f);
+  }
 }
 
 TEST_F(DrawingTest, OpaqueTextFillsItsCellWithTheBackgroundColour) {
