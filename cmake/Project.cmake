@@ -46,7 +46,10 @@ function(t7_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES TIMEOUT 300 LABELS "${labels}")
 endfunction()
 
-# t7_bench(name SOURCES ... DEPS ...): a Google Benchmark program (never run by CTest).
+# t7_bench(name SOURCES ... DEPS ...): a Google Benchmark program. Where the tests are built too (the sanitizer build
+# of scripts/test.sh), each program is also a test (label bench) that runs every benchmark once, as briefly as it
+# allows, so that none can rot unseen: a benchmark that finds it did not do the work it times says so
+# (SkipWithError), and that fails the test as a crash or a sanitizer report does. Its figures mean nothing there.
 function(t7_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -54,4 +57,9 @@ function(t7_bench name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     T7_BIN_DIR="${CMAKE_BINARY_DIR}/bin" T7_DEMO_DATA="${CMAKE_SOURCE_DIR}/data/demo")
+  if(T7_TESTS)
+    add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.000001)
+    set_tests_properties(${name} PROPERTIES LABELS bench TIMEOUT 600 ENVIRONMENT T7_BENCH_BRIEF=1
+      FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+  endif()
 endfunction()

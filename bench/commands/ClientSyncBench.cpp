@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/BenchBrief.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/LinkMonitor.h"
 #include "client/core/Registration.h"
@@ -38,6 +39,19 @@ namespace {
 constexpr int kTables = 15;
 constexpr int kLines = 30;
 constexpr const char* kWaiter = "1002";
+
+// Fifteen tables of the demo restaurant's hall plans, by code and name. Orders go by their table's name, as the
+// order server and the handheld both name them, so the handheld's tables must carry those names to be found in the
+// server's answer.
+struct TDemoTable {
+  const char* code;
+  const char* name;
+};
+constexpr TDemoTable kDemoTables[kTables] = {
+    {"1", "Table 1"},     {"2", "Table 2"},     {"3", "Table 3"},     {"4", "Table 4"},     {"5", "Table 5"},
+    {"6", "Table 6"},     {"7", "Table 7"},     {"8", "Table 8"},     {"11", "Terrace 11"}, {"12", "Terrace 12"},
+    {"13", "Terrace 13"}, {"14", "Terrace 14"}, {"15", "Terrace 15"}, {"16", "Terrace 16"}, {"21", "Бар 21"},
+};
 
 double Seconds(clockid_t clock) {
   timespec t{};
@@ -123,8 +137,8 @@ class TBench {
       orders_.clear();
       for (int t = 0; t < kTables; ++t) {
         simpos::SimOrderHead head;
-        head.tableCode = std::to_string(t + 1);
-        head.orderName = "Table " + std::to_string(t + 1);
+        head.tableCode = kDemoTables[t].code;
+        head.orderName = kDemoTables[t].name;
         head.waiterCode = kWaiter;
         head.waiterID = 2002;
         simpos::SimOrder& order = book.CreateOrder({{"G1", false}, {"G2", false}}, 0, head);
@@ -137,7 +151,7 @@ class TBench {
     tables.ResetAll();
     for (int t = 0; t < kTables; ++t) {
       CTableOrder& table = *tables.At(t);
-      table.SetName(u"Table " + Utf8ToWideString(std::to_string(t + 1)));
+      table.SetName(Utf8ToWideString(kDemoTables[t].name));
       table.state = 1;
       table.changedSinceSync = 1;
       table.guests = 2;
@@ -228,7 +242,7 @@ void BM_OneSynchronisationOf15TablesOf30Lines(benchmark::State& state) {
   state.counters["server_cpu_ms"] = 1000 * server / n;
   state.counters["simulator_cpu_ms"] = 1000 * simulator / n;
 }
-BENCHMARK(BM_OneSynchronisationOf15TablesOf30Lines)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_OneSynchronisationOf15TablesOf30Lines)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(20))->UseRealTime();
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchBrief.h"
 #include "NcompressLib.h"
 #include "common/Pack.h"
 #include "common/Scrambler.h"
@@ -217,8 +218,8 @@ int Filter(bool pack) {
 
 BENCHMARK(BM_Pack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnPack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackVsNcompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_UnPackVsNcompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PackVsNcompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2.0));
+BENCHMARK(BM_UnPackVsNcompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2.0));
 BENCHMARK(BM_Scramble<EncodeDecode>)->Name("BM_EncodeDecode")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scramble<Encode2>)->Name("BM_Encode2")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scramble<Decode2>)->Name("BM_Decode2")->Unit(benchmark::kMillisecond);

@@ -103,6 +103,7 @@ void BM_RepaintOwnerDrawnListScreen(benchmark::State& state) {
   }
   state.counters["rows_per_screen"] = rows;
   state.counters["live_objects"] = LiveGdiObjectCount();
+  if (rows <= 0) state.SkipWithError("the list shows no row to paint");
 }
 BENCHMARK(BM_RepaintOwnerDrawnListScreen)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/refdata/LargeRestaurant.h"
+#include "common/Datagram.h"
 #include "platform/os/Paths.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
@@ -87,6 +88,7 @@ void BM_Lmnubg(benchmark::State& state) {
   }
   state.counters["packet_bytes"] = dg.Header().FullLength;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * dg.Header().FullLength);
+  if (dg.Header().FullLength <= static_cast<int32_t>(DATAGRAM_HEADER_SIZE)) state.SkipWithError("no menu was packed");
 }
 BENCHMARK(BM_Lmnubg)->Unit(benchmark::kMicrosecond);
 
@@ -103,6 +105,7 @@ void BM_Lmnu32AllDishes(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes.data());
   }
   state.counters["packet_bytes"] = dg.Header().FullLength;
+  if (dg.Header().FullLength <= static_cast<int32_t>(DATAGRAM_HEADER_SIZE)) state.SkipWithError("no menu was packed");
 }
 BENCHMARK(BM_Lmnu32AllDishes)->Unit(benchmark::kMicrosecond);
 
@@ -116,6 +119,7 @@ void BM_WaiterIdentifierList(benchmark::State& state) {
     benchmark::DoNotOptimize(waiter.Entries.data());
   }
   state.counters["entries"] = static_cast<double>(entries);
+  if (entries == 0) state.SkipWithError("the price list gave no entry");
 }
 BENCHMARK(BM_WaiterIdentifierList)->Unit(benchmark::kMicrosecond);
 

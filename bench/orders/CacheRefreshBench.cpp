@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchBrief.h"
 #include "platform/os/Paths.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/Settings.h"
@@ -141,7 +142,7 @@ void BM_ReadOrderList(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadOrderList)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(5));
 BENCHMARK(BM_RefreshWithChanges)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RefreshWithoutChanges)->Unit(benchmark::kMillisecond)->UseRealTime();
 

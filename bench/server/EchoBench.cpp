@@ -225,6 +225,8 @@ void BM_EchoBesideRawServer(benchmark::State& state) {
   state.counters["raw_round_trips_per_s"] = handhelds / Median(raw);
   state.counters["ratio"] = Median(ratios);
   state.counters["failed"] = static_cast<double>(failed);
+  // A round trip refused or answered wrong is not one to time (the per-address cap, a server that did not echo).
+  if (failed > 0) state.SkipWithError("some round trips were not answered as sent");
 }
 
 BENCHMARK(BM_EchoBesideRawServer)->Arg(1)->Arg(16)->Arg(64)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -54,10 +54,13 @@ constexpr int kLines = 15;
 constexpr int kFirstWaiter = 101;
 constexpr const char* kKey = "bench key";
 
-// Fifteen dishes with a modifier each, and the employees who save them.
+// SaveOrder requests the POS simulator applied: a SYNC that saves nothing is no SYNC to time.
+std::atomic<long> g_savesApplied{0};
+
+// Two sets of fifteen dishes (rounds take them in turn), a modifier group, and the employees who save them.
 std::string Restaurant() {
   std::string xml = R"(<?xml version="1.0" encoding="utf-8"?><Restaurant><MenuItems>)";
-  for (int i = 0; i < kLines; ++i)
+  for (int i = 0; i < 2 * kLines; ++i)
     xml += "<Item Ident=\"" + std::to_string(1001 + i) + "\" Name=\"Dish " + std::to_string(i) + "\" Price=\"" +
            std::to_string(450 + 10 * i) + "\" Status=\"3\"/>";
   xml += R"(</MenuItems><ModiGroups><Item Ident="50" Name="Cooking"><RIChildItems>)"
@@ -121,6 +124,7 @@ struct TSetup {
     // Each order keeps only its two newest sessions, so that its size stays steady however long the run.
     pos->SetHandler("SaveOrder", [](simpos::SimCommandContext& ctx) {
       simpos::SimCommandTable::Builtin().Find("SaveOrder")(ctx);
+      ++g_savesApplied;
       const pugi::xml_node asked = ctx.cmd.child("Order");
       simpos::SimOrderBook& book = ctx.restaurant.State<simpos::SimOrderBook>();
       simpos::SimOrder* order =
@@ -165,9 +169,12 @@ TSetup& Setup() {
 }
 
 // The second pass of a waiter's synchronisation: three tables, each with fifteen new lines in two sessions. The
-// first dish's quantity changes from round to round, as a waiter's orders do.
+// lines change from round to round, as a waiter's orders do: each round takes the other set of dishes (the server
+// would take the lines of the round before, sent again at the same stored count, for lines it has saved already),
+// and the first dish's quantity changes too.
 std::string Payload(int waiter, int round) {
   std::vector<handheld::TSyncTable> tables;
+  const int32_t firstDish = 1001 + (round % 2) * kLines;
   for (int t = 0; t < kTables; ++t) {
     const auto [visit, order] = Setup().orders[static_cast<std::size_t>(waiter)][static_cast<std::size_t>(t)];
     handheld::TSyncTable table;
@@ -179,10 +186,10 @@ std::string Payload(int waiter, int round) {
       if (i == 8) {
         table.lines.push_back(handheld::TSyncLine::Separator(3, 2));
       } else if (i % 3 == 1) {
-        table.lines.push_back(handheld::TSyncLine::Modifier(502, 1001 + i - 1, 1, 1));
+        table.lines.push_back(handheld::TSyncLine::Modifier(502, firstDish + i - 1, 1, 1));
       } else {
         const int32_t quantity = i == 0 ? 1000 * (1 + round % 3) : 1000;
-        table.lines.push_back(handheld::TSyncLine::Dish(1001 + i, 1 + i % 2, 1, quantity));
+        table.lines.push_back(handheld::TSyncLine::Dish(firstDish + i, 1 + i % 2, 1, quantity));
       }
     }
     tables.push_back(std::move(table));
@@ -229,6 +236,7 @@ void BM_SyncRoundTrips(benchmark::State& state) {
     });
 
   const std::size_t requestsBefore = setup.pos->ExchangeCount();
+  const long savesBefore = g_savesApplied;
   const int connectionsBefore = setup.pos->ConnectionsAccepted();
   const TBillExchangeLockTime before = BillExchangeLockTime();
   const auto began = std::chrono::steady_clock::now();
@@ -277,6 +285,11 @@ void BM_SyncRoundTrips(benchmark::State& state) {
   state.counters["outside_handler_ms_per_sync"] = Median(msPerSync) - handler;
   state.counters["server_over_sim"] = Median(serverOverSim);
   state.counters["failed"] = static_cast<double>(failed);
+  const double savesPerSync = static_cast<double>(g_savesApplied - savesBefore) / std::max(1.0, syncs);
+  state.counters["pos_saves_per_sync"] = savesPerSync;
+  // Every table's new lines reach the POS server in every round, or the figures are not those of a SYNC.
+  if (failed > 0 || savesPerSync < kTables)
+    state.SkipWithError("the SYNCs did not save every table's new lines on the POS server");
 }
 
 BENCHMARK(BM_SyncRoundTrips)->Arg(1)->Arg(kHandhelds)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -276,6 +276,7 @@ void Report(benchmark::State& state, const TPairTimes& t) {
   state.counters["failed"] = static_cast<double>(t.failed + Server().Mismatches());
   // The raw clients' and the transport's: a transport that reconnects shows here.
   state.counters["connections"] = static_cast<double>(Server().Connections());
+  if (t.failed + Server().Mismatches() > 0) state.SkipWithError("some requests were not answered as sent");
 }
 
 constexpr long kPairsPerIteration = 200;
