@@ -235,6 +235,10 @@ void BM_SyncRoundTrips(benchmark::State& state) {
       }
     });
 
+  // One round untimed first: a waiter's first SYNC also reads what the server has not cached yet.
+  start.arrive_and_wait();
+  done.arrive_and_wait();
+
   const std::size_t requestsBefore = setup.pos->ExchangeCount();
   const long savesBefore = g_savesApplied;
   const int connectionsBefore = setup.pos->ConnectionsAccepted();
