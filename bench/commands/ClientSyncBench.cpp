@@ -113,8 +113,7 @@ class TBench {
     session_ = std::make_unique<CWaiterSession>();
     g_pSession = session_.get();
     session_->StartRegistrationThread(u"1002");
-    WaitRegistrationThread();
-    WaitSyncThread();
+    session_->WaitForWorkers();
   }
   ~TBench() {
     g_pSession = nullptr;
@@ -172,8 +171,6 @@ class TBench {
 
   bool Synchronise() {
     std::lock_guard<std::recursive_mutex> hold(session_->m_Lock);
-    session_->m_bAbort = 0;
-    session_->m_bErrorShown = 0;
     return session_->SyncTables() == 1;
   }
 

@@ -23,9 +23,7 @@ void CreateAppObjects() {
 }
 
 void DestroyAppObjects() {
-  // The registration and the bill exchange work on the session: they end before it goes.
-  WaitRegistrationThread();
-  WaitSyncThread();
+  // The registration and the bill exchange work on the session: its destructor ends them first.
   delete g_pSession;
   g_pSession = nullptr;
   delete g_pImageCache;

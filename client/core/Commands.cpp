@@ -220,12 +220,9 @@ std::string OrderPrefix(const CTableOrder& order, const std::string& waiterCode)
 int ExchangeRequest(CWaiterSession& session, std::vector<char> packet, bool setRequestTime) {
   auto fail = [&](int message) {
     session.m_pConnection.reset();
-    session.m_bWaiting = 0;
-    session.m_bSyncAfterRegistration = 0;
+    // A synchronisation that goes on after this step (a failed price request does not stop it) knows from its
+    // status run that the lost connection has been told.
     StatusShowError(MessageText(message));
-    // A synchronisation that goes on after this step (a failed price request does not stop it) does not report
-    // the same lost connection a second time when its own exchange fails.
-    session.m_bErrorShown = 1;
     return message;
   };
   if (!session.m_pConnection) session.m_pConnection.emplace();

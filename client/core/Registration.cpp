@@ -52,10 +52,8 @@ constexpr std::size_t kMenuLengths = 7 * 4;
 const char16_t* const kMenuFiles[7] = {kMenuFile,       kModiFile,       kSchemeFile,    kCoursesFile,
                                        kGuestTypesFile, kOrderTypesFile, kOrderVoidsFile};
 
-std::mutex g_stateLock;  // guards the two texts below and the thread
-std::string g_codeToRegister;
+std::mutex g_stateLock;  // guards the text below
 std::string g_menuWaiterCode;
-std::thread g_registrationThread;
 
 int MinuteOfDayNow() {
   os::SystemTime now = os::GetDeviceLocalTime();
@@ -123,24 +121,7 @@ void FollowServerClock(const CServerDateTime& server) {
   os::SetDeviceLocalTime(set);
 }
 
-// One log-in: REGIS, then RIGHTS, each on a connection of its own that the registration owns. Every failure, from
-// whichever step, leaves by Fail: the waiter is told, nobody is logged in, the progress dialog closes.
-class CRegistration {
- public:
-  CRegistration(CWaiterSession& session, std::string code) : m_Session(session), m_Code(std::move(code)) {}
-  // Runs under the session lock; true when the waiter is logged in.
-  bool Run();
-  // The one way out of a failed log-in; false.
-  bool Fail(std::u16string_view text);
-
- private:
-  bool Request(std::vector<char> packet, bool checkProtocol);
-  bool ApplyRegistration();
-
-  CWaiterSession& m_Session;
-  std::string m_Code;
-  std::optional<CServerConnection> m_Connection;
-};
+}  // namespace
 
 bool CRegistration::Fail(std::u16string_view text) {
   CWaiterSession& s = m_Session;
@@ -150,8 +131,6 @@ bool CRegistration::Fail(std::u16string_view text) {
   ClearRights(s);
   StatusShowError(text);
   StatusClose(0);
-  s.m_bWaiting = 0;
-  s.m_bSyncAfterRegistration = 0;
   s.m_StatusText.clear();
   return false;
 }
@@ -198,7 +177,6 @@ bool CRegistration::ApplyRegistration() {
 bool CRegistration::Run() {
   CWaiterSession& s = m_Session;
   try {
-    s.m_bWaiting = 0;
     s.m_pConnection.reset();
     StatusSetLine(GetString(kTextRegistration));
     std::string data = "7" + m_Code + std::string(1, '\0') + std::string(1, '\2');
@@ -214,22 +192,56 @@ bool CRegistration::Run() {
     }
     m_Connection.reset();
     g_bPaymentAllowed = RightsAllowPayment(s.m_RightsA, s.m_RightsB);
-    s.m_bWaiting = 0;
     return true;
   } catch (const std::exception&) {
     return Fail(GetString(MSG_TRANSMISSION_ERROR));
   }
 }
 
-// A failed menu check: reported, the dialog closed, the connection gone; the next check downloads again.
-int FailMenuCheck(CWaiterSession& s) {
-  g_bMenuFresh = 0;
-  StatusShowError(GetString(MSG_NOT_SENT));
-  StatusClose(0);
-  s.m_pConnection.reset();
-  s.m_StatusText.clear();
-  s.m_LastSyncResult = SYNC_RESULT_MENU_FAILED;
-  return 0;
+namespace {
+
+// Erases the seven files and writes the sections in their place, then reads the menu and the reference lists back.
+EMenuCheck SaveMenuFiles(CWaiterSession& s, const std::string (&sections)[7]) {
+  for (int i = 0; i < 7; ++i) {
+    std::string path = TempFilePath(kMenuFiles[i]);
+    if (unlink(path.c_str()) != 0 && errno == EACCES) {
+      // The old menu stays as it is: nothing of the new one is written over half of it.
+      if (i == 0) return EMenuCheck::MenuNotErased;
+      if (i == 1) return EMenuCheck::ModiNotErased;
+    }
+  }
+  bool written = true;
+  for (int i = 0; i < 7; ++i) {
+    std::ofstream file(TempFilePath(kMenuFiles[i]), std::ios::binary | std::ios::trunc);
+    file.write(sections[i].data(), static_cast<std::streamsize>(sections[i].size()));
+    written = written && file.good();
+  }
+  s.m_pMenu->Clear();
+  // A menu that cannot be read back is no menu: the next check downloads it again.
+  if (!written || !s.m_pMenu->LoadFiles()) return EMenuCheck::NotRead;
+  s.LoadCourses();
+  s.LoadGuestTypes();
+  s.LoadOrderTypes();
+  s.LoadVoidReasons();
+  return EMenuCheck::Usable;
+}
+
+// LMN325 and its answer on the session's command connection, which the caller lets go.
+EMenuCheck DownloadMenu(CWaiterSession& s) {
+  CServerConnection& connection = s.m_pConnection.emplace();
+  if (!connection.Request(MakeRequestPacket("LMN325", {}, s.m_WaiterCode))) return EMenuCheck::NotSent;
+  s.m_LastRequestTime = os::Now();
+  if (!connection.Receive()) return EMenuCheck::NoAnswer;
+  // The server answers "no menu" with the request itself: no section lengths, nothing to read them from.
+  const std::size_t size = connection.AnswerDataLength();
+  const bool noMenu = connection.IsErrorAnswer() || size == 0;
+  std::string sections[7];
+  const bool split = !noMenu && SplitMenuSections(connection.AnswerData(), size, sections);
+  if (!split) connection.SendEndAndClose();
+  if (connection.IsRefusal()) return EMenuCheck::Refused;
+  if (noMenu) return EMenuCheck::NoMenu;
+  if (!split) return EMenuCheck::BadAnswer;
+  return SaveMenuFiles(s, sections);
 }
 
 }  // namespace
@@ -243,13 +255,26 @@ int MinutesSinceMenuLoad(int loadMinutes, int nowMinutes) {
   return loadMinutes > nowMinutes ? nowMinutes + kMinutesPerDay - loadMinutes : nowMinutes - loadMinutes;
 }
 
-void WaitRegistrationThread() {
-  std::thread thread;
-  {
-    std::lock_guard<std::mutex> hold(g_stateLock);
-    thread = std::move(g_registrationThread);
+int MenuCheckMessage(EMenuCheck why) {
+  switch (why) {
+    case EMenuCheck::Usable:
+      return 0;
+    case EMenuCheck::NotSent:
+    case EMenuCheck::NoAnswer:
+      return MSG_NOT_SENT;
+    case EMenuCheck::NoMenu:
+      return MSG_NO_ANSWER;
+    case EMenuCheck::Refused:
+      return kTextServerRefused;
+    case EMenuCheck::BadAnswer:
+    case EMenuCheck::NotRead:
+      return MSG_TRANSMISSION_ERROR;
+    case EMenuCheck::MenuNotErased:
+      return MSG_MENU_NOT_ERASED;
+    case EMenuCheck::ModiNotErased:
+      return MSG_MODI_NOT_ERASED;
   }
-  if (thread.joinable()) thread.join();
+  return MSG_TRANSMISSION_ERROR;
 }
 
 bool ReadRightsAnswer(std::string_view answer, TRightsAnswer& rights) {
@@ -309,19 +334,23 @@ bool SplitMenuSections(const char* data, std::size_t size, std::string (&section
 
 // ---- registration ----
 
-void CWaiterSession::StartRegistrationThread(std::u16string_view waiterCode) {
-  WaitRegistrationThread();
+void CWaiterSession::StartRegistrationThread(std::u16string_view waiterCode) { m_pRegistration->Start(waiterCode); }
+
+void CRegistration::Start(std::u16string_view code) {
+  Wait();
   {
-    std::lock_guard<std::recursive_mutex> hold(m_Lock);
-    BeginLogin();
-    m_bRegistering = 1;
-    m_bSyncAfterRegistration = 1;
+    std::lock_guard<std::recursive_mutex> hold(m_Session.m_Lock);
+    m_Session.BeginLogin();
   }
-  std::string code;
-  for (char16_t c : waiterCode.substr(0, WAITER_CODE_MAX)) code += static_cast<char>(c & 0xFF);
-  std::lock_guard<std::mutex> hold(g_stateLock);
-  g_codeToRegister = code;
-  g_registrationThread = std::thread([this] { Register(); });
+  std::lock_guard<std::mutex> hold(m_ThreadLock);
+  m_Code.clear();
+  for (char16_t c : code.substr(0, WAITER_CODE_MAX)) m_Code += static_cast<char>(c & 0xFF);
+  m_Thread = std::thread([this] { RunThread(); });
+}
+
+void CRegistration::Wait() {
+  std::lock_guard<std::mutex> hold(m_ThreadLock);
+  if (m_Thread.joinable() && m_Thread.get_id() != std::this_thread::get_id()) m_Thread.join();
 }
 
 void CWaiterSession::BeginLogin() {
@@ -355,42 +384,36 @@ bool CWaiterSession::WaiterForPoll(std::string& code, std::uint32_t& login) cons
   return true;
 }
 
-void CWaiterSession::Register() {
-  m_bRegistering = 0;
-  std::string code;
-  {
-    std::lock_guard<std::mutex> hold(g_stateLock);
-    code = g_codeToRegister;
-  }
-  std::unique_lock<std::recursive_mutex> hold(m_Lock);
-  CRegistration registration(*this, code);
+void CRegistration::RunThread() {
+  CWaiterSession& s = m_Session;
+  std::unique_lock<std::recursive_mutex> hold(s.m_Lock);
   if (!IsServerReachable()) {
-    registration.Fail(GetString(MSG_CONNECTION_ERROR));
+    Fail(GetString(MSG_CONNECTION_ERROR));
     return;
   }
-  if (!registration.Run()) return;
-  CServerDateTime server = m_ServerTime;
+  if (!Run()) return;
+  CServerDateTime server = s.m_ServerTime;
   hold.unlock();
   FollowServerClock(server);
   StatusSetLine(GetString(kTextRegistrationOk));
-  if (m_bSyncAfterRegistration) StartSyncThread(false);
+  s.StartSyncThread(false);
 }
 
 // ---- menu ----
 
-int CWaiterSession::CheckMenu() {
+EMenuCheck CWaiterSession::CheckMenu() {
   bool fresh = g_bMenuFresh != 0;
   if (g_iMenuLoadMinutes != MENU_NEVER_LOADED && g_Settings.MENU.UpTm != 0) {
     fresh = MinutesSinceMenuLoad(g_iMenuLoadMinutes, MinuteOfDayNow()) <= g_Settings.MENU.UpTm;
     g_bMenuFresh = fresh;
   }
   // The menu is the waiter's own: another waiter on the same device gets his.
-  if (fresh && g_Settings.MENU.Cash && MenuWaiterCode() == m_WaiterCode) return 1;
+  if (fresh && g_Settings.MENU.Cash && MenuWaiterCode() == m_WaiterCode) return EMenuCheck::Usable;
   StatusSetLine(GetString(MSG_MENU_SAVING));
-  if (m_bAbort || !SendMenuRequest() || m_bAbort) return FailMenuCheck(*this);
-  if (!SaveMenuFiles() || m_bAbort) return FailMenuCheck(*this);
-  StatusSetLine(GetString(MSG_TABLE_SYNC_START));
+  const EMenuCheck downloaded = DownloadMenu(*this);
   m_pConnection.reset();
+  if (downloaded != EMenuCheck::Usable) return downloaded;
+  StatusSetLine(GetString(MSG_TABLE_SYNC_START));
   g_bMenuFresh = 1;
   g_iMenuLoadMinutes = MinuteOfDayNow();
   {
@@ -398,59 +421,8 @@ int CWaiterSession::CheckMenu() {
     g_menuWaiterCode = m_WaiterCode;
   }
   const std::string& priceTable = g_Settings.MMPRCS.TC;
-  if (priceTable.empty()) return 1;
+  if (priceTable.empty()) return EMenuCheck::Usable;
   PriceList dishes, modifiers;
   if (RequestPrices(priceTable, dishes, modifiers)) m_pMenu->ApplyPrices(dishes, modifiers);
-  return 1;
-}
-
-int CWaiterSession::SendMenuRequest() {
-  m_bMenuRequested = 1;
-  if (!m_pConnection) m_pConnection.emplace();
-  if (!m_pConnection->Request(MakeRequestPacket("LMN325", {}, m_WaiterCode))) {
-    OnConnectionLost();
-    return 0;
-  }
-  m_LastRequestTime = os::Now();
-  m_bWaiting = 1;
-  return 1;
-}
-
-int CWaiterSession::SaveMenuFiles() {
-  if (!m_pConnection || !m_pConnection->Receive()) {
-    m_pConnection.reset();
-    return 0;
-  }
-  m_bWaiting = 0;
-  std::string sections[7];
-  // The server answers "no menu" with the request itself: no section lengths, nothing to read them from.
-  if (m_pConnection->IsErrorAnswer() ||
-      !SplitMenuSections(m_pConnection->AnswerData(), m_pConnection->AnswerDataLength(), sections)) {
-    const bool refused = m_pConnection->IsRefusal();
-    m_pConnection->SendEndAndClose();
-    StatusShowError(GetString(refused ? kTextServerRefused : MSG_NO_ANSWER));
-    OnConnectionLost();
-    return 0;
-  }
-  for (int i = 0; i < 7; ++i) {
-    std::string path = TempFilePath(kMenuFiles[i]);
-    if (unlink(path.c_str()) != 0 && errno == EACCES) {
-      if (i == 0) StatusShowError(GetString(MSG_MENU_NOT_ERASED));
-      if (i == 1) StatusShowError(GetString(MSG_MODI_NOT_ERASED));
-    }
-  }
-  bool written = true;
-  for (int i = 0; i < 7; ++i) {
-    std::ofstream file(TempFilePath(kMenuFiles[i]), std::ios::binary | std::ios::trunc);
-    file.write(sections[i].data(), static_cast<std::streamsize>(sections[i].size()));
-    written = written && file.good();
-  }
-  m_pMenu->Clear();
-  // A menu that cannot be read back is no menu: the next check downloads it again.
-  if (!written || !m_pMenu->LoadFiles()) return 0;
-  LoadCourses();
-  LoadGuestTypes();
-  LoadOrderTypes();
-  LoadVoidReasons();
-  return 1;
+  return EMenuCheck::Usable;
 }

@@ -5,9 +5,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include "client/core/ServerConnection.h"
+
+class CWaiterSession;
 
 // What the registration answered (read by the order dialog and the bill exchange).
 extern std::atomic<std::uint8_t> g_bPaymentAllowed;   // rights A bit 0x100000 and B bit 0x400
@@ -25,8 +32,55 @@ std::string MenuWaiterCode();
 // Minutes since the last menu load at `nowMinutes` (minute of the day), counting across midnight.
 int MinutesSinceMenuLoad(int loadMinutes, int nowMinutes);
 
-// The registration thread of the program: waits until a registration under way has ended.
-void WaitRegistrationThread();
+// What the menu check found (CWaiterSession::CheckMenu).
+enum class EMenuCheck {
+  Usable,         // fresh, or downloaded and read back
+  NotSent,        // LMN325 could not be sent
+  NoAnswer,       // its answer never came whole (lost, late)
+  Refused,        // the server serves as many connections from this address as it may
+  NoMenu,         // the server has no menu to give: it sent the request back, or an answer with the error bit
+  BadAnswer,      // the sections do not fit the data that arrived (cut, garbled)
+  NotRead,        // the files could not be written, or the menu read back from them
+  MenuNotErased,  // the old menu file could not be erased (it is kept)
+  ModiNotErased,  // the old modifier file could not be erased (it is kept)
+};
+// The message that tells the waiter why the menu check failed.
+int MenuCheckMessage(EMenuCheck why);
+
+// One waiter's log-in on a thread of its own: the link check, REGIS, then RIGHTS, each on a connection the
+// registration owns; when the waiter is logged in, the clock follows the server's and a synchronisation starts.
+// Every failure, from whichever step, leaves by Fail: the waiter is told once, nobody is logged in, the progress
+// dialog closes.
+class CRegistration {
+ public:
+  explicit CRegistration(CWaiterSession& session) : m_Session(session) {}
+  // Waits for a log-in under way.
+  ~CRegistration() { Wait(); }
+  CRegistration(const CRegistration&) = delete;
+  CRegistration& operator=(const CRegistration&) = delete;
+
+  // Starts the log-in of `code` (at most WAITER_CODE_MAX characters, the low byte of each), once one under way
+  // has ended.
+  void Start(std::u16string_view code);
+  // Waits until the log-in under way has ended.
+  void Wait();
+
+ private:
+  // The thread's body.
+  void RunThread();
+  // Under the session lock: REGIS and RIGHTS; true when the waiter is logged in.
+  bool Run();
+  // The one way out of a failed log-in; false.
+  bool Fail(std::u16string_view text);
+  bool Request(std::vector<char> packet, bool checkProtocol);
+  bool ApplyRegistration();
+
+  CWaiterSession& m_Session;
+  std::string m_Code;
+  std::optional<CServerConnection> m_Connection;
+  std::mutex m_ThreadLock;  // serialises starting and joining the thread
+  std::thread m_Thread;
+};
 
 // The sections of an LMN325 answer's data, in the order of the files: false when the data is too short for the
 // seven lengths, a length is negative, or the sections reach past the data that arrived.

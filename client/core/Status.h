@@ -30,15 +30,21 @@ void StatusShowInfo(std::u16string_view text);
 void StatusSetLine(std::u16string_view text);
 void StatusClose(int code);
 
-// While one lives on a thread, StatusClose(0) from that thread is held back; when it goes, the dialog is closed
-// once if a close was asked for meanwhile. A worker keeps one for its whole run, so the progress dialog (and with it
-// the screens that edit the tables) comes back only after the worker has finished with the tables.
-class TStatusCloseAtEnd {
+// One run of a worker (a registration, a synchronisation) as the status interface sees it. While one lives on a
+// thread, StatusClose(0) from that thread is held back; when it goes, the dialog is closed once if a close was asked
+// for meanwhile, so the progress dialog (and with it the screens that edit the tables) comes back only after the
+// worker has finished with the tables. It also notes whether an error box was shown on the thread meanwhile, by
+// whatever step, so that a run that fails after one of its steps has told the waiter why does not tell him again.
+// Runs nest: an inner one is part of the outer.
+class TStatusRun {
  public:
-  TStatusCloseAtEnd();
-  ~TStatusCloseAtEnd();
-  TStatusCloseAtEnd(const TStatusCloseAtEnd&) = delete;
-  TStatusCloseAtEnd& operator=(const TStatusCloseAtEnd&) = delete;
+  TStatusRun();
+  ~TStatusRun();
+  TStatusRun(const TStatusRun&) = delete;
+  TStatusRun& operator=(const TStatusRun&) = delete;
+
+  // Whether an error box was shown on this thread since the outermost run began.
+  static bool ErrorShown();
 
  private:
   bool outer_;

@@ -23,6 +23,7 @@
 #include "client/core/TextFile.h"
 #include "client/core/TextUtil.h"
 #include "client/core/WaiterSession.h"
+#include "common/SavedLinesMark.h"
 #include "common/TableName.h"
 #include "platform/os/WideFormat.h"
 
@@ -39,10 +40,6 @@ constexpr std::size_t kNameBytes = tablename::kBytes;
 constexpr std::size_t kModifierNameBytes = 160;
 constexpr std::size_t kErrorTextMax = 255;
 constexpr int kSeatLabelSlots = 10;
-
-std::mutex g_workerLock;
-std::thread g_worker;
-std::atomic<bool> g_workerRunning{false};
 
 std::u16string Wide(std::string_view utf8) { return Utf8ToWideString(utf8); }
 
@@ -236,59 +233,65 @@ void AppendLine(std::string& text, const COrderItem& line, int number, std::int3
 
 // ---- the worker ----
 
-void SyncThreadProc(CWaiterSession* session) {
-  CWaiterSession& s = *session;
-  // The progress dialog closes when the worker is done with the tables, not before.
-  TStatusCloseAtEnd closeAtEnd;
-  s.m_bErrorShown = 0;
-  s.m_LastSyncResult = SYNC_RESULT_OK;
+CBillExchange::~CBillExchange() { Stop(); }
+
+void CBillExchange::Start(bool afterOrder) {
+  Wait();
+  std::lock_guard<std::mutex> hold(m_WorkerLock);
+  m_AfterOrder = afterOrder;
+  m_StopAsked = false;
+  m_Running = true;
+  m_Worker = std::thread([this] {
+    // Closed after the run counts as ended, so a dialog that waits for the worker never waits in vain.
+    TStatusRun statusRun;
+    RunWorker();
+    m_Running = false;
+  });
+}
+
+void CBillExchange::Wait() {
+  std::lock_guard<std::mutex> hold(m_WorkerLock);
+  if (m_Worker.joinable() && m_Worker.get_id() != std::this_thread::get_id()) m_Worker.join();
+}
+
+void CBillExchange::Stop() {
+  m_StopAsked = true;
+  Wait();
+}
+
+void CBillExchange::RunWorker() {
+  CWaiterSession& s = m_Session;
+  m_Result = SYNC_RESULT_OK;
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (!IsServerReachable()) {
-    StatusShowError(GetString(MSG_CONNECTION_ERROR));
-    StatusClose(0);
-    s.m_StatusText.clear();
-    s.m_LastSyncResult = SYNC_RESULT_LINK_DOWN;
+    Fail(EFailure::LinkDown);
     return;
   }
   std::lock_guard<std::recursive_mutex> hold(s.m_Lock);
-  s.m_bAbort = 0;
   s.m_pConnection.reset();
-  if (s.CheckMenu() && s.SyncTables()) {
-    for (int i = 0; i < s.m_pTables->Size(); ++i)
-      if (CTableOrder* t = s.m_pTables->At(i)) t->stampValid = 0;
-    s.m_StatusText.clear();
-    if (g_Settings.PlanLayout().Use) {
-      s.LoadHallPlans();
-      s.m_pConnection.reset();
-    }
-    StatusClose(0);
+  if (!CheckMenu() || !Run()) return;
+  for (int i = 0; i < s.m_pTables->Size(); ++i)
+    if (CTableOrder* t = s.m_pTables->At(i)) t->stampValid = 0;
+  s.m_StatusText.clear();
+  if (g_Settings.PlanLayout().Use) {
+    s.LoadHallPlans();
+    s.m_pConnection.reset();
   }
+  StatusClose(0);
 }
 
-bool SyncWorkerRunning() { return g_workerRunning.load(); }
+void CWaiterSession::StartSyncThread(bool afterOrder) { m_pExchange->Start(afterOrder); }
 
-void WaitSyncThread() {
-  std::thread worker;
-  {
-    std::lock_guard<std::mutex> hold(g_workerLock);
-    worker = std::move(g_worker);
-  }
-  if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
-  else if (worker.joinable()) worker.detach();
-}
+void CBillExchange::NoteQuantityLimit() { m_Result = SYNC_RESULT_QUANTITY_LIMIT; }
 
-void CWaiterSession::StartSyncThread(bool afterOrder) {
-  WaitSyncThread();
-  m_bSyncAfterRegistration = 0;
-  m_bAfterOrder = afterOrder;
-  std::lock_guard<std::mutex> hold(g_workerLock);
-  g_workerRunning = true;
-  g_worker = std::thread([this] {
-    // Closed after the worker counts as ended, so a dialog that waits for the worker never waits in vain.
-    TStatusCloseAtEnd closeAtEnd;
-    SyncThreadProc(this);
-    g_workerRunning = false;
-  });
+int CBillExchange::CheckMenu() {
+  // Part of the worker's run, or a run of its own when called alone.
+  TStatusRun statusRun;
+  if (m_StopAsked) return Fail(EFailure::Stopped);
+  const EMenuCheck checked = m_Session.CheckMenu();
+  if (checked == EMenuCheck::Usable) return 1;
+  g_bMenuFresh = 0;
+  return Fail(EFailure::MenuFailed, GetString(MenuCheckMessage(checked)));
 }
 
 std::string NewTableSeatLabels(const CTableOrder& table) {
@@ -310,16 +313,17 @@ CBillExchange::CBillExchange(CWaiterSession& session) : m_Session(session) {}
 
 int CBillExchange::Run() {
   CWaiterSession& s = m_Session;
+  // Part of the worker's run, or a run of its own when called alone.
+  TStatusRun statusRun;
   if (!CreatePendingOrders()) return 0;
-  // A conflict found by another step stops the exchange at its next check.
-  if (s.m_bAbort) return Fail(EFailure::Reported);
+  // A stop asked for meanwhile ends the exchange before its next pass.
+  if (m_StopAsked) return Fail(EFailure::Stopped);
   if (!SendPass(ESyncPass::First) || !ApplyFirstAnswer()) return 0;
-  if (s.m_bAbort) return Fail(EFailure::Reported);
+  if (m_StopAsked) return Fail(EFailure::Stopped);
   if (!SendPass(ESyncPass::Second)) return 0;
   StatusSetLine(GetString(MSG_SYNC_FINISHED));
   if (!ApplySecondAnswer()) return 0;
   StatusSetLine(GetString(MSG_SYNC_FINISHED));
-  if (s.m_bAbort) return Fail(EFailure::Reported);
   m_Backup.Clear();
   m_BackupHoldsWork = false;
   for (int i = 0; i < s.m_pTables->Size(); ++i) {
@@ -378,7 +382,6 @@ int CBillExchange::SendPass(ESyncPass pass) {
   if (!m_Connection->Request(MakeRequestPacket("SYNC", payload, s.m_WaiterCode))) return Fail(EFailure::NotSent);
   StatusSetLine(GetString(MSG_WAIT_ANSWER));
   s.m_LastRequestTime = os::Now();
-  s.m_bWaiting = 1;
   if (pass == ESyncPass::Second) {
     RememberSentLines();
     SaveWork();
@@ -417,8 +420,6 @@ void CWaiterSession::BuildSyncPayload(std::string& text, bool changedTablesLines
 }
 
 bool CBillExchange::ReceiveAnswer(std::vector<std::string>& records) {
-  CWaiterSession& s = m_Session;
-  s.m_bWaiting = 0;
   if (!m_Connection || !m_Connection->Receive()) return Fail(EFailure::NoAnswer);
   if (m_Connection->IsRefusal()) return Fail(EFailure::ServerError, GetString(kTextServerRefused));
   if (m_Connection->IsErrorAnswer()) return Fail(EFailure::ErrorAnswer);
@@ -495,6 +496,16 @@ bool SameLine(const COrderItem& a, const COrderItem& b) {
          a.nameGiven == b.nameGiven && std::u16string_view(a.name) == std::u16string_view(b.name);
 }
 
+// Whether the order server vouches that the dishes taken as saved are the waiter's own: its journal holds at least
+// that many dishes of the order that his exchanges saved after the same stored count, with no session of it in doubt
+// (common/SavedLinesMark.h). A server that cannot know (an older one, a save whose reply it lost, a restart) says
+// nothing.
+bool SavedByTheWaiter(const CTableOrder& server, std::int32_t storedLines, std::size_t dishes) {
+  const std::string_view text(server.lastUpdate, strnlen(server.lastUpdate, sizeof server.lastUpdate));
+  const std::optional<savedlines::TMark> mark = savedlines::Read(text);
+  return mark && mark->storedLines == storedLines && dishes <= static_cast<std::size_t>(mark->dishes);
+}
+
 // A line as the waiter reads it in a message: its quantity in portions when not one, and its name (the menu's
 // when the line has none).
 std::u16string LineText(const COrderItem& line, const CMenuModel* menu) {
@@ -508,7 +519,8 @@ std::u16string LineText(const COrderItem& line, const CMenuModel* menu) {
 // A table whose lines went out in a pass that was never answered: the lines the server's view shows it holds
 // are taken as the server lists them, with its stored count, and only the waiter's other lines stay to be sent.
 // A line from elsewhere (the POS terminal) that is the same in every respect cannot be told from the waiter's saved
-// one, so the waiter is shown which of his lines were taken as saved, with the table, to check the bill.
+// one by the lines alone, so the waiter is shown which of his lines were taken as saved, with the table, to check the
+// bill, unless the order server vouches that they are his.
 void CBillExchange::TakeHeldLines(CTableOrder& t, const CTableOrder& w) {
   auto record = std::find_if(m_Unconfirmed.begin(), m_Unconfirmed.end(),
                              [&](const auto& r) { return r.visit == t.visitId && r.order == t.orderId; });
@@ -539,7 +551,7 @@ void CBillExchange::TakeHeldLines(CTableOrder& t, const CTableOrder& w) {
       if (same != rest.end()) rest.erase(same);
     }
   }
-  if (!held.dishes.empty()) {
+  if (!held.dishes.empty() && !SavedByTheWaiter(w, record->storedLines, held.dishes.size())) {
     std::u16string lines;
     for (std::size_t dish : held.dishes) lines += (lines.empty() ? u"" : u", ") + LineText(record->lines[dish], m_Session.m_pMenu.get());
     StatusShowInfo(os::WFormat(GetString(kTextTakenAsSaved), std::u16string(t.Name()), lines));
@@ -604,7 +616,7 @@ bool CBillExchange::MergeServerView() {
     StatusShowError(GetString(MSG_ORDER_LOST));
     return false;
   }
-  if (!s.m_bAfterOrder) {
+  if (!m_AfterOrder) {
     for (int i = 0; i < m_Backup.Size(); ++i) {
       CTableOrder* t = m_Backup.At(i);
       if (!t || t->state == 0) continue;
@@ -623,8 +635,9 @@ void CBillExchange::EndConnection() {
   m_Connection.reset();
 }
 
-// The one way out of a failed exchange: the connection ended, the waiter's tables back as they were before the
-// pass that failed (nothing the waiter changed is lost), the waiter told once, the progress dialog closed.
+// The one way out of a failed run: the connection ended, the waiter's tables back as they were before the pass that
+// failed (nothing the waiter changed is lost), the waiter told once with the reason that is true, the progress
+// dialog closed, the run's result set.
 int CBillExchange::Fail(EFailure why, std::u16string_view text) {
   CWaiterSession& s = m_Session;
   // An answer that arrived is ended with END; a connection that failed is only let go.
@@ -635,33 +648,51 @@ int CBillExchange::Fail(EFailure why, std::u16string_view text) {
     m_Connection.reset();
   }
   m_Pass = ESyncPass::None;
-  s.m_bWaiting = 0;
   if (m_BackupHoldsWork) {
     s.m_pTables->Assign(m_Backup);
     m_Backup.Clear();
     m_BackupHoldsWork = false;
   }
+  // One failure, one box: a lost link is told once a run (a step before, the price request, may have told it
+  // already), a failed menu check unless the menu's reader told why. A text of the server's or of the answer is its
+  // own news.
+  std::u16string told;
   switch (why) {
+    case EFailure::LinkDown:
     case EFailure::ErrorAnswer:
-      s.SaveTablesFile();
-      StatusShowError(GetString(MSG_CONNECTION_ERROR));
+      if (!TStatusRun::ErrorShown()) told = GetString(MSG_CONNECTION_ERROR);
+      break;
+    case EFailure::NotSent:
+    case EFailure::NoAnswer:
+      if (!TStatusRun::ErrorShown()) told = GetString(MSG_NOT_SENT);
+      break;
+    case EFailure::MenuFailed:
+      // The menu's reader tells what it found wrong with the files it could not read.
+      if (!TStatusRun::ErrorShown()) told = text;
       break;
     case EFailure::ServerError:
     case EFailure::BadAnswer:
-      s.m_bErrorShown = 1;
-      StatusShowError(text);
+      told = text;
       break;
+    case EFailure::Stopped:
+    case EFailure::Reported:
     case EFailure::Conflict:
-      s.m_bAbort = 1;
-      s.m_bErrorShown = 1;
-      break;
-    default:
       break;
   }
-  if (!s.m_bErrorShown) StatusShowError(GetString(MSG_NOT_SENT));
+  if (why == EFailure::ErrorAnswer) s.SaveTablesFile();
+  if (!told.empty()) StatusShowError(told);
   StatusClose(0);
   s.m_StatusText.clear();
-  if (s.m_LastSyncResult != SYNC_RESULT_OK) s.m_LastSyncResult = SYNC_RESULT_TABLES_FAILED_AGAIN;
+  if (why == EFailure::LinkDown) {
+    m_Result = SYNC_RESULT_LINK_DOWN;
+    return 0;
+  }
+  if (why == EFailure::MenuFailed) {
+    m_Result = SYNC_RESULT_MENU_FAILED;
+    return 0;
+  }
+  // A quantity limit met earlier in the run stays known as an earlier failure.
+  m_Result = m_Result == SYNC_RESULT_OK ? SYNC_RESULT_TABLES_FAILED : SYNC_RESULT_TABLES_FAILED_AGAIN;
   SaveWork();
   return 0;
 }

@@ -209,7 +209,7 @@ void TParser::Ckln(const TRecord& r) {
       if (dish) {
         StatusShowError(os::WFormat(GetString(MSG_QUANTITY_OVERFLOW), WideView(dish->name), r.Int(6)));
         table->currentLine = -1;
-        s.m_LastSyncResult = SYNC_RESULT_QUANTITY_LIMIT;
+        s.m_pExchange->NoteQuantityLimit();
       }
       return;
     }

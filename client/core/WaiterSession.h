@@ -22,6 +22,8 @@
 
 struct CServerMessage;
 class CBillExchange;
+class CRegistration;
+enum class EMenuCheck;
 
 // The session's hall plans, in the order the server lists them.
 using CHallPlanList = CHallPlans;
@@ -31,12 +33,13 @@ struct CServerDateTime {
   std::uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0;
 };
 
-// Results of the last synchronisation (m_LastSyncResult).
+// Results of the last synchronisation (CWaiterSession::LastSyncResult).
 enum : std::uint8_t {
   SYNC_RESULT_OK = 0,
   SYNC_RESULT_LINK_DOWN = 1,
   SYNC_RESULT_MENU_FAILED = 2,
-  SYNC_RESULT_TABLES_FAILED_AGAIN = 4,
+  SYNC_RESULT_TABLES_FAILED = 3,        // the table exchange failed
+  SYNC_RESULT_TABLES_FAILED_AGAIN = 4,  // it failed after a quantity limit in the same run
   SYNC_RESULT_QUANTITY_LIMIT = 5,
 };
 
@@ -60,12 +63,7 @@ class CWaiterSession {
   CWaiterSession(const CWaiterSession&) = delete;
   CWaiterSession& operator=(const CWaiterSession&) = delete;
 
-  // Request state (each 0 or 1).
-  std::uint8_t m_bMenuRequested = 0;   // the menu request has been sent
-  std::uint8_t m_bAbort = 0;           // a synchronisation found a conflict; the running one stops at its next check
-  std::uint8_t m_bErrorShown = 0;      // an error of the running synchronisation has been reported already
   std::uint8_t m_bBusy = 0;            // the waiter is working in a table's order
-  std::uint8_t m_bAfterOrder = 0;      // the running synchronisation started right after the order dialog closed
 
   // Tables (as NEWORD sent them) whose new order the server may have made though its answer never came.
   std::vector<CUnansweredNewOrder> m_UnansweredNewOrders;
@@ -75,14 +73,12 @@ class CWaiterSession {
 
   std::unique_ptr<CMenuModel> m_pMenu;
 
-  // The connection of the request in progress, held as a value by the exchange that runs it; empty between
-  // requests. A failed step never lets it go by itself: the exchange does (OnConnectionLost or reset()).
+  // The connection of the command in progress (the order commands, the menu download, the hall plans), held as a
+  // value; empty between requests. A failed step never lets it go by itself: the command does (OnConnectionLost or
+  // reset()). The bill exchange and the registration hold connections of their own.
   std::optional<CServerConnection> m_pConnection;
 
   os::DateTime m_LastRequestTime;      // set after every request that was sent
-  std::uint8_t m_bWaiting = 0;         // a request was sent and its answer is still to be read
-  std::uint8_t m_bRegistering = 0;     // the registration thread runs
-  std::uint8_t m_bSyncAfterRegistration = 0;
 
   std::unique_ptr<CHallPlans> m_pHallPlans;
   // The plans were compared with the server's in this run (the first synchronisation that reaches them).
@@ -109,7 +105,6 @@ class CWaiterSession {
   std::unique_ptr<CHallPlans> m_pRefreshedPlans;
   std::mutex m_RefreshedPlansLock;
 
-  std::uint8_t m_LastSyncResult = SYNC_RESULT_OK;
   CServerDateTime m_ServerTime;
 
   std::u16string m_WaiterName;   // "Waiter" until a registration sets it; at most WAITER_NAME_MAX characters
@@ -193,11 +188,14 @@ class CWaiterSession {
   void ListPlanTables(std::vector<std::u16string>& codes, std::vector<std::u16string>& names) const;
 
   // ---- Registration and menu download (Registration.cpp) ----
+  // Starts the log-in of that code on the registration's thread (CRegistration), which starts a synchronisation
+  // when it succeeds.
   void StartRegistrationThread(std::u16string_view waiterCode);
-  void Register();
-  int CheckMenu();
-  int SendMenuRequest();
-  int SaveMenuFiles();
+  // Waits until the registration and the synchronisation it may have started have ended.
+  void WaitForWorkers();
+  // Whether the local menu may be used, after downloading it when it is not fresh; tells nobody (the bill
+  // exchange's menu step tells the waiter why it failed). Inside the exchange's hold of the lock.
+  EMenuCheck CheckMenu();
 
   // ---- Server messages (ServerMessages.cpp) ----
   // One MSGS exchange on a connection of its own, outside the session lock, so that a slow answer never holds up
@@ -206,12 +204,15 @@ class CWaiterSession {
   void QueueMessage(const CServerMessage& message);
 
   // ---- Bill exchange (Sync.cpp, SyncAnswer.cpp) ----
+  // Starts a synchronisation on the exchange's worker thread.
   void StartSyncThread(bool afterOrder);
+  // The outcome of the last synchronisation (SYNC_RESULT_...).
+  std::uint8_t LastSyncResult() const;
   // The table synchronisation (the exchange's Run).
   int SyncTables();
   void BuildSyncPayload(std::string& text, bool changedTablesLines);
   int ParseSyncAnswer(const std::vector<std::string>& records);
-  // A command's connection failed: it is let go, nothing waits for an answer, the progress dialog closes.
+  // A command's connection failed: it is let go and the progress dialog closes.
   void OnConnectionLost();
   // Writes what the server has not confirmed of the waiter's work into the device folder (CBillExchange::SaveWork).
   void SaveUnsentWork();
@@ -221,6 +222,8 @@ class CWaiterSession {
   // The table synchronisation: its passes, its backup, what a lost pass may have saved and the file that keeps the
   // waiter's unconfirmed work (Sync.h).
   std::unique_ptr<CBillExchange> m_pExchange;
+  // The log-in's run and its thread. After the exchange: it goes first, as its run may start the exchange's.
+  std::unique_ptr<CRegistration> m_pRegistration;
 };
 
 // The one session of the program (an application object, App.h); null before start-up and after the end.

@@ -322,7 +322,7 @@ int CMainDlg::RunOrder(int slot, const std::u16string& tableText, int guests) {
     AdoptRefreshedPlans();
     TakeScreenBack();
     // Only the synchronisation that just ran can ask for the table again; an older result never does.
-    if (g_pSession->m_LastSyncResult == SYNC_RESULT_QUANTITY_LIMIT) {
+    if (g_pSession->LastSyncResult() == SYNC_RESULT_QUANTITY_LIMIT) {
       // The same order, by its key: another order of the table may have its name. One made by this very
       // synchronisation had no key before it, and goes by its name.
       m_PickedTable = orderName;

@@ -63,8 +63,7 @@ void InstallSink() {
 }
 
 void WaitForWorkers() {
-  WaitRegistrationThread();
-  WaitSyncThread();
+  if (g_pSession) g_pSession->WaitForWorkers();
 }
 
 }  // namespace

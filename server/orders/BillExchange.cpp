@@ -161,7 +161,7 @@ std::vector<std::string> AnswerNames(const TVQ7OrderList& orders) {
   return NamesOfOrders(PlanTableNames(!orders.Empty()), NamedOrders(orders));
 }
 
-void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers) {
+void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers, const std::string& waiterCode) {
   const std::vector<std::string> names = AnswerNames(orders);
   std::size_t index = 0;
   for (const TVQ7Order& order : orders) {
@@ -170,6 +170,13 @@ void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers) 
     answer.FTable1 = names[index++];
     answer.FTable2 = answer.FTable1;
     answer.FLastUpdate = kAnswerLastUpdate;
+    // The lines the handheld finds after its stored count are its waiter's own when the journal saved them: it
+    // then need not ask the waiter to check them.
+    if (!waiterCode.empty()) {
+      if (const auto saved = SaveJournal().SavedBy(waiterCode, order.VisitID, order.OrderID)) {
+        if (std::string mark = savedlines::Write(*saved); !mark.empty()) answer.FLastUpdate = mark;
+      }
+    }
     answer.FSumToPay = order.SumToPay;
     answer.FPreCheck = order.PreCheck;
     answer.FVisitID = order.VisitID;
@@ -260,7 +267,7 @@ void VQ7SynchroTables(TSessionRequest& request) {
   }
   if (!PrintPreChecks(request, *checks, waiter, orders)) return;
   TAnswerList answers;
-  FillAnswers(orders, false, answers);
+  FillAnswers(orders, false, answers, waiterCode);
   if (!VQ7CreateAnswerDatagram(request, answers)) return;
 
   // What this exchange saved stays in the journal: a reply that left the server may still never reach a handheld

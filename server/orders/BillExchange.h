@@ -40,7 +40,9 @@ const TVQ7Order* FindOrder(const TVQ7OrderList& orders, int32_t visit, int32_t o
 std::vector<std::string> AnswerNames(const TVQ7OrderList& orders);
 
 // One answer per order, as SYNC (draft false) or SYNCDR (draft true) gives them, each named by AnswerNames.
-void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers);
+// `waiterCode`: for SYNC, the waiter whose saved lines the journal may vouch for in each order's last-update text
+// (common/SavedLinesMark.h); empty for SYNCDR.
+void FillAnswers(const TVQ7OrderList& orders, bool draft, TAnswerList& answers, const std::string& waiterCode = {});
 
 // The sound of [SOUNDS] SaveNewOrder, played after a SYNC that brought a new bill was answered; the argument is the
 // setting's value. By default the terminal bell on the server's console.

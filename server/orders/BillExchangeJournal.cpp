@@ -108,6 +108,13 @@ void TSaveJournal::Settled(const std::string& waiter, const TNCheck& check) {
   if (it->second.saved.empty()) m_journal.entries.erase(it);
 }
 
+std::optional<savedlines::TMark> TSaveJournal::SavedBy(const std::string& waiter, int32_t visit, int32_t order) {
+  std::lock_guard<std::mutex> lock(m_journal.lock);
+  const auto it = m_journal.entries.find(TKey{waiter, visit, order});
+  if (it == m_journal.entries.end() || it->second.unsure || it->second.saved.empty()) return std::nullopt;
+  return savedlines::TMark{it->second.storedLines, static_cast<int32_t>(it->second.saved.size())};
+}
+
 void TSaveJournal::Put(const TKey& key, TEntry entry) {
   entry.stamp = TJournalStamp{};
   std::lock_guard<std::mutex> lock(m_journal.lock);

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/SavedLinesMark.h"
 #include "server/orders/BillExchangeModel.h"
 #include "server/orders/JournalLimits.h"
 
@@ -64,6 +65,9 @@ class TSaveJournal {
               TUnsureSession session);
   // The possibly saved session was read back (saved or not): it no longer stands.
   void Settled(const std::string& waiter, const TNCheck& check);
+  // What the waiter's exchanges saved of the order after the stored count their checks stated, for the mark of the
+  // answer (SavedLinesMark.h); nothing when nothing was saved, or while a session of it is possibly saved.
+  std::optional<savedlines::TMark> SavedBy(const std::string& waiter, int32_t visit, int32_t order);
 
   std::size_t Size() const { return m_journal.Size(); }
   void Clear() { m_journal.Clear(); }

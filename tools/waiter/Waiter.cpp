@@ -354,8 +354,8 @@ void TWaiter::Synchronise() {
 void TWaiter::AwaitMainScreenAfterExchange(std::string what) {
   Until("the main screen after " + what, [this] {
     if (!MainScreen()) return false;
-    if (!tolerateConnectionErrors_ && g_pSession->m_LastSyncResult != SYNC_RESULT_OK)
-      script_.Fail(name_ + "'s synchronisation failed with result " + std::to_string(g_pSession->m_LastSyncResult));
+    if (!tolerateConnectionErrors_ && g_pSession->LastSyncResult() != SYNC_RESULT_OK)
+      script_.Fail(name_ + "'s synchronisation failed with result " + std::to_string(g_pSession->LastSyncResult()));
     return true;
   });
 }

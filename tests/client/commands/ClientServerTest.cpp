@@ -30,8 +30,7 @@ class ClientServerTest : public orderstest::TServerWithPos, protected TClientEnv
  protected:
   void SetUp() override { StartClient(); }
   void TearDown() override {
-    WaitRegistrationThread();
-    WaitSyncThread();
+    m_session->WaitForWorkers();
     TServerWithPos::TearDown();
     g_bExportMode = 0;
     StopClient();
@@ -72,12 +71,11 @@ class ClientServerTest : public orderstest::TServerWithPos, protected TClientEnv
   void LogIn() {
     m_session->SetWaiterCode("");
     m_session->StartRegistrationThread(u"1002");
-    WaitRegistrationThread();
-    WaitSyncThread();
+    m_session->WaitForWorkers();
   }
   void Synchronise() {
     m_session->StartSyncThread(false);
-    WaitSyncThread();
+    m_session->m_pExchange->Wait();
   }
 
   // An open order of waiter 1002 on a table, with one soup already sent.
@@ -204,7 +202,7 @@ TEST_F(ClientServerTest, AWaiterLogsInAndGetsTheMenuTheHallsAndTheTables) {
   EXPECT_EQ(table->state, 2);
   ASSERT_EQ(table->LineCount(), 1);
   EXPECT_EQ(table->lines[0].menuId, 1001);
-  EXPECT_EQ(m_session->m_LastSyncResult, SYNC_RESULT_OK);
+  EXPECT_EQ(m_session->LastSyncResult(), SYNC_RESULT_OK);
 }
 
 TEST_F(ClientServerTest, DishesReachThePosServerOnceEvenWhenItFailsHalfWay) {

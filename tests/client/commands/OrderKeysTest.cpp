@@ -195,8 +195,6 @@ TEST_F(OrderKeysTest, APrecheckOfOneOrderNeitherMarksNorBlocksTheOther) {
 
   // A pre-check on the changed order itself drops its new lines, and names it; the other keeps its own.
   m_session->m_pTables->ResetAll();
-  m_session->m_bErrorShown = 0;
-  m_session->m_bAbort = 0;
   m_status.Clear();
   Hold(0, 11, 21, false);
   Hold(1, 10, 20, true);

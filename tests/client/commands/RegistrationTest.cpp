@@ -43,16 +43,14 @@ class RegistrationTest : public TClientTest {
     g_iMenuLoadMinutes = MENU_NEVER_LOADED;
   }
   void TearDown() override {
-    WaitRegistrationThread();
-    WaitSyncThread();
+    m_session->WaitForWorkers();
     os::ResetDeviceClock();
     os::UseSystemClock();
     TClientTest::TearDown();
   }
   void RegisterAndWait(const std::u16string& code) {
     m_session->StartRegistrationThread(code);
-    WaitRegistrationThread();
-    WaitSyncThread();
+    m_session->WaitForWorkers();
   }
   THandheldPeer m_peer;
 };
@@ -145,7 +143,6 @@ TEST_F(RegistrationTest, FailuresAreToldAndTheDialogNeverStaysOpen) {
     RegisterAndWait(u"1002");
     EXPECT_EQ(m_status.Errors(), c.errors);
     EXPECT_GE(m_status.Closes(), 1);
-    EXPECT_EQ(m_session->m_bSyncAfterRegistration, 0);
     EXPECT_FALSE(m_session->m_pConnection.has_value());
   }
 }
@@ -252,7 +249,7 @@ TEST_F(RegistrationTest, TheMenuIsDownloadedIntoTheLocalFilesWhenItIsNotFresh) {
   m_session->SetWaiterCode("1002");
   const std::vector<std::string> sections = DemoSections();
   m_peer.AnswerData("LMN325", MenuPacket(sections));
-  ASSERT_EQ(m_session->CheckMenu(), 1);
+  ASSERT_EQ(m_session->m_pExchange->CheckMenu(), 1);
   const char* files[] = {"MENU7.TXT", "MODI7.TXT", "MODSC7.TXT", "COURCES7.TXT", "GUESTTYPES7.TXT", "ORDERTYPES7.TXT",
                          "ORDERVOIDS7.TXT"};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(DeviceFile(std::string("TEMP/") + files[i]), sections[i]) << files[i];
@@ -266,10 +263,10 @@ TEST_F(RegistrationTest, TheMenuIsDownloadedIntoTheLocalFilesWhenItIsNotFresh) {
 
   // Fresh for the same waiter: no download. Another waiter on the device gets his own menu.
   g_Settings.MENU.Cash = 1;
-  ASSERT_EQ(m_session->CheckMenu(), 1);
+  ASSERT_EQ(m_session->m_pExchange->CheckMenu(), 1);
   EXPECT_EQ(m_peer.Requests("LMN325").size(), 1u);
   m_session->SetWaiterCode("1008");
-  ASSERT_EQ(m_session->CheckMenu(), 1);
+  ASSERT_EQ(m_session->m_pExchange->CheckMenu(), 1);
   EXPECT_EQ(m_peer.Requests("LMN325").size(), 2u);
 }
 
@@ -279,13 +276,18 @@ TEST_F(RegistrationTest, AMenuAnswerThatIsNoMenuIsAFailureAndTheNextCheckTriesAg
   std::string tooShort = MenuPacket(DemoSections());
   tooShort.resize(tooShort.size() - 10);
   std::string unreadable = MenuPacket({"garbage\n\x01\r", "", "", "", "", "", ""});
+  // Each failure is told once, with its own reason, and closes the dialog once.
   struct TCase {
     const char* what;
     std::function<void(THandheldPeer&)> script;
+    int message;
   } cases[] = {
-      {"the server's no-menu answer: its request back", [](THandheldPeer& p) { p.AnswerData("LMN325", ""); }},
-      {"sections longer than what arrived", [&](THandheldPeer& p) { p.AnswerData("LMN325", tooShort); }},
-      {"a menu that cannot be read", [&](THandheldPeer& p) { p.AnswerData("LMN325", unreadable); }},
+      {"the server's no-menu answer: its request back", [](THandheldPeer& p) { p.AnswerData("LMN325", ""); }, 69},
+      {"the error bit", [](THandheldPeer& p) { p.AnswerData("LMN325", "", 0x85); }, 69},
+      {"sections longer than what arrived", [&](THandheldPeer& p) { p.AnswerData("LMN325", tooShort); }, 23},
+      // The menu's reader names the file it could not read.
+      {"a menu that cannot be read", [&](THandheldPeer& p) { p.AnswerData("LMN325", unreadable); }, 79},
+      {"no answer", [](THandheldPeer& p) { p.Close("LMN325"); }, 68},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -294,25 +296,39 @@ TEST_F(RegistrationTest, AMenuAnswerThatIsNoMenuIsAFailureAndTheNextCheckTriesAg
     c.script(peer);
     m_status.Clear();
     g_bMenuFresh = 1;
-    m_session->m_LastSyncResult = 0;
-    EXPECT_EQ(m_session->CheckMenu(), 0);
-    EXPECT_EQ(m_session->m_LastSyncResult, SYNC_RESULT_MENU_FAILED);
-    EXPECT_FALSE(m_status.Errors().empty());
-    EXPECT_GE(m_status.Closes(), 1);
+    EXPECT_EQ(m_session->m_pExchange->CheckMenu(), 0);
+    EXPECT_EQ(m_session->LastSyncResult(), SYNC_RESULT_MENU_FAILED);
+    EXPECT_EQ(m_status.Errors(), std::vector<std::string>{Message(c.message)});
+    EXPECT_EQ(m_status.Closes(), 1);
     EXPECT_EQ(g_bMenuFresh, 0);
   }
   // The next check downloads again, and a good menu is taken.
   PointAt(m_peer.Port());
   m_peer.AnswerData("LMN325", MenuPacket(DemoSections()));
-  EXPECT_EQ(m_session->CheckMenu(), 1);
+  EXPECT_EQ(m_session->m_pExchange->CheckMenu(), 1);
   EXPECT_EQ(m_session->m_pMenu->ItemCount(), 2);
+}
+
+// At log-in, the synchronisation's menu check fails with one box that names its reason, and the dialog closes once.
+TEST_F(RegistrationTest, ALoginWhoseMenuCannotBeReadTellsItsReasonOnce) {
+  std::string cut = MenuPacket(DemoSections());
+  cut.resize(cut.size() - 10);
+  m_peer.Answer("REGIS", RegisterAnswer("2026\n12\n13\n21\n45\n"));
+  m_peer.Answer("RIGHTS", "0;0,0,0;;");
+  m_peer.AnswerData("LMN325", cut);
+  m_status.Clear();
+  RegisterAndWait(u"1002");
+  EXPECT_EQ(m_session->m_WaiterCode, "1002");
+  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{Message(23)});
+  EXPECT_EQ(m_status.Closes(), 1);
+  EXPECT_EQ(m_session->LastSyncResult(), SYNC_RESULT_MENU_FAILED);
 }
 
 // A progress dialog that notes, each time it is closed, whether the synchronisation worker was still running.
 class TClosingDialog : public TStatusRecord {
  public:
   void Close(int code) override {
-    if (SyncWorkerRunning()) closedWhileRunning = true;
+    if (g_pSession->m_pExchange->Running()) closedWhileRunning = true;
     TStatusRecord::Close(code);
   }
   std::atomic<bool> closedWhileRunning{false};
@@ -331,11 +347,11 @@ TEST_F(RegistrationTest, TheProgressDialogClosesOnlyAfterTheWorkerHasEnded) {
     TClosingDialog dialog;
     SetStatusSink(&dialog);
     m_session->StartSyncThread(false);
-    WaitSyncThread();
+    m_session->m_pExchange->Wait();
     SetStatusSink(&m_status);
     EXPECT_GE(dialog.Closes(), 1);
     EXPECT_FALSE(dialog.closedWhileRunning);
-    EXPECT_FALSE(SyncWorkerRunning());
+    EXPECT_FALSE(m_session->m_pExchange->Running());
   }
 }
 

@@ -129,8 +129,7 @@ class SyncFaultsTest : public TClientTest {
     g_Settings.TIMES.ST = 2;  // a late answer is given up after two seconds
   }
   void TearDown() override {
-    WaitRegistrationThread();
-    WaitSyncThread();
+    m_session->WaitForWorkers();
     // A log-in follows the server's clock.
     os::ResetDeviceClock();
     m_server.reset();
@@ -198,14 +197,11 @@ class SyncFaultsTest : public TClientTest {
   // The waiter logs in: the registration and the synchronisation it starts, both ended.
   void LogIn(const std::string& code) {
     m_session->StartRegistrationThread(Utf8ToWideString(code));
-    WaitRegistrationThread();
-    WaitSyncThread();
+    m_session->WaitForWorkers();
   }
   bool WorkFileOf(const std::string& code) const { return DeviceFileExists("Telvra/UNSENT7_" + code + ".TXT"); }
   void Retry() {
     m_status.Clear();
-    m_session->m_bErrorShown = 0;
-    m_session->m_bAbort = 0;
   }
 
   std::unique_ptr<TScriptedServer> m_server;
@@ -356,6 +352,8 @@ TEST_F(SyncFaultsTest, ALostConnectionIsReportedOnceInOneSynchronisation) {
   TScriptedServer& server = Serve([](TScriptedServer&) {});
   server.Stop();
   PriceList dishes, modifiers;
+  // Both steps in one run, as the worker runs them.
+  TStatusRun run;
   EXPECT_EQ(m_session->RequestPrices("7", dishes, modifiers), 0);
   EXPECT_EQ(m_session->SyncTables(), 0);
   EXPECT_EQ(m_status.Errors(), std::vector<std::string>{Message(MSG_NOT_SENT)});
@@ -426,28 +424,34 @@ TEST_F(SyncFaultsTest, ARetryMakesTheOrderWhenTheServerListsNone) {
 
 TEST_F(SyncFaultsTest, ATableOpenedHereIsCreatedOnceThoughItsAnswerWasLost) {
   g_Settings.MMPRCS.TC = "7";
-  CTableOrder& t = Hold(0, u"Table 7", 1, {{1001, false}});
-  t.localNew = 1;
-  t.visitId = t.orderId = 0;
-  const std::string listed = TSyncAnswer().Table("Table 7", 6, 55, 66, 2).EndTable().Text();
-  Serve([&](TScriptedServer& s) {
-    s.SetReplyText("NEWORD", "0;55;66;Table 7;");
-    s.SetCommandFault("NEWORD", TFault::Late, 1);
-    s.SetReplyText("SYNC", listed);
-  });
-  EXPECT_EQ(m_session->SyncTables(), 0);
-  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{Message(MSG_NO_ANSWER)});
-  EXPECT_EQ(Tables(), std::vector<std::string>{"Table 7 1/2/0: d1001 'Soup' 1000x450 new"});
+  // A late answer and the request sent back are both no answer: told once, as such.
+  for (const TFault fault : {TFault::Late, TFault::Echo}) {
+    SCOPED_TRACE(fault == TFault::Late ? "late" : "echoed");
+    m_status.Clear();
+    CTableOrder& t = Hold(0, u"Table 7", 1, {{1001, false}});
+    t.localNew = 1;
+    t.visitId = t.orderId = 0;
+    const std::string listed = TSyncAnswer().Table("Table 7", 6, 55, 66, 2).EndTable().Text();
+    Serve([&](TScriptedServer& s) {
+      s.SetReplyText("NEWORD", "0;55;66;Table 7;");
+      s.SetCommandFault("NEWORD", fault, 1);
+      s.SetReplyText("SYNC", listed);
+    });
+    EXPECT_EQ(m_session->SyncTables(), 0);
+    EXPECT_EQ(m_status.Errors(), std::vector<std::string>{Message(MSG_NO_ANSWER)});
+    EXPECT_EQ(m_status.Closes(), 1);
+    EXPECT_EQ(Tables(), std::vector<std::string>{"Table 7 1/2/0: d1001 'Soup' 1000x450 new"});
 
-  Retry();
-  EXPECT_EQ(m_session->SyncTables(), 1);
-  EXPECT_EQ(Sent("NEWORD").size(), 1u);
-  const std::vector<std::string> syncs = Sent("SYNC");
-  ASSERT_EQ(syncs.size(), 3u) << "the question, then the two passes";
-  EXPECT_EQ(syncs[0], "");
-  EXPECT_NE(syncs[2].find("Table 7\n55\n66\n"), std::string::npos) << syncs[2];
-  EXPECT_EQ(PayloadSummary(syncs[2]), std::vector<std::string>{"Table 7 0 stored0: d1001@1q1000"});
-  EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+    Retry();
+    EXPECT_EQ(m_session->SyncTables(), 1);
+    EXPECT_EQ(Sent("NEWORD").size(), 1u);
+    const std::vector<std::string> syncs = Sent("SYNC");
+    ASSERT_EQ(syncs.size(), 3u) << "the question, then the two passes";
+    EXPECT_EQ(syncs[0], "");
+    EXPECT_NE(syncs[2].find("Table 7\n55\n66\n"), std::string::npos) << syncs[2];
+    EXPECT_EQ(PayloadSummary(syncs[2]), std::vector<std::string>{"Table 7 0 stored0: d1001@1q1000"});
+    EXPECT_EQ(m_status.Errors(), std::vector<std::string>{});
+  }
 }
 
 // ---- a restart between a failed save and the retry ----
@@ -587,6 +591,9 @@ struct TElsewhereCase {
   bool withModifier;                                     // the waiter's fries carry "no salt"
   std::vector<std::string> resent;
   bool told;  // the waiter is shown the fries taken as saved
+  // The table's last-update text in the server's view: the mark of lines the server's journal saved for the waiter
+  // after a stored count, or the usual text.
+  std::string lastUpdate = "123456789";
 };
 
 TEST_F(SyncFaultsTest, ALineFromElsewhereIsToldFromTheWaitersByTheWholeLine) {
@@ -601,6 +608,12 @@ TEST_F(SyncFaultsTest, ALineFromElsewhereIsToldFromTheWaitersByTheWholeLine) {
        {"Table 5 $ stored2:"}, true},
       {"saved, and the same fries from the terminal too", true, {{1183, 1000, 1}}, false, {"Table 5 $ stored3:"},
        true},
+      // The server's journal saved the waiter's fries after his stored count 1: they are his, nothing to check.
+      {"saved, and the server vouches for the fries", true, {}, false, {"Table 5 $ stored2:"}, false, "J1.1"},
+      {"saved, the same fries from the terminal too, and the server vouches for one", true, {{1183, 1000, 1}}, false,
+       {"Table 5 $ stored3:"}, false, "J1.1"},
+      {"a mark of another stored count vouches for nothing", true, {}, false, {"Table 5 $ stored2:"}, true, "J0.1"},
+      {"an unreadable mark vouches for nothing", true, {}, false, {"Table 5 $ stored2:"}, true, "J1.x"},
   };
   for (const TElsewhereCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -617,7 +630,7 @@ TEST_F(SyncFaultsTest, ALineFromElsewhereIsToldFromTheWaitersByTheWholeLine) {
 
     Retry();
     TSyncAnswer view;
-    view.Table("Table 5", 6, 10, 20, 2).Line("d", 1001, 0, 1000, 450);
+    view.Table("Table 5", 6, 10, 20, 2, false, c.lastUpdate).Line("d", 1001, 0, 1000, 450);
     if (c.saved) {
       view.Line("d", 1183, 0, 1000, 100, 1);
       if (c.withModifier) view.Line("m", 5002, 1183, 1000, 50);

@@ -105,7 +105,6 @@ TEST_F(SyncTest, AnswerRecordsChangeTheWorkingList) {
     m_session->m_pTables->Clear();
     m_session->m_pTables->ResetAll();
     m_status.Clear();
-    m_session->m_LastSyncResult = 0;
     if (c.before) c.before(*this);
     EXPECT_EQ(m_session->ParseSyncAnswer(c.answer.Records()), c.result);
     std::vector<std::string> tables = Summary(*m_session->m_pTables);
@@ -229,7 +228,7 @@ TEST_F(SyncTest, TwoPassesMergeTheWaitersChangesWithTheServersView) {
        TSyncAnswer().Table("Table 5", 6, 10, 20, 2, true).Line("d", 1001, 0, 1000, 450).EndTable().Text(), "", 0,
        {"Table 5 2/2/1: d1001 'Soup' 1000x450"}, {}, {"There is precheck on the table Table 5 already."}},
       {"an error answer to the first pass keeps every unsent change", changed, "error", "", 0, {changedHere}, {},
-       {Message(22), Message(68)}},
+       {Message(22)}},
       {"an ERR: answer to the first pass keeps every unsent change", changed, "ERR:Kitchen printer is offline", "", 0,
        {changedHere}, {}, {"Kitchen printer is offline"}},
       {"a first pass that is never answered keeps every unsent change", changed, "", "", 0, {changedHere}, {},
@@ -263,8 +262,6 @@ TEST_F(SyncTest, TwoPassesMergeTheWaitersChangesWithTheServersView) {
     Script(peer, c.second);
     m_session->m_pTables->Clear();
     m_session->m_pTables->ResetAll();
-    m_session->m_bErrorShown = 0;
-    m_session->m_bAbort = 0;
     g_bExportMode = 0;
     m_status.Clear();
     c.before(*this);

@@ -23,9 +23,11 @@ namespace commandstest {
 class TSyncAnswer {
  public:
   TSyncAnswer() { Counted({"TIME", "2026", "12", "13", "10", "5"}); }
-  TSyncAnswer& Table(const std::string& name, int code, int visit, int order, int guests, bool precheck = false) {
+  // `lastUpdate`: the last-update text, where WBX7 may put the mark of lines its journal saved.
+  TSyncAnswer& Table(const std::string& name, int code, int visit, int order, int guests, bool precheck = false,
+                     const std::string& lastUpdate = "123456789") {
     return Counted({"TABL", std::to_string(visit), std::to_string(order), std::to_string(code), name, name,
-                    std::to_string(guests), "123456789", "  12.500", "1250", "0", "   0.000", precheck ? "1" : "0"});
+                    std::to_string(guests), lastUpdate, "  12.500", "1250", "0", "   0.000", precheck ? "1" : "0"});
   }
   TSyncAnswer& Labels(const std::string& labels) { return Plain({"LBLS", labels}); }
   TSyncAnswer& Closed(const std::string& flags) { return Plain({"CLSD", flags}); }

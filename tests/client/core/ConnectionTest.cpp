@@ -277,7 +277,6 @@ TEST_F(ConnectionTest, TheWholeAnswerHasOneDeadline) {
 TEST_F(ConnectionTest, AFailedRequestLeavesTheConnectionToTheExchange) {
   StartServer(TFault::NoGreeting);
   CWaiterSession session;
-  session.m_bWaiting = 1;
   session.m_pConnection.emplace();
   EXPECT_TRUE(ConnectionObjectExists());
   EXPECT_EQ(session.m_pConnection->Request(MsgsRequest()), 0);
@@ -286,7 +285,6 @@ TEST_F(ConnectionTest, AFailedRequestLeavesTheConnectionToTheExchange) {
   EXPECT_FALSE(session.m_pConnection->m_bConnected);
   session.OnConnectionLost();
   EXPECT_FALSE(session.m_pConnection.has_value());
-  EXPECT_EQ(session.m_bWaiting, 0);
   EXPECT_FALSE(ConnectionObjectExists());
 }
 

@@ -344,7 +344,7 @@ TEST_P(MainScreenTest, TwoOrdersOfOneNameEachOpenTheirOwn) {
 // A quantity limit met by a synchronisation long ago does not open the table again after the order dialog.
 TEST_P(MainScreenTest, AnOldSynchronisationResultNeverOpensATableAgain) {
   Table(0, u"7");
-  g_pSession->m_LastSyncResult = SYNC_RESULT_QUANTITY_LIMIT;
+  g_pSession->m_pExchange->NoteQuantityLimit();
   int orderDialogs = 0;
   WaitForMain("the main screen");
   script.Do([this] { TapCell(driver, Main()->hwnd, Main()->TablePanel(), CMainDlg::kFirstTableCell); });

@@ -62,7 +62,7 @@ TEST_P(OrderLineRules, AQuantityTypedOnThePad) {
     int before;
     std::u16string typed;
     int after;
-    const char16_t* refusal;  // the message, when the quantity is refused with one
+    const char16_t* refusal = nullptr;  // the message, when the quantity is refused with one
   };
   const Case cases[] = {
       {0, 1, false, 2000, u"1", 1000},
@@ -89,7 +89,9 @@ TEST_P(OrderLineRules, AQuantityTypedOnThePad) {
     Start({line}, 0);
     Run({Button(COrderDlg::kQuantity), OnPad(c.typed),
          Check([&] {
-           if (c.refusal) EXPECT_TRUE(m_driver.Answer(gui::IDOK)) << "the refusal is told";
+           if (c.refusal) {
+             EXPECT_TRUE(m_driver.Answer(gui::IDOK)) << "the refusal is told";
+           }
          })});
     EXPECT_EQ(Quantities(), std::vector<int>{c.after});
     EXPECT_NEAR(Order()->total, c.after * 0.001, 1e-9);

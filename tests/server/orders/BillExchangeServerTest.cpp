@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "ServerWithPos.h"
@@ -270,10 +271,18 @@ TEST_F(BillExchangeServerTest, ASyncThatFailsHalfWayIsRepeatedWithoutSavingTwice
   EXPECT_EQ(Stored("3").size(), 3u);
   EXPECT_EQ(Stored("4").size(), 1u);
 
-  // The handheld kept its lines as unsent; its next synchronisation sends them again.
-  EXPECT_EQ(TablesOf(Pass({}, false)).size(), 2u);
+  // The handheld kept its lines as unsent; its next synchronisation sends them again. The server's view vouches, in
+  // the last-update text, for the lines its journal saved for the waiter: table 3's two dishes after his stored
+  // count 1; table 4 has none.
+  const auto marks = [](const std::string& answer) {
+    std::multiset<std::string> found;
+    for (const TSyncTable& t : TablesOf(answer)) found.insert(t.lastUpdate);
+    return found;
+  };
+  EXPECT_EQ(marks(Pass({}, false)), (std::multiset<std::string>{"123456789", "J1.2"}));
   const std::string answer = Pass(tables, true);
   ExpectCountersInOrder(answer);
+  EXPECT_EQ(marks(answer), (std::multiset<std::string>{"J1.2", "J1.2"}));
   for (const std::string table : {"3", "4"})
     EXPECT_EQ(Stored(table),
               (std::vector<std::string>{"course0: Dish1001@1", "course1: Dish1003@1", "course5 draft: Dish1001@2"}))
