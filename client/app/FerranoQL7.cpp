@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "client/core/App.h"
+#include "client/screens/App.h"
 #include "client/core/ClientSettings.h"
 #include "client/screens/StartDlg.h"
 #include "platform/gui/Gui.h"

@@ -10,9 +10,8 @@
 #include "client/controls/OrderColours.h"
 #include "client/controls/SessionData.h"
 #include "client/controls/TextMeasure.h"
-#include "client/core/App.h"
 #include "client/core/ClientSettings.h"
-#include "client/core/ImageCache.h"
+#include "client/controls/ImageCache.h"
 #include "client/core/MenuModel.h"
 #include "client/core/TableList.h"
 

@@ -16,8 +16,6 @@
 #include "client/core/Strings.h"
 #include "client/core/TextUtil.h"
 #include "client/core/WaiterSession.h"
-#include "platform/gui/Dialogs.h"
-#include "platform/gui/Input.h"
 #include "platform/os/DeviceClock.h"
 
 namespace {
@@ -69,11 +67,11 @@ void PollThread() {
 void BeeperThread() {
   for (;;) {
     if (Queue().unread.load() > 0) {
-      gui::MessageBeep(gui::MB_ICONASTERISK);
+      StatusBeep(EStatusBeep::Asterisk);
       if (!Sleep(std::chrono::milliseconds(200))) return;
-      gui::MessageBeep(gui::MB_ICONEXCLAMATION);
+      StatusBeep(EStatusBeep::Exclamation);
       if (!Sleep(std::chrono::milliseconds(200))) return;
-      gui::MessageBeep(gui::MB_ICONASTERISK);
+      StatusBeep(EStatusBeep::Asterisk);
     }
     if (!Sleep(std::chrono::milliseconds(5000))) return;
   }
@@ -177,7 +175,7 @@ std::vector<CServerMessage> QueuedMessages() {
   return {Queue().messages.begin(), Queue().messages.end()};
 }
 
-int ShowQueuedMessages(gui::HWND owner, const std::function<void(gui::HWND)>& afterBox) {
+int ShowQueuedMessages(const MessageBoxShower& showBox) {
   TMessageQueue& q = Queue();
   if (q.unread.load() == 0) return 0;
   std::lock_guard<std::mutex> hold(q.lock);
@@ -190,8 +188,7 @@ int ShowQueuedMessages(gui::HWND owner, const std::function<void(gui::HWND)>& af
       text += q.messages[i].Time + u"\n" + q.messages[i].Text;
     }
     // Titled message 87, "Message" in the language of the settings.
-    gui::MessageBox(owner, text.c_str(), std::u16string(GetString(87)).c_str(), gui::MB_OK);
-    if (afterBox) afterBox(owner);
+    showBox(text, std::u16string(GetString(87)));
     q.messages.erase(q.messages.begin(), q.messages.begin() + static_cast<std::ptrdiff_t>(count));
     q.unread -= static_cast<int>(count);
   }

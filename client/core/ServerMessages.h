@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gui/Types.h"
 #include "platform/os/Clock.h"
 
 struct CServerMessage {
@@ -25,10 +24,11 @@ void StartMessageThreads();
 // Empties the queue, stops both threads and waits for them.
 void StopMessageThreads();
 
-// Shows the queued messages in message boxes of at most `MSGQ SMN` messages each, owned by `owner`, removing each
-// box's messages once it is confirmed; `afterBox` runs after every box (the screens make the owner the key target
-// again). 1 when there were messages, else 0.
-int ShowQueuedMessages(gui::HWND owner, const std::function<void(gui::HWND)>& afterBox = {});
+// Shows the queued messages, at most `MSGQ SMN` of them to a box: `showBox` shows one box's text under its title
+// (message 87, "Message") and returns once the waiter has confirmed it; the box's messages are then removed. The
+// screens own the boxes. 1 when there were messages, else 0.
+using MessageBoxShower = std::function<void(std::u16string_view text, std::u16string_view title)>;
+int ShowQueuedMessages(const MessageBoxShower& showBox);
 void ClearMessageQueue();
 // Removes the oldest message; the new unread count (0 when the queue was empty).
 int DropFirstMessage();

@@ -38,6 +38,10 @@ void StatusSetLine(std::u16string_view text) {
   WithSink([&](IStatusSink& sink) { sink.SetLine(text); });
 }
 
+void StatusBeep(EStatusBeep sound) {
+  WithSink([&](IStatusSink& sink) { sink.Beep(sound); });
+}
+
 void StatusClose(int code) {
   if (code == 0 && t_heldClose) {
     t_heldClose = 2;

@@ -1,10 +1,13 @@
-// The status interface of the progress dialog: how the commands, the registration and the bill exchange report to
-// the waiter from their threads. The screens install one sink for the program's life, which forwards to the progress
+// The status interface of the progress dialog: how the commands, the registration, the bill exchange and the
+// message beeper report to the waiter from their threads, the core knowing no windows. The screens install one sink for the program's life, which forwards to the progress
 // dialog that is open and does nothing while none is (a background message poll then reports to nobody). Without a
 // sink every call does nothing.
 #pragma once
 
 #include <string_view>
+
+// The sounds of the device's speaker.
+enum class EStatusBeep { Asterisk, Exclamation };
 
 class IStatusSink {
  public:
@@ -17,6 +20,8 @@ class IStatusSink {
   virtual void SetLine(std::u16string_view text) = 0;
   // Ends the dialog (code 0; other codes do nothing).
   virtual void Close(int code) = 0;
+  // A sound of the device's speaker, whether a dialog is open or not (the beeper of waiting server messages).
+  virtual void Beep(EStatusBeep sound) {}
 };
 
 // Installs the sink (null removes it). Calls come from worker threads and are not serialised here; a sink that is
@@ -29,6 +34,7 @@ void StatusShowError(std::u16string_view text);
 void StatusShowInfo(std::u16string_view text);
 void StatusSetLine(std::u16string_view text);
 void StatusClose(int code);
+void StatusBeep(EStatusBeep sound);
 
 // One run of a worker (a registration, a synchronisation) as the status interface sees it. While one lives on a
 // thread, StatusClose(0) from that thread is held back; when it goes, the dialog is closed once if a close was asked

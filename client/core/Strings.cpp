@@ -7,7 +7,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/gui/Controls.h"
 #include "resources/lang/StringTable.h"
 
 static_assert(kStringCount == lang::kMessageCount, "one string id per message index");
@@ -82,16 +81,6 @@ const char16_t* GetString(int index) {
   for (; n < kStringBufferLength - 1 && text[n] != 0; ++n) buffer[n] = text[n];
   buffer[n] = 0;
   return buffer;
-}
-
-std::u16string MessageBoxButtonText(int buttonId) {
-  switch (buttonId) {
-    case gui::IDOK: return GetString(kTextOk);
-    case gui::IDCANCEL: return GetString(kTextCancel);
-    case gui::IDYES: return GetString(kTextYes);
-    case gui::IDNO: return GetString(kTextNo);
-    default: return {};
-  }
 }
 
 void SetLanguageSlot(int slot) { g_languageSlot.store(slot); }

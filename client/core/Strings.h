@@ -59,8 +59,6 @@ inline constexpr int kStringBufferLength = 256;
 // take distinct buffers, but a text is still overwritten four calls later, whichever thread makes them.
 const char16_t* GetString(int index);
 
-// The text of a message box's button (IDOK, IDCANCEL, IDYES, IDNO) in the current language slot; empty for others.
-std::u16string MessageBoxButtonText(int buttonId);
 
 // The language slot (`LANG Use` of the settings, 0 to 14): start-up sets it after reading the settings; the texts
 // and the code-page conversions read it whenever they run. 0 until set.

@@ -226,5 +226,5 @@ class CWaiterSession {
   std::unique_ptr<CRegistration> m_pRegistration;
 };
 
-// The one session of the program (an application object, App.h); null before start-up and after the end.
+// The one session of the program (an application object, client/screens/App.h); null before start-up and after the end.
 extern CWaiterSession* g_pSession;

@@ -340,7 +340,10 @@ void CMainDlg::OnTimer(UINT_PTR id) {
 
 void CMainDlg::ShowMessages() {
   m_bShowingMessages = true;
-  const int shown = ShowQueuedMessages(hwnd, [](HWND owner) { SetKeyTargetWindow(owner); });
+  const int shown = ShowQueuedMessages([this](std::u16string_view text, std::u16string_view title) {
+    MessageBox(hwnd, std::u16string(text).c_str(), std::u16string(title).c_str(), MB_OK);
+    SetKeyTargetWindow(hwnd);
+  });
   m_bShowingMessages = false;
   if (!IsWindow(hwnd)) return;
   if (shown) {

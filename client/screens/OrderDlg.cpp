@@ -347,7 +347,9 @@ void COrderDlg::OnTimer(UINT_PTR id) {
   }
   if (id != kMessageTimer || m_InMessageTimer || covered) return;
   m_InMessageTimer = true;
-  if (ShowQueuedMessages(hwnd, [](HWND screen) { ShowFullScreen(screen); SetKeyTargetWindow(screen); }) > 0)
+  if (ShowQueuedMessages([this](std::u16string_view text, std::u16string_view title) {
+        ScreenMessageBox(hwnd, text, title, MB_OK);
+      }) > 0)
     InvalidateRect(hwnd, nullptr, 1);
   m_InMessageTimer = false;
 }

@@ -45,6 +45,9 @@ class CProgressSink : public IStatusSink {
     std::lock_guard<std::mutex> hold(g_currentLock);
     if (g_current) g_current->Close();
   }
+  void Beep(EStatusBeep sound) override {
+    MessageBeep(sound == EStatusBeep::Asterisk ? MB_ICONASTERISK : MB_ICONEXCLAMATION);
+  }
 
  private:
   // Waits until the waiter has confirmed the box. A window that is gone answers at once.

@@ -11,7 +11,7 @@
 
 #include "client/controls/KeyboardDlg.h"
 #include "client/controls/Layout.h"
-#include "client/core/App.h"
+#include "client/screens/App.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/Registration.h"
 #include "client/core/ServerMessages.h"

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +37,14 @@ class TStatusRecord : public IStatusSink {
     std::lock_guard<std::mutex> hold(lock_);
     if (code == 0) ++closes_;
   }
+  void Beep(EStatusBeep sound) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    beeps_.push_back(sound);
+  }
+  int Beeps(EStatusBeep sound) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return static_cast<int>(std::count(beeps_.begin(), beeps_.end(), sound));
+  }
   std::vector<std::string> Errors() const { return Get(errors_); }
   std::vector<std::string> Infos() const { return Get(infos_); }
   std::vector<std::string> Lines() const { return Get(lines_); }
@@ -49,6 +58,7 @@ class TStatusRecord : public IStatusSink {
     infos_.clear();
     lines_.clear();
     closes_ = 0;
+    beeps_.clear();
   }
 
  private:
@@ -63,6 +73,7 @@ class TStatusRecord : public IStatusSink {
   mutable std::mutex lock_;
   std::vector<std::string> errors_, infos_, lines_;
   int closes_ = 0;
+  std::vector<EStatusBeep> beeps_;
 };
 
 // An order line as the handheld makes it, not yet sent.

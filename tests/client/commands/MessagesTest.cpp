@@ -13,9 +13,6 @@
 #include "platform/os/Socket.h"
 #include "client/core/ServerConnection.h"
 #include "client/core/ServerMessages.h"
-#include "platform/gui/Controls.h"
-#include "platform/gui/System.h"
-#include "platform/gui/TestDriver.h"
 #include "sim/handheldserver/ScriptedServer.h"
 #include "tests/client/AnswerBytes.h"
 #include "tests/client/commands/CommandsTestSupport.h"
@@ -60,7 +57,6 @@ class MessagesTest : public TClientTest {
     TClientTest::SetUp();
     PointAt(m_peer.Port());
     ClearMessageQueue();
-    gui::ClearRecordedCalls();
   }
   void TearDown() override {
     StopMessageThreads();
@@ -79,12 +75,7 @@ class MessagesTest : public TClientTest {
     });
     StartMessageThreads();
   }
-  static int Beeps(gui::UINT type) {
-    int n = 0;
-    for (const gui::RecordedCall& c : gui::RecordedCalls())
-      if (c.name == "MessageBeep" && c.args == std::vector<long long>{type}) ++n;
-    return n;
-  }
+  int Beeps(EStatusBeep sound) const { return m_status.Beeps(sound); }
   THandheldPeer m_peer;
 };
 
@@ -96,7 +87,7 @@ TEST_F(MessagesTest, ThePollAsksEveryEleventhSecondAndTheBeeperSoundsWhileMessag
   RunPollFor(25);
   for (int i = 0; i < 2000 && m_peer.Requests("MSGS").size() < 3; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  for (int i = 0; i < 2000 && Beeps(gui::MB_ICONASTERISK) < 2; ++i)
+  for (int i = 0; i < 2000 && Beeps(EStatusBeep::Asterisk) < 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const std::vector<CServerMessage> queued = QueuedMessages();
   StopMessageThreads();
@@ -108,8 +99,8 @@ TEST_F(MessagesTest, ThePollAsksEveryEleventhSecondAndTheBeeperSoundsWhileMessag
   EXPECT_EQ(DatagramWaiterNum(polls[0].header), "1002");
   EXPECT_EQ(Texts(queued), std::vector<std::string>{"7/0/0 21.30:015 Table 5 wants the bill"});
   EXPECT_EQ(UnreadMessageCount(), 0) << "stopping empties the queue";
-  EXPECT_GE(Beeps(gui::MB_ICONASTERISK), 2);
-  EXPECT_GE(Beeps(gui::MB_ICONEXCLAMATION), 1);
+  EXPECT_GE(Beeps(EStatusBeep::Asterisk), 2);
+  EXPECT_GE(Beeps(EStatusBeep::Exclamation), 1);
 }
 
 TEST_F(MessagesTest, NobodyLoggedInMeansNoPoll) {
@@ -118,7 +109,7 @@ TEST_F(MessagesTest, NobodyLoggedInMeansNoPoll) {
   RunPollFor(15);
   StopMessageThreads();
   EXPECT_TRUE(m_peer.Requests().empty());
-  EXPECT_EQ(Beeps(gui::MB_ICONASTERISK), 0);
+  EXPECT_EQ(Beeps(EStatusBeep::Asterisk), 0);
 }
 
 // A poll waits for its answer on a connection of its own: the session's lock stays free and the waiter's command goes
@@ -192,17 +183,18 @@ TEST_F(MessagesTest, QueuedMessagesAreShownInBoxesOfSmnMessages) {
     m.Time = u"12.00:000";
     QueueServerMessage(m);
   }
-  gui::test::Driver driver;
-  for (int i = 0; i < 3; ++i) driver.ThenAnswer(gui::IDOK);
-  int afterBox = 0;
-  EXPECT_EQ(ShowQueuedMessages(nullptr, [&](gui::HWND) { ++afterBox; }), 1);
-  ASSERT_EQ(driver.MessageBoxes().size(), 3u);
-  EXPECT_EQ(driver.MessageBoxes()[0].caption, u"Message");
-  EXPECT_EQ(driver.MessageBoxes()[0].text, u"12.00:000\nmessage 1\n\n12.00:000\nmessage 2");
-  EXPECT_EQ(driver.MessageBoxes()[2].text, u"12.00:000\nmessage 5");
-  EXPECT_EQ(afterBox, 3);
+  // The boxes the screen shows: text and title.
+  std::vector<std::pair<std::u16string, std::u16string>> boxes;
+  const auto show = [&boxes](std::u16string_view text, std::u16string_view title) {
+    boxes.emplace_back(text, title);
+  };
+  EXPECT_EQ(ShowQueuedMessages(show), 1);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].second, u"Message");
+  EXPECT_EQ(boxes[0].first, u"12.00:000\nmessage 1\n\n12.00:000\nmessage 2");
+  EXPECT_EQ(boxes[2].first, u"12.00:000\nmessage 5");
   EXPECT_EQ(UnreadMessageCount(), 0);
-  EXPECT_EQ(ShowQueuedMessages(nullptr), 0);
+  EXPECT_EQ(ShowQueuedMessages(show), 0);
   EXPECT_EQ(DropFirstMessage(), 0);
 
   // The box's title is the language's.
@@ -211,11 +203,10 @@ TEST_F(MessagesTest, QueuedMessagesAreShownInBoxesOfSmnMessages) {
   m.Ident = 6;
   m.Text = u"message 6";
   QueueServerMessage(m);
-  driver.ThenAnswer(gui::IDOK);
-  EXPECT_EQ(ShowQueuedMessages(nullptr), 1);
+  EXPECT_EQ(ShowQueuedMessages(show), 1);
   SetLanguageSlot(12);
-  ASSERT_EQ(driver.MessageBoxes().size(), 4u);
-  EXPECT_EQ(driver.MessageBoxes()[3].caption, u"Сообщение");
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[3].second, u"Сообщение");
 }
 
 // ---- link monitor ----

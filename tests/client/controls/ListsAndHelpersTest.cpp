@@ -16,7 +16,7 @@
 #include "client/controls/Layout.h"
 #include "client/controls/Palette.h"
 #include "client/controls/WindowClasses.h"
-#include "client/core/ImageCache.h"
+#include "client/controls/ImageCache.h"
 
 using namespace gui;
 using controlstest::ControlScreen;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "client/app/FerranoQL7.h"
-#include "client/core/App.h"
+#include "client/screens/App.h"
 #include "client/core/Log.h"
 #include "client/core/WaiterSession.h"
 #include "platform/gui/Gui.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "client/controls/OrderMenuPanel.h"
-#include "client/core/App.h"
+#include "client/screens/App.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/MenuModel.h"
 #include "client/core/TableList.h"

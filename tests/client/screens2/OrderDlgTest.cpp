@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "client/controls/OrderMenuPanel.h"
-#include "client/core/App.h"
+#include "client/screens/App.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/MenuModel.h"
 #include "client/core/Registration.h"

@@ -9,7 +9,7 @@
 
 #include "client/controls/KeyboardDlg.h"
 #include "client/controls/WindowClasses.h"
-#include "client/core/App.h"
+#include "client/screens/App.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/LocalFiles.h"
 #include "client/core/MenuModel.h"

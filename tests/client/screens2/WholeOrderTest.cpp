@@ -13,7 +13,7 @@
 #include <string>
 
 #include "client/controls/OrderMenuPanel.h"
-#include "client/core/App.h"
+#include "client/screens/App.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/MenuModel.h"
 #include "client/core/Registration.h"

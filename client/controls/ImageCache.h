@@ -34,3 +34,7 @@ class CImageCache {
   gui::HMODULE library_ = nullptr;
   std::vector<Entry*> entries_;
 };
+
+// The image cache of the program (an application object, client/screens/App.h); null before start-up and after the
+// end.
+extern CImageCache* g_pImageCache;

@@ -1,5 +1,5 @@
 // The dish picture cache.
-#include "client/core/ImageCache.h"
+#include "client/controls/ImageCache.h"
 
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Resources.h"
@@ -10,6 +10,8 @@ constexpr const char16_t* kPictureLibrary = u"Glintpack.dll";
 constexpr gui::UINT kResourceOffset = 100;
 
 }  // namespace
+
+CImageCache* g_pImageCache = nullptr;
 
 CImageCache::CImageCache() : library_(gui::LoadResourceLibrary(kPictureLibrary)) {}
 

@@ -2,11 +2,6 @@
 // the log, made before the first window and freed after the message loop has ended.
 #pragma once
 
-class CImageCache;
-
-// The image cache of the program; null before start-up and after the end.
-extern CImageCache* g_pImageCache;
-
 // Creates the session (g_pSession), the image cache (g_pImageCache) and the log, switched off.
 void CreateAppObjects();
 // Waits for the registration and the bill exchange, deletes the session and the image cache and closes the log.

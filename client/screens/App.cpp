@@ -1,15 +1,28 @@
 // Making and freeing the application objects.
-#include "client/core/App.h"
+#include "client/screens/App.h"
 
-#include "client/core/ImageCache.h"
+#include "client/controls/ImageCache.h"
+#include "client/core/HallPlans.h"
 #include "client/core/Log.h"
-#include "client/core/Registration.h"
-#include "client/core/Sync.h"
 #include "client/core/Strings.h"
 #include "client/core/WaiterSession.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/Dialogs.h"
 
-CImageCache* g_pImageCache = nullptr;
+namespace {
+
+// The labels of a message box's buttons, in the language of the settings.
+std::u16string MessageBoxButtonText(int buttonId) {
+  switch (buttonId) {
+    case gui::IDOK: return GetString(kTextOk);
+    case gui::IDCANCEL: return GetString(kTextCancel);
+    case gui::IDYES: return GetString(kTextYes);
+    case gui::IDNO: return GetString(kTextNo);
+    default: return {};
+  }
+}
+
+}  // namespace
 
 void CreateAppObjects() {
   g_pSession = new CWaiterSession;
