@@ -1,5 +1,15 @@
 # Small helpers shared by every folder's CMakeLists.txt.
 
+# t7_quiet_library_false_warnings(): for the calling folder's test and benchmark code. GCC 12's optimiser warns
+# falsely of overlapping or out-of-bounds copies and of uninitialised strings inside the standard library's inlined
+# string and vector code (mended in GCC 13); test and benchmark code builds a great many such strings, so an optimised
+# build of it would print them by the dozen. The programs themselves keep every warning.
+macro(t7_quiet_library_false_warnings)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict -Wno-array-bounds -Wno-stringop-overread -Wno-maybe-uninitialized)
+  endif()
+endmacro()
+
 # t7_library(name [SHARED] DEPS ...): one library from the sources of the calling folder.
 function(t7_library name)
   cmake_parse_arguments(A "SHARED" "" "DEPS" ${ARGN})

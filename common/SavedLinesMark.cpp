@@ -21,7 +21,10 @@ bool ReadNumber(std::string_view digits, std::int32_t& value) {
 
 std::string Write(const TMark& mark) {
   if (mark.storedLines < 0 || mark.storedLines > kMaxStoredLines || mark.dishes <= 0) return {};
-  std::string text = "J" + std::to_string(mark.storedLines) + ".";
+  // Appended, not prefixed: GCC 12's optimiser warns falsely of an overlapping copy for "J" + a temporary.
+  std::string text(1, 'J');
+  text += std::to_string(mark.storedLines);
+  text += '.';
   std::string dishes = std::to_string(mark.dishes);
   // Fewer dishes than were saved is still true of them; more would not be.
   if (text.size() + dishes.size() > kMarkChars) dishes.assign(kMarkChars - text.size(), '9');

@@ -79,7 +79,9 @@ std::string TTableNames::OfOrder(std::string_view code, std::string_view posName
 
 std::string TTableNames::OfFurtherOrder(std::string_view code, int number, std::string_view posName,
                                         const std::function<bool(const std::string&)>& taken) const {
-  const std::string suffix = "." + std::to_string(number);
+  // Appended, not prefixed: GCC 12's optimiser warns falsely of an overlapping copy for "." + a temporary.
+  std::string suffix(1, '.');
+  suffix += std::to_string(number);
   for (const std::string& base : {OfOrder(code, posName), std::string(code)}) {
     const std::string name = base + suffix;
     if (Fits(name) && TableOfWhole(name).empty() && !(taken && taken(name))) return name;
