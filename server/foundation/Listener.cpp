@@ -75,6 +75,7 @@ struct TAddressSessions {
   std::uint64_t lastId = 0;
   std::map<int, TStartedJob> started;
   int shareRefusals = 0;
+  std::condition_variable refusalsEnded;  // shareRefusals fell to 0
 };
 
 TAddressSessions& AddressSessions() {
@@ -190,7 +191,7 @@ void ShareRefusal(int socket) {
                    std::min(g_WBX.iSessionSendTimeout, kShareRefusalWaitSeconds));
   TAddressSessions& sessions = AddressSessions();
   std::lock_guard guard(sessions.lock);
-  --sessions.shareRefusals;
+  if (--sessions.shareRefusals == 0) sessions.refusalsEnded.notify_all();
 }
 
 void RefuseForShare(int client) {
@@ -418,6 +419,10 @@ void StopListening() {
   // A listener still waiting for its port is let through, to see that it must stop.
   ReleaseListenPort();
   if (thread.joinable()) thread.join();
+  // A refusal runs on a thread of its own and reads the settings and the log: none outlives the listener.
+  TAddressSessions& sessions = AddressSessions();
+  std::unique_lock guard(sessions.lock);
+  sessions.refusalsEnded.wait(guard, [&sessions] { return sessions.shareRefusals == 0; });
 }
 
 void ReleaseListenPort() {
