@@ -148,10 +148,11 @@ class ScreensEndToEnd : public orderstest::TServerWithPos, public testing::WithP
   }
 
   // Back on the main screen after the order dialog, whatever it asked; the order dialog is closed with nothing added.
+  // The poll's messages may come up on the way: they have only OK.
   void BackOnMainScreen() {
     script.WaitFor([this] {
       if (MainScreen()) return true;
-      if (driver.TopMessageBox()) driver.Answer(IDNO);
+      if (HWND box = driver.TopMessageBox()) driver.Answer(GetDlgItem(box, IDNO) ? IDNO : IDOK);
       else if (HWND target = KeyTarget(); target && GetDlgItem(target, int(COrderDlg::kListId)))
         PostMessage(target, WM_COMMAND, COrderDlg::kClose, 0);
       return false;
