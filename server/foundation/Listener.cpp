@@ -2,7 +2,6 @@
 #include "server/foundation/Listener.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -50,15 +49,11 @@ struct TListenerThread {
   std::thread thread;
 };
 
-// A session (or a refusal of an address beyond the table) counted for its address: its socket, and the socket's
-// identity (device and inode), by which a number the session has closed and the system has given to another socket
-// is told apart from the session's own.
+// A session counted for its address, and its socket until the session closes it (CloseCountedSocket).
 struct TCountedSession {
   std::uint32_t ip = 0;
   int socket = -1;
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool hungUp = false;  // its handheld has closed: it no longer counts for the address
+  bool hungUp = false;  // its handheld has closed, or the session its socket: it no longer counts for the address
 };
 
 // A counted job accepted but not started yet.
@@ -126,17 +121,14 @@ void CountedJob(int socket) {
 }
 
 // Whether the handheld of a counted session has closed its end (it sent END and closed, or gave up waiting for an
-// answer), or the session has closed its socket already: either way the session is over for the handheld. The
-// socket is looked at first and known as the session's own afterwards, so a number closed meanwhile and given to
-// another socket never answers for it.
+// answer). Called under the sessions' lock for a session whose socket is still open: a session closes its socket
+// under that lock and is marked hung up as it does, so the number looked at is always the session's own.
 bool HungUp(const TCountedSession& s) {
   pollfd p{s.socket, POLLRDHUP, 0};
   int n;
   do {
     n = ::poll(&p, 1, 0);
   } while (n < 0 && errno == EINTR);
-  struct stat st {};
-  if (::fstat(s.socket, &st) != 0 || st.st_dev != s.device || st.st_ino != s.inode) return true;
   return n > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
@@ -165,12 +157,7 @@ bool AddressHasRoom(std::uint32_t ip) {
 
 // Runs the job for the connection on a session thread, counted for its address until it ends.
 void RunCounted(TSessionFunc job, std::uint32_t ip, int client) {
-  TCountedSession counted{ip, client};
-  struct stat st {};
-  if (::fstat(client, &st) == 0) {
-    counted.device = st.st_dev;
-    counted.inode = st.st_ino;
-  }
+  const TCountedSession counted{ip, client};
   {
     TAddressSessions& sessions = AddressSessions();
     std::lock_guard guard(sessions.lock);
@@ -180,6 +167,22 @@ void RunCounted(TSessionFunc job, std::uint32_t ip, int client) {
   }
   RunOnSessionThread(CountedJob, client);
 }
+
+}  // namespace
+
+void CloseCountedSocket(int socket) {
+  TAddressSessions& sessions = AddressSessions();
+  std::lock_guard guard(sessions.lock);
+  for (auto& [id, s] : sessions.running) {
+    if (s.socket == socket && !s.hungUp) {
+      s.hungUp = true;
+      break;
+    }
+  }
+  os::Socket::Adopt(socket).Close();
+}
+
+namespace {
 
 // An address at its share is told so, as an address beyond the table is (NOCOM), by a few refusals at a time; a
 // flood beyond them is closed at once. Their waits are short: a handheld sends its request as soon as it is greeted.

@@ -8,8 +8,13 @@
 #include <string>
 
 // The session run for every served connection (the handheld session thread of server/orders). It owns the socket
-// and closes it before it returns.
+// and closes it with CloseCountedSocket before it returns.
 using TSessionFunc = void (*)(int socket);
+
+// Closes a session's socket. While the session runs, the listener looks at its socket to see whether its handheld
+// has hung up; closing it here ends that first, so that the listener never looks at a number given meanwhile to
+// another socket.
+void CloseCountedSocket(int socket);
 
 // Most client addresses the table serves; connections from further addresses are refused with NOCOM.
 inline constexpr int kMaxConnectedIP = 255;

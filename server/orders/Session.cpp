@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/Datagram.h"
+#include "server/foundation/Listener.h"
 #include "server/foundation/Log.h"
 #include "server/foundation/MemoryReuse.h"
 #include "server/foundation/Settings.h"
@@ -71,7 +72,7 @@ TOpenSessions& OpenSessions() {
 void CloseSessionSocket(int socket) {
   TOpenSessions& open = OpenSessions();
   std::lock_guard guard(open.lock);
-  if (open.sockets.erase(socket) > 0) os::Socket::Adopt(socket).Close();
+  if (open.sockets.erase(socket) > 0) CloseCountedSocket(socket);
 }
 
 }  // namespace

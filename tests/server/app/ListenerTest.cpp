@@ -47,7 +47,7 @@ void CountingSession(int socket) {
   ++Served().count;
   Served().changed.notify_all();
   Served().changed.wait(lock, [] { return Served().letGo; });
-  os::Socket::Adopt(socket).Close();
+  CloseCountedSocket(socket);
 }
 
 // A request datagram of the handheld protocol: its header only.
@@ -80,13 +80,19 @@ std::string RefusalSeen(const os::Socket& handheld, bool sendRequest) {
 
 // A session as a handheld's exchange uses it: greets, answers each request with its own header, ends on END or the
 // handheld's close.
-void EchoSession(int handle) {
-  const os::Socket socket = os::Socket::Adopt(handle);
+void Echo(const os::Socket& socket) {
   const auto patience = [] { return os::Deadline::In(30000); };
   if (!socket.SendAll("Connected", 9, patience())) return;
   TDatagramHeader h{};
   while (socket.RecvExactly(&h, sizeof h, patience()) && DatagramCommand(h) != "END")
     if (!socket.SendAll(&h, sizeof h, patience())) return;
+}
+
+void EchoSession(int handle) {
+  os::Socket socket = os::Socket::Adopt(handle);
+  Echo(socket);
+  socket.Release();
+  CloseCountedSocket(handle);
 }
 
 std::uint32_t Ip(int n) { return htonl(0x7F000000u + static_cast<std::uint32_t>(n)); }
