@@ -12,8 +12,7 @@
 #include "client/core/Registration.h"
 #include "client/core/Sync.h"
 #include "common/Datagram.h"
-#include "sim/handheldserver/ScriptedServer.h"
-#include "tests/client/commands/CommandsTestSupport.h"
+#include "tests/client/commands/ScriptedServerTest.h"
 #include "tests/client/commands/SyncTestSupport.h"
 
 namespace commandstest {
@@ -21,26 +20,15 @@ namespace {
 
 using handheldserver::TScriptedServer;
 
-class OrderKeysTest : public TClientTest {
+class OrderKeysTest : public TScriptedServerTest {
  public:
   void SetUp() override {
-    TClientTest::SetUp();
+    TScriptedServerTest::SetUp();
     WriteMenu();
     ASSERT_EQ(m_session->m_pMenu->LoadFiles(), 1);
     g_bDynamicTableList = 0;
     g_bExportMode = 0;
     g_Settings.TIMES.ST = 2;
-  }
-  void TearDown() override {
-    m_server.reset();
-    TClientTest::TearDown();
-  }
-  TScriptedServer& Serve(const std::function<void(TScriptedServer&)>& script) {
-    m_server = std::make_unique<TScriptedServer>();
-    script(*m_server);
-    EXPECT_TRUE(m_server->Start());
-    PointAt(m_server->Port());
-    return *m_server;
   }
   // Table 5's orders as the waiter holds them: the first (10/20) in slot 0, the second (11/21) in slot 1, each
   // with a sent soup, and a new steak where it is changed here.
@@ -82,14 +70,9 @@ class OrderKeysTest : public TClientTest {
     }
     return passes;
   }
-  std::vector<std::string> Sent(const std::string& command) const {
-    return RequestData(m_server->Requests(), command);
-  }
   static std::string Key(std::int32_t visit, std::int32_t order) {
     return std::to_string(visit) + "/" + std::to_string(order);
   }
-
-  std::unique_ptr<TScriptedServer> m_server;
 };
 
 // The server's view of table 5's two orders, both named "Table 5", the second listed first: each has its soup, the

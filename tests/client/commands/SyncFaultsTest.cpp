@@ -18,9 +18,8 @@
 #include "common/Datagram.h"
 #include "platform/os/DeviceClock.h"
 #include "platform/os/WideFormat.h"
-#include "sim/handheldserver/ScriptedServer.h"
 #include "tests/TestNames.h"
-#include "tests/client/commands/CommandsTestSupport.h"
+#include "tests/client/commands/ScriptedServerTest.h"
 #include "tests/client/commands/SyncTestSupport.h"
 
 namespace commandstest {
@@ -118,10 +117,10 @@ struct TNewOrder {
   PriceList dishes;
 };
 
-class SyncFaultsTest : public TClientTest {
+class SyncFaultsTest : public TScriptedServerTest {
  public:
   void SetUp() override {
-    TClientTest::SetUp();
+    TScriptedServerTest::SetUp();
     WriteMenu();
     ASSERT_EQ(m_session->m_pMenu->LoadFiles(), 1);
     g_bDynamicTableList = 0;
@@ -132,24 +131,11 @@ class SyncFaultsTest : public TClientTest {
     m_session->WaitForWorkers();
     // A log-in follows the server's clock.
     os::ResetDeviceClock();
-    m_server.reset();
     g_Settings.MMPRCS.TC.clear();
-    TClientTest::TearDown();
-  }
-  // A server of its own for the next exchanges, scripted by `script` before it starts.
-  TScriptedServer& Serve(const std::function<void(TScriptedServer&)>& script) {
-    m_server = std::make_unique<TScriptedServer>();
-    script(*m_server);
-    EXPECT_TRUE(m_server->Start());
-    PointAt(m_server->Port());
-    return *m_server;
+    TScriptedServerTest::TearDown();
   }
   CTableOrder& Hold(int slot, const std::u16string& name, int state, std::vector<std::pair<int, bool>> dishes) {
     return HoldTable(*m_session->m_pTables, slot, name, state, dishes);
-  }
-  // The data of every request of `command` that reached the server, in order.
-  std::vector<std::string> Sent(const std::string& command) const {
-    return RequestData(m_server->Requests(), command);
   }
   // The payloads of the SYNC passes in short (see PayloadSummary).
   std::vector<std::vector<std::string>> Passes() const {
@@ -203,8 +189,6 @@ class SyncFaultsTest : public TClientTest {
   void Retry() {
     m_status.Clear();
   }
-
-  std::unique_ptr<TScriptedServer> m_server;
 };
 
 // The server's view: a soup on tables 5 and 6, and on table 5 the steak too when it holds it.
