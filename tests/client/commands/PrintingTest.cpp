@@ -1,5 +1,6 @@
 // Bill printing: the layout of a bill, the bytes the printer gets in each language's code page, the print thread
-// with a recording printer library, and our own library printing into a file and onto a serial line.
+// with a recording printer library, each of a table's orders printing its own bill, and our own library printing
+// into a file and onto a serial line.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include "platform/os/DeviceClock.h"
 #include "platform/os/WideFormat.h"
 #include "tests/client/commands/CommandsTestSupport.h"
+#include "tests/client/commands/SyncTestSupport.h"
 
 namespace commandstest {
 namespace {
@@ -68,6 +70,22 @@ class PrintingTest : public TClientTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return calls;
+  }
+  // The texts of the printed bills, in the order printed, as lines without the "-" that ends each.
+  std::vector<std::vector<std::string>> PrintedBills(std::size_t bills) {
+    std::vector<std::vector<std::string>> printed;
+    for (const std::string& call : Calls(bills + 1)) {
+      if (call.rfind("PrintText 28 ", 0) != 0) continue;
+      std::string text;
+      for (std::size_t at = 13; at + 1 < call.size(); at += 2)
+        text += static_cast<char>(std::stoi(call.substr(at, 2), nullptr, 16));
+      std::vector<std::string> lines;
+      for (std::size_t at = 0, lf; (lf = text.find('\n', at)) != std::string::npos; at = lf + 1)
+        lines.push_back(text.substr(at, lf - at));
+      if (lines.size() >= 2 && lines.back() == "-" && lines[lines.size() - 2].empty()) lines.resize(lines.size() - 2);
+      printed.push_back(lines);
+    }
+    return printed;
   }
   static std::string Hex(const std::string& bytes) {
     std::string hex;
@@ -264,6 +282,78 @@ TEST_F(PrintingTest, APrintFileNamingAnUnknownPortIsRefusedAtStart) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       EXPECT_EQ(g_pPrintQueue->JobCount(), 0u) << "the bill was taken by the print thread";
     }
+    StopPrintQueue();
+  }
+}
+
+// Two open orders of table 5, the further one listed first: each order's ticket at save holds the dish that save
+// added to it, and each whole bill its own name and dishes, never the other order's. The orders are found by their
+// keys, as the screens find them, also where the server names both alike.
+TEST_F(PrintingTest, EachOrderOfATablePrintsItsOwnTicketAndBill) {
+  WriteMenu();
+  ASSERT_EQ(m_session->m_pMenu->LoadFiles(), 1);
+  InstallLibrary(T7_BIN_DIR "/libBixolonPrnRecorder.so");
+  std::ofstream(m_root / "Telvra" / "print.xml") << "<PRINT Port=\"IRDA\" What=\"New\"/>";  // the demo's tickets
+  struct TCase {
+    const char* what;
+    const char* furtherName;
+  } cases[] = {{"named by WBX7", "Table 5.1"}, {"named alike by the server", "Table 5"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(m_root / "Telvra" / "printer-calls.txt");
+    m_session->m_pTables->ResetAll();
+    // The answer that brings both orders (6: new to the handheld): the first (10/20) with two soups, the further
+    // one (11/21) with a steak.
+    ASSERT_EQ(m_session->ParseSyncAnswer(TSyncAnswer()
+                                             .Table(c.furtherName, 6, 11, 21, 2)
+                                             .Line("d", 1002, 0, 1000, 1290)
+                                             .EndTable()
+                                             .Table("Table 5", 6, 10, 20, 2)
+                                             .Line("d", 1001, 0, 2000, 450)
+                                             .EndTable()
+                                             .Records()),
+              1);
+    StartPrintQueue();
+    ASSERT_NE(g_pPrintQueue, nullptr);
+    ASSERT_EQ(g_pPrintQueue->m_bPrintAll, 0);
+    CTableList& tables = *m_session->m_pTables;
+    CTableOrder* first = tables.At(SlotOfRef(tables, COrderRef{10, 20}));
+    CTableOrder* further = tables.At(SlotOfRef(tables, COrderRef{11, 21}));
+    ASSERT_TRUE(first && further && first != further);
+
+    // The waiter adds three portions of fries to the first and a soup to the further one, and saves each. (The
+    // menu's dishes take quantities with two decimals.)
+    auto saveWith = [&](CTableOrder& order, COrderItem line, const char16_t* name) {
+      CopyWide(line.name, 80, name);
+      line.addedThisVisit = 1;
+      order.firstUnsent = order.LineCount();
+      order.lines.push_back(line);
+      PrintBill(g_pPrintQueue, order, *m_session);
+    };
+    saveWith(*first, MakeLine(kItemDish, 1183, 3000, 100, 1), u"Fries");
+    saveWith(*further, MakeLine(kItemDish, 1001, 1000, 450, 1), u"Soup");
+    // The whole bill of each, the further one first.
+    for (CTableOrder* order : {further, first}) {
+      order->firstUnsent = 0;
+      PrintBill(g_pPrintQueue, *order, *m_session);
+    }
+
+    auto bill = [](const std::string& name, std::vector<std::string> dishes, const std::string& sum) {
+      std::vector<std::string> lines = {"Order: " + name, "", "2026.12.13  20:05", "", "Waiter:", "Anna", "",
+                                        "Name             Quant.    Sum"};
+      lines.insert(lines.end(), dishes.begin(), dishes.end());
+      lines.push_back("");
+      lines.push_back("Sum: " + sum);
+      return lines;
+    };
+    const std::string furtherName = c.furtherName;
+    EXPECT_EQ(PrintedBills(4),
+              (std::vector<std::vector<std::string>>{
+                  bill("Table 5", {"Fries              3.00   3.00"}, "      3.00"),
+                  bill(furtherName, {"Soup               1.00   4.50"}, "      4.50"),
+                  bill(furtherName, {"Steak              1.00  12.90", "Soup               1.00   4.50"}, "     17.40"),
+                  bill("Table 5", {"Soup               2.00   9.00", "Fries              3.00   3.00"}, "     12.00"),
+              }));
     StopPrintQueue();
   }
 }
