@@ -10,56 +10,25 @@
 #include <utility>
 #include <vector>
 
-#include "OrdersTestSupport.h"
+#include "HallRestaurant.h"
 #include "platform/os/FileReplace.h"
-#include "server/orders/BillExchange.h"
 #include "server/orders/OrderCreate.h"
 #include "server/orders/OrderNames.h"
-#include "server/refdata/HallPlans.h"
-#include "sim/handheld/SyncPayload.h"
 
 namespace {
 
-using orderstest::THandheldCall;
-using Ids = std::pair<int32_t, int32_t>;
+using Ids = orderstest::TOrderIds;
 
-// One hall: "Table 5"; a table whose name is too long for an order (12); "Table 6" beside a table named "Table 6.1".
-constexpr const char* kHall = R"(<?xml version="1.0" encoding="utf-8"?>
-<Restaurant>
-  <MenuItems>
-    <Item Ident="1001" Code="11" Name="Tomato soup" Price="450" Status="3"/>
-  </MenuItems>
-  <Employees>
-    <Item Ident="2001" Code="1" Name="Anna" Status="3"/>
-  </Employees>
-  <Tables>
-    <Item Ident="3005" Code="5" Name="Table 5" TableUseKind="0" Status="3"/>
-    <Item Ident="3012" Code="12" Name="Window table by the garden" TableUseKind="0" Status="3"/>
-    <Item Ident="3006" Code="6" Name="Table 6" TableUseKind="0" Status="3"/>
-    <Item Ident="3061" Code="61" Name="Table 6.1" TableUseKind="0" Status="3"/>
-  </Tables>
-  <HallPlans>
-    <Item Ident="7001" Code="1" Name="Hall" Status="3" ActiveHierarchy="1">
-      <Items><Layer>
-        <Item Ident="3005" Left="60" Top="70" ImageIndex="0" Text="5"/>
-        <Item Ident="3012" Left="160" Top="70" ImageIndex="0" Text="W"/>
-        <Item Ident="3006" Left="60" Top="170" ImageIndex="0" Text="6"/>
-        <Item Ident="3061" Left="160" Top="170" ImageIndex="0" Text="61"/>
-      </Layer></Items>
-      <RIChildItems>
-        <Item Ident="3005" Code="5" Name="Table 5"/>
-        <Item Ident="3012" Code="12" Name="Window table by the garden"/>
-        <Item Ident="3006" Code="6" Name="Table 6"/>
-        <Item Ident="3061" Code="61" Name="Table 6.1"/>
-      </RIChildItems>
-    </Item>
-  </HallPlans>
-</Restaurant>
-)";
-
-class FurtherOrdersTest : public orderstest::THallsFixture {
+class FurtherOrdersTest : public orderstest::THallRestaurantFixture {
  protected:
-  const char* RestaurantText() const override { return kHall; }
+  // One hall: "Table 5"; a table whose name is too long for an order (12); "Table 6" beside a table named
+  // "Table 6.1".
+  FurtherOrdersTest()
+      : THallRestaurantFixture({{"Hall",
+                                 {{"5", "Table 5", "5"},
+                                  {"12", "Window table by the garden", "W"},
+                                  {"6", "Table 6", "6"},
+                                  {"61", "Table 6.1", "61"}}}}) {}
 
   // NEWORD for one guest of waiter 1 on the table field given: the answer's identifiers and name, or the error.
   struct TCreated {
@@ -68,9 +37,7 @@ class FurtherOrdersTest : public orderstest::THallsFixture {
     std::string error;
   };
   static TCreated Create(const std::string& table) {
-    THandheldCall call("NEWORD", table + ";1;1;A|", "1");
-    VQ7CreateOrder(call.Request(), true);
-    const std::string answer = call.Answer();
+    const std::string answer = CreateAnswer("NEWORD", table + ";1;1;A|");
     TCreated created;
     if (answer.rfind("0;", 0) != 0) {
       created.error = answer;
@@ -85,18 +52,8 @@ class FurtherOrdersTest : public orderstest::THallsFixture {
   }
   // The waiter's orders in a SYNC or SYNCDR answer: identifiers -> name.
   std::map<Ids, std::string> Synchronised(const std::string& command) {
-    THandheldCall call(command, "", "1");
-    if (command == "SYNC") {
-      VQ7SynchroTables(call.Request());
-    } else {
-      VQ7SynchroDraftTables(call.Request());
-    }
-    FlushDumps();
     std::map<Ids, std::string> orders;
-    for (const handheld::TSyncRecord& r : handheld::SplitSyncAnswer(call.Answer())) {
-      if (r.Keyword() != "TABL") continue;
-      orders[{std::stoi(r.Field(2)), std::stoi(r.Field(3))}] = r.Field(5);
-    }
+    for (const auto& [ids, name] : Listed(command)) orders[ids] = name;
     return orders;
   }
   // Both answers list exactly these orders under these names.

@@ -10,92 +10,41 @@
 #include <utility>
 #include <vector>
 
-#include "OrdersTestSupport.h"
-#include "server/orders/BillExchange.h"
-#include "server/orders/OrderCreate.h"
-#include "server/refdata/HallPlans.h"
-#include "sim/handheld/SyncPayload.h"
+#include "HallRestaurant.h"
 #include "sim/pos/SimCommands.h"
 
 namespace {
 
-using orderstest::THandheldCall;
+using Ids = orderstest::TOrderIds;
 
-// Hall A: "Table 1" (101) and a table whose name has 26 characters (102). Hall B: "Table 1" (201) and the bar (202).
-constexpr const char* kTwoHalls = R"(<?xml version="1.0" encoding="utf-8"?>
-<Restaurant>
-  <MenuItems>
-    <Item Ident="1001" Code="11" Name="Tomato soup" Price="450" Status="3"/>
-  </MenuItems>
-  <Employees>
-    <Item Ident="2001" Code="1" Name="Anna" Status="3"/>
-  </Employees>
-  <Tables>
-    <Item Ident="3101" Code="101" Name="Table 1" TableUseKind="0" Status="3"/>
-    <Item Ident="3102" Code="102" Name="Window table by the garden" TableUseKind="0" Status="3"/>
-    <Item Ident="3201" Code="201" Name="Table 1" TableUseKind="0" Status="3"/>
-    <Item Ident="3202" Code="202" Name="Bar" TableUseKind="0" Status="3"/>
-  </Tables>
-  <HallPlans>
-    <Item Ident="7001" Code="1" Name="Hall A" Status="3" ActiveHierarchy="1">
-      <Items><Layer>
-        <Item Ident="3101" Left="60" Top="70" ImageIndex="0" Text="1"/>
-        <Item Ident="3102" Left="160" Top="70" ImageIndex="0" Text="W"/>
-      </Layer></Items>
-      <RIChildItems>
-        <Item Ident="3101" Code="101" Name="Table 1"/>
-        <Item Ident="3102" Code="102" Name="Window table by the garden"/>
-      </RIChildItems>
-    </Item>
-    <Item Ident="7002" Code="2" Name="Hall B" Status="3" ActiveHierarchy="1">
-      <Items><Layer>
-        <Item Ident="3201" Left="60" Top="70" ImageIndex="0" Text="1"/>
-        <Item Ident="3202" Left="160" Top="70" ImageIndex="0" Text="B"/>
-      </Layer></Items>
-      <RIChildItems>
-        <Item Ident="3201" Code="201" Name="Table 1"/>
-        <Item Ident="3202" Code="202" Name="Bar"/>
-      </RIChildItems>
-    </Item>
-  </HallPlans>
-</Restaurant>
-)";
-
-class SameNamedTablesTest : public orderstest::THallsFixture {
+class SameNamedTablesTest : public orderstest::THallRestaurantFixture {
  protected:
-  const char* RestaurantText() const override { return kTwoHalls; }
+  // Hall A: "Table 1" (101) and a table whose name has 26 characters (102). Hall B: "Table 1" (201) and the bar
+  // (202).
+  SameNamedTablesTest()
+      : THallRestaurantFixture({{"Hall A", {{"101", "Table 1", "1"}, {"102", "Window table by the garden", "W"}}},
+                                {"Hall B", {{"201", "Table 1", "1"}, {"202", "Bar", "B"}}}}) {}
 
   // NWORD for one guest of waiter 1: the answer text.
-  static std::string Create(const std::string& table) {
-    THandheldCall call("NWORD", table + ";1;1;", "1");
-    VQ7CreateOrder(call.Request(), false);
-    return call.Answer();
-  }
+  static std::string Create(const std::string& table) { return CreateAnswer("NWORD", table + ";1;1;"); }
   // What the answer of a created order must be: its identifiers as the simulator holds them and its name.
-  std::string Created(std::pair<int32_t, int32_t> ids, const std::string& name) {
+  std::string Created(Ids ids, const std::string& name) {
     return "0;" + std::to_string(ids.first) + ";" + std::to_string(ids.second) + ";" + name + ";";
   }
   // The newest order the simulator holds on a table.
-  std::pair<int32_t, int32_t> NewestOn(const std::string& table) {
+  Ids NewestOn(const std::string& table) {
     auto lock = m_sim.LockRestaurant();
-    std::pair<int32_t, int32_t> ids;
+    Ids ids;
     for (const auto& visit : Book().Visits())
       for (const auto& order : visit->orders)
         if (order->tableCode == table) ids = {visit->visitID, order->orderID};
     return ids;
   }
-  // The waiter's orders in a SYNC answer, as "visit/order name".
-  std::vector<std::string> Synchronised() {
-    THandheldCall call("SYNC", "", "1");
-    VQ7SynchroTables(call.Request());
-    FlushDumps();
-    std::vector<std::string> orders;
-    for (const handheld::TSyncRecord& r : handheld::SplitSyncAnswer(call.Answer()))
-      if (r.Keyword() == "TABL") orders.push_back(r.Field(2) + "/" + r.Field(3) + " " + r.Field(5));
+  // The waiter's orders in a SYNC answer, identifiers and name, sorted.
+  std::vector<std::pair<Ids, std::string>> Synchronised() {
+    std::vector<std::pair<Ids, std::string>> orders = Listed("SYNC");
+    std::sort(orders.begin(), orders.end());
     return orders;
-  }
-  static std::string Key(std::pair<int32_t, int32_t> ids, const std::string& name) {
-    return std::to_string(ids.first) + "/" + std::to_string(ids.second) + " " + name;
   }
 };
 
@@ -108,21 +57,19 @@ TEST_F(SameNamedTablesTest, EveryOrderGoesByANameOfItsTableAlone) {
   EXPECT_EQ(hallB, Created(NewestOn("201"), "201"));
   const std::string window = Create("102");
   EXPECT_EQ(window, Created(NewestOn("102"), "102"));
-  const std::pair<int32_t, int32_t> bar = Seed("202", "1");  // from the POS terminal, named "Table 202" there
+  const Ids bar = Seed("202", "1");  // from the POS terminal, named "Table 202" there
 
-  std::vector<std::string> orders = Synchronised();
-  std::sort(orders.begin(), orders.end());
-  std::vector<std::string> expected = {Key(NewestOn("101"), "101"), Key(NewestOn("201"), "201"),
-                                       Key(NewestOn("102"), "102"), Key(bar, "Bar")};
+  std::vector<std::pair<Ids, std::string>> expected = {
+      {NewestOn("101"), "101"}, {NewestOn("201"), "201"}, {NewestOn("102"), "102"}, {bar, "Bar"}};
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(orders, expected);
+  EXPECT_EQ(Synchronised(), expected);
 }
 
 // The create request's reply is lost after the POS server made the order. The waiter's orders are read back, and
 // the order taken is the new one on the table asked for: not the other hall's "Table 1", and not an order the table
 // had before.
 TEST_F(SameNamedTablesTest, ALostCreateReplyIsReadBackOnItsOwnTable) {
-  const std::pair<int32_t, int32_t> before = Seed("201", "1");
+  const Ids before = Seed("201", "1");
   m_sim.SetHandler("CreateOrder", [](simpos::SimCommandContext& ctx) {
     simpos::SimCommandTable::Builtin().Find("CreateOrder")(ctx);
     ctx.sim.InjectFault("cut-reply*1");
