@@ -89,11 +89,8 @@ class ScreensEndToEnd : public orderstest::TServerWithPos, public testing::WithP
     script.Do([this] { Screenshot(start.hwnd, "start"); });
     script.Do([this] { TapControl(driver, start.hwnd, CStartDlg::kLoginButton); });
     script.WaitFor([] { return IsNumPad(KeyTarget()); }, "the number pad");
-    for (char16_t digit : code) {
-      const UINT key = digit == u'0' ? 215 : digit <= u'3' ? 211 + (digit - u'1') : digit <= u'6' ? 207 + (digit - u'4')
-                                                                                                  : 203 + (digit - u'7');
-      script.Do([this, key] { TapRect(driver, KeyTarget(), NumPadKeyRect(key)); });
-    }
+    for (char16_t digit : code)
+      script.Do([this, digit] { TapRect(driver, KeyTarget(), NumPadKeyRect(NumPadDigitKey(digit))); });
     script.Do([this] { Screenshot(KeyTarget(), "login"); });
     script.Do([this] { TapRect(driver, KeyTarget(), NumPadKeyRect(CNumPadDlg::kOkKey)); });
     script.WaitFor([] { return Showing(KeyTarget()) && GetDlgItem(KeyTarget(), 1004); }, "the progress dialog");

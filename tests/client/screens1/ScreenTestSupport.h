@@ -1,5 +1,5 @@
-// What the screen tests share: a headless handheld screen of either layout, taps on panel cells and controls, and
-// screenshots written to the build folder.
+// What the screen tests share: a headless handheld screen of either layout, taps on panel cells, menu entries and
+// controls, a waiter's log-in, and screenshots written to the build folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +13,12 @@
 
 #include "client/controls/Layout.h"
 #include "client/controls/MenuButtonPanel.h"
+#include "client/controls/OrderMenuPanel.h"
 #include "client/core/LinkProbe.h"
+#include "client/core/MenuModel.h"
+#include "client/screens/NumPadDlg.h"
+#include "client/screens/ScreenShell.h"
+#include "client/screens/StartDlg.h"
 #include "platform/gui/Gui.h"
 #include "platform/gui/TestDriver.h"
 
@@ -62,6 +67,24 @@ inline void TapCell(gui::test::Driver& driver, gui::HWND owner, const CMenuButto
   ASSERT_GE(index, 0) << "no cell " << id;
   const CMenuCell& cell = panel.cells[std::size_t(index)];
   driver.Tap(owner, cell.left + cell.width / 2, cell.top + cell.height / 2);
+}
+
+// Taps the cell of a menu grid that shows that folder, dish, group or modifier; false when no cell shows it.
+inline bool TapMenuEntry(gui::test::Driver& driver, gui::HWND owner, const COrderMenuPanel& panel, int ident) {
+  for (const CMenuCell& cell : panel.cells) {
+    if (!cell.visible || !cell.item) continue;
+    const bool menuCell = cell.kind == kCellFolder || cell.kind == kCellDish;
+    if ((menuCell ? cell.MenuItem()->ident : cell.Modifier()->ident) != ident) continue;
+    driver.Tap(owner, cell.left + cell.width / 2, cell.top + cell.height / 2);
+    return true;
+  }
+  return false;
+}
+
+// The number pad's key of a digit.
+inline gui::UINT NumPadDigitKey(char16_t digit) {
+  return digit == u'0' ? 215 : digit <= u'3' ? 211 + (digit - u'1') : digit <= u'6' ? 207 + (digit - u'4')
+                                                                                      : 203 + (digit - u'7');
 }
 
 inline void TapControl(gui::test::Driver& driver, gui::HWND dialog, int id) {
@@ -155,5 +178,35 @@ class TScript {
   gui::test::Driver& driver_;
   std::deque<TEntry> steps_;
 };
+
+// The steps of a waiter's log-in at the start window: its login button, then the code's digits and OK on the number
+// pad.
+inline void LogInSteps(TScript& script, gui::test::Driver& driver, const CStartDlg& start, std::u16string code) {
+  const auto tapKey = [&driver](gui::UINT key) {
+    const gui::RECT r = NumPadKeyRect(key);
+    driver.Tap(GetKeyTargetWindow(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  script.WaitFor([&start] { return gui::IsWindowVisible(start.hwnd) && GetKeyTargetWindow() == start.hwnd; },
+                 "the start window");
+  script.Do([&driver, &start] { TapControl(driver, start.hwnd, CStartDlg::kLoginButton); });
+  script.WaitFor([] { return GetKeyTargetWindow() && gui::GetDlgItem(GetKeyTargetWindow(), CNumPadDlg::kDisplayId); },
+                 "the number pad");
+  for (const char16_t digit : code) script.Do([tapKey, digit] { tapKey(NumPadDigitKey(digit)); });
+  script.Do([tapKey] { tapKey(CNumPadDlg::kOkKey); });
+}
+
+// Ends the script at the start window (its exit button, "yes" to the question), then runs the program from the
+// start window until it ends, the script's steps taken while it waits.
+inline void RunToExit(TScript& script, gui::test::Driver& driver, CStartDlg& start) {
+  script.Do([&driver, &start] { TapControl(driver, start.hwnd, CStartDlg::kExitButton); });
+  script.WhileRunning([&driver] {
+    if (driver.TopMessageBox()) driver.Answer(gui::IDYES);
+  }, "the program's end");
+  ASSERT_TRUE(start.CreateStartWindow());
+  script.Start();
+  gui::RunMessageLoop();
+  EXPECT_TRUE(script.Done());
+  EXPECT_FALSE(driver.Starved());
+}
 
 }  // namespace screenstest

@@ -130,21 +130,7 @@ class UnsentWorkScreenTest : public testing::TestWithParam<TParam> {
     CMainDlg* main = CMainDlg::Current();
     return main && IsWindowVisible(main->hwnd) && Screen() == main->hwnd && !driver.TopMessageBox();
   }
-  void LogIn() {
-    script.WaitFor([this] { return IsWindowVisible(start.hwnd) && Screen() == start.hwnd; }, "the start window");
-    script.Do([this] { TapControl(driver, start.hwnd, CStartDlg::kLoginButton); });
-    script.WaitFor([this] { return Screen() && GetDlgItem(Screen(), CNumPadDlg::kDisplayId); }, "the number pad");
-    for (const UINT key : {211u, 215u, 215u, 212u}) {  // 1 0 0 2
-      script.Do([this, key] {
-        const RECT r = NumPadKeyRect(key);
-        driver.Tap(Screen(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-      });
-    }
-    script.Do([this] {
-      const RECT r = NumPadKeyRect(CNumPadDlg::kOkKey);
-      driver.Tap(Screen(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    });
-  }
+  void LogIn() { LogInSteps(script, driver, start, u"1002"); }
   void LogOff() {
     script.WaitFor([this] { return MainInUse(); }, "the main screen");
     script.Do([this] { TapControl(driver, CMainDlg::Current()->hwnd, CMainDlg::kLogOffButton); });
@@ -218,16 +204,8 @@ TEST_P(UnsentWorkScreenTest, ADamagedFileIsKeptAsideAndToldOnce) {
   script.Do([this] {
     EXPECT_EQ(driver.MessageBoxes().size(), 1u) << "told once";
     EXPECT_FALSE(KeptAs().empty());
-    TapControl(driver, start.hwnd, CStartDlg::kExitButton);
   });
-  script.WhileRunning([this] {
-    if (driver.TopMessageBox()) driver.Answer(IDYES);
-  }, "the program's end");
-  ASSERT_TRUE(start.CreateStartWindow());
-  script.Start();
-  RunMessageLoop();
-  EXPECT_TRUE(script.Done());
-  EXPECT_FALSE(driver.Starved());
+  RunToExit(script, driver, start);
 }
 
 std::string CaseName(const testing::TestParamInfo<TParam>& info) {

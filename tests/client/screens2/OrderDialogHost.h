@@ -132,14 +132,8 @@ class OrderDialogHost : public TempFolderTest, public ::testing::WithParamInterf
   // Taps the grid's cell that shows that folder, dish, group or modifier.
   std::function<void()> Tap(int ident) {
     return [this, ident] {
-      for (const CMenuCell& cell : m_dialog->Panel().cells) {
-        if (!cell.visible || !cell.item) continue;
-        const bool menuCell = cell.kind == kCellFolder || cell.kind == kCellDish;
-        if ((menuCell ? cell.MenuItem()->ident : cell.Modifier()->ident) != ident) continue;
-        m_driver.Tap(m_dialog->hwnd, cell.left + cell.width / 2, cell.top + cell.height / 2);
-        return;
-      }
-      ADD_FAILURE() << "the grid shows no " << ident;
+      if (!TapMenuEntry(m_driver, m_dialog->hwnd, m_dialog->Panel(), ident))
+        ADD_FAILURE() << "the grid shows no " << ident;
     };
   }
   // Taps a button of the second bar (or, when it is not there, of the top bar).

@@ -60,16 +60,8 @@ class OrderDialog : public TempFolderTest, public ::testing::WithParamInterface<
 
   // Taps the menu grid's cell that shows that dish, folder or modifier.
   void TapEntry(int ident) {
-    const COrderMenuPanel& panel = m_dialog.Panel();
-    for (const CMenuCell& cell : panel.cells) {
-      if (!cell.visible || !cell.item) continue;
-      const bool menuCell = cell.kind == kCellFolder || cell.kind == kCellDish;
-      const int id = menuCell ? cell.MenuItem()->ident : cell.Modifier()->ident;
-      if (id != ident) continue;
-      m_driver.Tap(m_dialog.hwnd, cell.left + cell.width / 2, cell.top + cell.height / 2);
-      return;
-    }
-    ADD_FAILURE() << "no cell shows " << ident;
+    if (!TapMenuEntry(m_driver, m_dialog.hwnd, m_dialog.Panel(), ident))
+      ADD_FAILURE() << "no cell shows " << ident;
   }
   void Command(gui::UINT id) { gui::SendMessage(m_dialog.hwnd, gui::WM_COMMAND, id, 0); }
 

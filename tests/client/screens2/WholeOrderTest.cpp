@@ -160,14 +160,8 @@ class WholeOrderDialog : public modeltest::TempFolderTest, public testing::WithP
   // Taps the cell of the menu grid that shows that entry.
   std::function<void()> Tap(int ident) {
     return [this, ident] {
-      for (const CMenuCell& cell : dialog.Panel().cells) {
-        if (!cell.visible || !cell.item) continue;
-        const bool menuCell = cell.kind == kCellFolder || cell.kind == kCellDish;
-        if ((menuCell ? cell.MenuItem()->ident : cell.Modifier()->ident) != ident) continue;
-        driver.Tap(dialog.hwnd, cell.left + cell.width / 2, cell.top + cell.height / 2);
-        return;
-      }
-      ADD_FAILURE() << "no cell shows " << ident;
+      if (!screenstest::TapMenuEntry(driver, dialog.hwnd, dialog.Panel(), ident))
+        ADD_FAILURE() << "no cell shows " << ident;
     };
   }
   std::function<void()> Do(gui::UINT command) {
